@@ -1,0 +1,16 @@
+#!/bin/sh
+# Install what building and testing Tarnwick needs, on Debian, as root.
+# Only the packages that are missing are installed.
+set -e
+PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libtomlplusplus-dev libsodium-dev libtelnet-dev libncurses-dev
+  python3 python3-pyte tmux telnet procps"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+fi

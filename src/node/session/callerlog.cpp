@@ -1,0 +1,37 @@
+/*
+** callerlog.cpp -- LogCaller and the caller log entry format.
+*/
+#include "session/callerlog.h"
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+#include "startup/fatal.h"
+
+int32_t LogEntryCount = 0;
+
+std::string BuildCallerLogEntry(const std::string &timeText, int mainLine,
+                                const std::string &text) {
+  std::string body = mainLine ? text : "   " + text;
+  body = timeText.substr(0, 5) + " " + body;
+  body.resize(77, ' ');
+  return body + "\r\n";
+}
+
+void LogCaller(int mainLine, const std::string &text) {
+  if (SystemConfig.BriefCallerLog && !mainLine && text.compare(0, 5, "Event") != 0) return;
+  if (!FileIsOpen(&DataFiles.CallerLog)) return;
+  std::string entry = BuildCallerLogEntry(TimeText(), mainLine, text);
+  int64_t at = static_cast<int64_t>(LogEntryCount) * CALLER_LOG_ENTRY_SIZE;
+  errno = 0;
+  long n = FileWriteAt(&DataFiles.CallerLog, at, entry.data(), entry.size());
+  if (n != static_cast<long>(entry.size())) {
+    /* A full disk is fatal; other write failures lose the entry quietly. */
+    if (errno == ENOSPC || errno == EDQUOT || (n >= 0 && errno == 0)) FatalError("Caller Log Disk Full");
+    return;
+  }
+  LogEntryCount++;
+}

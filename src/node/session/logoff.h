@@ -1,0 +1,24 @@
+/*
+** logoff.h -- the end of a call: EndCall with its reasons, the log-off
+** lines, the goodbye command and the caller number.
+*/
+#ifndef TARN_NODE_SESSION_LOGOFF_H
+#define TARN_NODE_SESSION_LOGOFF_H
+
+/* Reasons of EndCall. */
+enum EndReason {
+  END_FORCED_OFF = 0,
+  END_GOODBYE = 1,
+  END_CARRIER_LOST = 2,
+  END_TIME_EXPIRED = 3,
+  END_IDLE = 4,
+  END_GOODBYE_EXIT = 5,
+};
+
+/* End the call; never returns (the run ends through ExitNode). */
+[[noreturn]] void EndCall(int reason);
+
+/* The two log-off lines of the reason. */
+void LogOffEntry(int reason);
+
+#endif

@@ -1,0 +1,17 @@
+/*
+** timelimits.h -- the caller's daily time, the time bank and the daily
+** events.
+*/
+#ifndef TARN_NODE_SESSION_TIMELIMITS_H
+#define TARN_NODE_SESSION_TIMELIMITS_H
+
+/* Minutes left; may end the call when nothing is left. */
+int CheckTimeLeft();
+
+/* Work out the next daily event once per run. */
+void ScheduleNextEvent();
+
+/* While waiting for calls: leave for the event when it is due. */
+void CheckEventDue();
+
+#endif

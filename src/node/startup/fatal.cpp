@@ -1,0 +1,57 @@
+/*
+** fatal.cpp -- FatalError: farewell to a remote caller, the TARN.ERR line,
+** the sysop's message and countdown, and the exit with code 3.
+**
+** It checks none of its own file operations: when TARN.ERR cannot be
+** written the local message and the exit still happen.
+*/
+#include "startup/fatal.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "session/exit.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "terminal/console.h"
+#include "terminal/serial.h"
+
+const char *const ERROR_LOG_NAME = "TARN.ERR";
+
+/* Re-entry guard: a failure while failing must not loop. */
+static int inFatalError = 0;
+
+static void CountDown() {
+  char line[96];
+  for (int left = FATAL_COUNTDOWN_SECONDS; left > 0; left--) {
+    snprintf(line, sizeof line, "Hit (Any Key) to Continue - Auto Resume in %d Seconds. \r", left);
+    LocalPlainWrite(line);
+    int64_t until = MonotonicMs() + 1000;
+    while (MonotonicMs() < until) {
+      if (LocalKeyWaiting()) {
+        ReadLocalRawKey();
+        return;
+      }
+      SleepMs(20);
+    }
+  }
+}
+
+void FatalError(const std::string &text) {
+  if (inFatalError) ExitNode(3);
+  inFatalError = 1;
+  RestoreBreakHandler();
+  if (!SessionState.LocalLogon && !SystemConfig.NoModem && SessionState.LoggedOn) {
+    SendRemote("\n\nFatal System Error: Please Call Back Later!\n\n");
+    HangUp();
+  }
+  AppendTextFile(ERROR_LOG_NAME,
+                 "Fatal Error (" + DateText() + ", " + TimeText() + "): " + text + "\n");
+  LocalCursorShape(0);
+  LocalClearScreen();
+  LocalPlainWrite("*** Fatal Error:\n-> " + text + "\n\a");
+  CountDown();
+  ExitNode(3);
+}

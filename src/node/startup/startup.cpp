@@ -1,0 +1,164 @@
+/*
+** startup.cpp -- CheckDosAndShare, the argument table, and the order of
+** start-up that leads to the call.
+**
+** The configuration is loaded before the local display is set up (the
+** reverse of the order on the PC), because TARN.DAT says which display the
+** node has: the sysop's terminal, or none.
+*/
+#include "startup/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "doors/doorfile.h"
+#include "multinode/noderecord.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "session/dispatcher.h"
+#include "session/exit.h"
+#include "session/logon.h"
+#include "session/modem.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+#include "startup/fatal.h"
+#include "terminal/console.h"
+#include "terminal/serial.h"
+
+std::string HomeDirectory;
+
+static bool AllDigits(const char *s) {
+  if (!*s) return false;
+  for (; *s; s++)
+    if (!isdigit(static_cast<unsigned char>(*s))) return false;
+  return true;
+}
+
+StartRequest ParseArguments(int argc, char **argv) {
+  StartRequest r;
+  if (argc < 2 || !argv[1]) return r;
+  const char *a = argv[1];
+  char first = static_cast<char>(toupper(static_cast<unsigned char>(a[0])));
+  if (first == 'L') {
+    r.mode = StartMode::Local;
+  } else if (first == 'S') {
+    r.mode = StartMode::LocalWatchRings;
+  } else if (AllDigits(a)) {
+    long bps = strtol(a, nullptr, 10);
+    if (bps > 0) {
+      r.mode = StartMode::Connected;
+      r.connectBps = bps;
+    }
+  }
+  return r;
+}
+
+void CheckDosAndShare() {
+  int major, minor;
+  DosVersion(&major, &minor);
+  if (major < 3 || (major == 3 && minor < 10)) FatalError("DOS 3.1+ Required");
+  DosFile scratch;
+  bool locked = false;
+  if (FileOpen(&scratch, "SCRATCH.FIL", FileAccess::Write, FileShare::DenyNone, FILE_CREATE) == 0) {
+    FileSetLength(&scratch, 10);
+    FileSeek(&scratch, 0, SEEK_SET);
+    locked = FileLockRegion(&scratch, 0, 10) == 0;
+    if (locked) FileUnlockRegion(&scratch, 0, 10);
+    FileClose(&scratch);
+  }
+  if (!locked) {
+    printf("DOS's SHARE.EXE Utility Must Be Loaded!\n");
+    fflush(stdout);
+    throw NodeExit{EXIT_FATAL};
+  }
+}
+
+void StartWithConnectSpeed() {
+  if (SystemConfig.NoModem) FatalError("No COM Port has been Specified");
+  SessionState.PortBps = SystemConfig.LockPortSpeed ? SystemConfig.ModemPortSpeed : SessionState.ConnectBps;
+  SessionState.EightBitLine = 1;
+  FossilInit();
+  FossilSetLine();
+  PurgeInput();
+  LocalClearScreen();
+}
+
+/* L and S: a local log-on, the caller at the node's keyboard. */
+static void StartLocalLogon() {
+  SessionState.LocalLogon = 1;
+  SessionState.EightBitLine = 1;
+  SessionState.ConnectBps = SystemConfig.ModemPortSpeed;
+  SessionState.PortBps = SystemConfig.ModemPortSpeed;
+  LocalClearScreen();
+  LocalCursorShape(1);
+}
+
+static void LoadConfigurationOrStop() {
+  std::string error;
+  if (LoadConfiguration(&error) == 0) return;
+  /* Before the display exists: plain output, a line in TARN.ERR so that an
+  ** unattended node's sysop finds the reason, and exit code 3. */
+  fprintf(stderr, "%s\n", error.c_str());
+  AppendTextFile(ERROR_LOG_NAME, "Fatal Error (" + DateText() + ", " + TimeText() + "): " + error + "\n");
+  throw NodeExit{EXIT_FATAL};
+}
+
+static void RunNode(const StartRequest &request) {
+  CheckDosAndShare();
+  LoadConfigurationOrStop();
+  LocalCursorShape(0);
+  VideoInit();
+  SetLocalForeground(15);
+  HomeDirectory = CurrentDirectory();
+  ReplaceBreakHandler();
+  OpenDataFiles();
+
+  bool returningFromDoor = FileExists(DOOR_FILE_NAME);
+  if (!returningFromDoor) SessionState.NodeBuffer.UserName.clear();
+  WriteNodeRecord(OwnNodeIndex(), true);
+  if (returningFromDoor) {
+    RestoreFromDoorFile();
+    CommandDispatcher();
+  }
+
+  ScheduleNextEvent();
+  switch (request.mode) {
+    case StartMode::Local:
+      StartLocalLogon();
+      break;
+    case StartMode::LocalWatchRings:
+      SessionState.WatchRings = 1;
+      SessionState.EightBitLine = 1;
+      FossilInit();
+      StartLocalLogon();
+      break;
+    case StartMode::Connected:
+      SessionState.ConnectBps = static_cast<int32_t>(request.connectBps);
+      StartWithConnectSpeed();
+      break;
+    case StartMode::WaitForCall:
+      WaitForCall();
+      WaitForCarrier();
+      break;
+  }
+  ResetSession();
+  if (!SessionState.LocalLogon) {
+    SleepMs(2000);
+    PurgeInput();
+  }
+  Logon();
+}
+
+int TarnMain(int argc, char **argv) {
+  StartRequest request = ParseArguments(argc, argv);
+  try {
+    RunNode(request);
+    ExitNode(EXIT_CALL_ENDED);
+  } catch (const NodeExit &e) {
+    return e.code;
+  }
+}

@@ -1,0 +1,35 @@
+/*
+** startup.h -- the node program's entry: the checks made before anything
+** else, the argument table, and the order of start-up.
+*/
+#ifndef TARN_NODE_STARTUP_STARTUP_H
+#define TARN_NODE_STARTUP_STARTUP_H
+
+#include <string>
+
+/* The node's home: the directory it started in, to which ReturnHome goes
+** back after other programs ran. */
+extern std::string HomeDirectory;
+
+/* What the command line asks for. */
+enum class StartMode { WaitForCall, Local, LocalWatchRings, Connected };
+
+struct StartRequest {
+  StartMode mode = StartMode::WaitForCall;
+  long connectBps = 0;
+};
+
+/* Read the argument table: only the first argument counts, and of a
+** letter argument only its first character, in either case. */
+StartRequest ParseArguments(int argc, char **argv);
+
+/* The SCRATCH.FIL check and the DOS version; failure ends the run. */
+void CheckDosAndShare();
+
+/* A caller already connected at ConnectBps. */
+void StartWithConnectSpeed();
+
+/* The whole run: start-up, the call, and the exit code. */
+int TarnMain(int argc, char **argv);
+
+#endif

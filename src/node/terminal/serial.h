@@ -1,0 +1,32 @@
+/*
+** serial.h -- the node's serial line: the operations every part of the
+** node uses to reach the modem and the caller, over the backend that
+** SerialPort selects (a serial device, the virtual modem on TCP, or a
+** caller already connected on a descriptor).
+**
+** With NoModem set every operation returns at once: CarrierLost answers
+** 1, RemoteKeyReady 0, ReadRemoteKey 0.
+*/
+#ifndef TARN_NODE_TERMINAL_SERIAL_H
+#define TARN_NODE_TERMINAL_SERIAL_H
+
+#include <string>
+
+void FossilInit();
+void FossilSetLine();
+void SwitchTo7E1();
+void FossilDeinit();
+void SendRemoteChar(char ch);
+void SendRemote(const std::string &text);
+int RemoteKeyReady();
+int ReadRemoteKey();
+int CarrierLost();
+void PurgeInput();
+void DrainOutput();
+void HangUp();
+void ReturnHome();
+
+/* The last line-parameter byte given to the port. */
+int LineParameterByte();
+
+#endif

@@ -1,0 +1,123 @@
+/*
+** files.h -- shared data files with DOS sharing modes and region locks.
+**
+** The nodes of one system coordinate only through file contents and locks,
+** on one machine or across a network file system.  This module is the only
+** place that opens, locks or measures those files; every other folder goes
+** through it.
+**
+** Sharing modes are built from open-file-description (OFD) fcntl locks on
+** two bytes far beyond any data the system writes (SHARE_MARK_OFFSET):
+**
+**   1. An opener with write access and deny-none sharing holds a shared
+**      lock on the mark.  Any number of such openers coexist.
+**   2. A deny-write opener holds an exclusive lock on the mark.  It is
+**      refused while another opener writes, and while it holds the file a
+**      second writer is refused ("Cannot Open Caller File").
+**   3. Readers with deny-none sharing take no mark: they are never refused.
+**
+** Region locks are exclusive OFD locks taken without waiting.  Linux locks
+** are advisory, so code that must not read a region another process holds
+** asks FileRegionHeldByOther first.  OFD locks belong to the open file, not
+** the process, so two opens in one process exclude each other as two nodes
+** would; tests rely on that.
+**
+** Paths: a name written by a sysop may use '\' as a separator and may not
+** match the case of the file on disk.  ResolveDosPath maps such a name to an
+** existing file when one exists; otherwise to the name as written with '/'.
+*/
+#ifndef TARN_PLATFORM_FILES_H
+#define TARN_PLATFORM_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class FileAccess { Read, Write, ReadWrite };
+enum class FileShare { DenyNone, DenyWrite };
+
+/* An open shared file.  fd is -1 while closed. */
+struct DosFile {
+  int fd = -1;
+  FileAccess access = FileAccess::Read;
+  FileShare share = FileShare::DenyNone;
+  std::string path; /* the resolved path, for messages */
+};
+
+/* Options of FileOpen beyond access and sharing. */
+enum FileOpenFlags : unsigned {
+  FILE_OPEN_EXISTING = 0,
+  FILE_CREATE = 1,   /* create readable and writable when missing */
+  FILE_TRUNCATE = 2, /* empty the file after opening */
+};
+
+/* Open path with the given access and sharing.  Returns 0 on success and
+** -1 when the file cannot be opened or the sharing mode refuses it. */
+int FileOpen(DosFile *f, const std::string &path, FileAccess access,
+             FileShare share, unsigned flags);
+
+/* Close the file; its sharing mark and region locks go with it. */
+void FileClose(DosFile *f);
+
+bool FileIsOpen(const DosFile *f);
+
+/* Read up to n bytes at the current position; returns the count, 0 at end
+** of file, -1 on error. */
+long FileRead(DosFile *f, void *buf, size_t n);
+
+/* Write n bytes at the current position; returns the count or -1.  A short
+** count means the disk is full. */
+long FileWrite(DosFile *f, const void *buf, size_t n);
+
+/* Read or write exactly at an offset, without moving the position. */
+long FileReadAt(DosFile *f, int64_t offset, void *buf, size_t n);
+long FileWriteAt(DosFile *f, int64_t offset, const void *buf, size_t n);
+
+/* Seek from the start (whence SEEK_SET), the current position (SEEK_CUR)
+** or the end (SEEK_END).  Returns the new position or -1. */
+int64_t FileSeek(DosFile *f, int64_t offset, int whence);
+
+/* Length in bytes, or -1. */
+int64_t FileLength(DosFile *f);
+
+/* Set the length, growing with zeros or cutting. 0 or -1. */
+int FileSetLength(DosFile *f, int64_t length);
+
+/* Push written data to the disk (or the file server). */
+int FileSync(DosFile *f);
+
+/* Take an exclusive lock on [offset, offset+length) without waiting.
+** 0 when taken, -1 when another open file holds any part of it or locks do
+** not work on this file system. */
+int FileLockRegion(DosFile *f, int64_t offset, int64_t length);
+
+/* Release a region taken by FileLockRegion. */
+int FileUnlockRegion(DosFile *f, int64_t offset, int64_t length);
+
+/* True when another open file (another node) holds a lock on any byte of
+** the region.  Locks held through f itself are not reported. */
+bool FileRegionHeldByOther(DosFile *f, int64_t offset, int64_t length);
+
+/* ---------------------------------------------------------------- paths */
+
+/* Map a DOS-style name to a path on this disk: '\' becomes '/', a drive
+** letter prefix "C:" is dropped, and each component that does not exist as
+** written is looked up case-insensitively in its directory.  Components not
+** found are kept as written, so the result may name a file to be created. */
+std::string ResolveDosPath(const std::string &dosPath);
+
+/* True when the (resolved) path names an existing regular file. */
+bool FileExists(const std::string &dosPath);
+
+/* Delete a file; 0 or -1. */
+int FileDelete(const std::string &dosPath);
+
+/* Whole-file helpers for small text files (display files, ORIGIN, ...).
+** ReadWholeFile returns false when the file cannot be read. */
+bool ReadWholeFile(const std::string &dosPath, std::string *out);
+
+/* Append text to a file, creating it readable and writable; used for the
+** error log.  Returns 0 or -1. */
+int AppendTextFile(const std::string &dosPath, const std::string &text);
+
+#endif

@@ -1,0 +1,82 @@
+/*
+** bytes.h -- little-endian fields of fixed-layout records.
+**
+** Every record of the system is encoded and decoded field by field at its
+** offset through these helpers; no record is ever written by copying a C++
+** struct.  Text fields are NUL-terminated inside their width: GetText stops
+** at the first NUL or at the width (a field filled to the brim by another
+** tool is taken whole), PutText writes at most width-1 characters and fills
+** the rest with NULs.
+*/
+#ifndef TARN_RECORDS_BYTES_H
+#define TARN_RECORDS_BYTES_H
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+inline uint8_t GetUint8(const uint8_t *p, size_t off) { return p[off]; }
+inline void PutUint8(uint8_t *p, size_t off, uint8_t v) { p[off] = v; }
+
+inline int16_t GetInt16(const uint8_t *p, size_t off) {
+  return static_cast<int16_t>(static_cast<uint16_t>(p[off] | (p[off + 1] << 8)));
+}
+inline uint16_t GetUint16(const uint8_t *p, size_t off) {
+  return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
+}
+inline void PutInt16(uint8_t *p, size_t off, int32_t v) {
+  uint16_t u = static_cast<uint16_t>(v);
+  p[off] = static_cast<uint8_t>(u & 0xFF);
+  p[off + 1] = static_cast<uint8_t>(u >> 8);
+}
+
+inline int32_t GetInt32(const uint8_t *p, size_t off) {
+  uint32_t u = static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
+               (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
+  return static_cast<int32_t>(u);
+}
+inline uint32_t GetUint32(const uint8_t *p, size_t off) {
+  return static_cast<uint32_t>(GetInt32(p, off));
+}
+inline void PutInt32(uint8_t *p, size_t off, int64_t v) {
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; i++) p[off + i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
+}
+
+/* IEEE 754 doubles, little-endian. */
+inline double GetDouble(const uint8_t *p, size_t off) {
+  uint64_t u = 0;
+  for (int i = 7; i >= 0; i--) u = (u << 8) | p[off + i];
+  double d;
+  memcpy(&d, &u, sizeof d);
+  return d;
+}
+inline void PutDouble(uint8_t *p, size_t off, double d) {
+  uint64_t u;
+  memcpy(&u, &d, sizeof u);
+  for (int i = 0; i < 8; i++) p[off + i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
+}
+
+/* A NUL-terminated text of at most width bytes (the terminator included
+** when there is room for it). */
+inline std::string GetText(const uint8_t *p, size_t off, size_t width) {
+  size_t n = 0;
+  while (n < width && p[off + n] != 0) n++;
+  return std::string(reinterpret_cast<const char *>(p + off), n);
+}
+inline void PutText(uint8_t *p, size_t off, size_t width, const std::string &s) {
+  size_t n = s.size() < width ? s.size() : width - 1;
+  memset(p + off, 0, width);
+  memcpy(p + off, s.data(), n);
+}
+
+/* A field of width bytes that is not NUL-terminated (blank-padded text,
+** raw bytes). */
+inline std::string GetRaw(const uint8_t *p, size_t off, size_t width) {
+  return std::string(reinterpret_cast<const char *>(p + off), width);
+}
+inline void PutRaw(uint8_t *p, size_t off, size_t width, const std::string &s, char fill) {
+  for (size_t i = 0; i < width; i++) p[off + i] = static_cast<uint8_t>(i < s.size() ? s[i] : fill);
+}
+
+#endif

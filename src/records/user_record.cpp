@@ -1,0 +1,107 @@
+/*
+** user_record.cpp -- encode and decode the UserRecord at its offsets, and
+** the conference bit maps.  See user_record.h for the layout.
+*/
+#include "records/user_record.h"
+
+#include "records/bytes.h"
+
+using namespace UserOffset;
+
+static void PutBytes(uint8_t *out, size_t off, const uint8_t *src, size_t n) {
+  memcpy(out + off, src, n);
+}
+
+void EncodeUserRecord(const UserRecord &u, uint8_t *out) {
+  memset(out, 0, USER_RECORD_SIZE);
+  PutText(out, FullName, 26, u.FullName);
+  PutRaw(out, UserPassword, 21, u.UserPassword, 0);
+  PutInt16(out, SecurityLevel, u.SecurityLevel);
+  PutInt16(out, ExpertMode, u.ExpertMode);
+  PutText(out, CityState, 21, u.CityState);
+  PutText(out, LastDateOn, 9, u.LastDateOn);
+  PutText(out, LastTimeOn, 6, u.LastTimeOn);
+  PutText(out, LastFileScan, 9, u.LastFileScan);
+  PutInt16(out, DownloadCount, u.DownloadCount);
+  PutInt16(out, UploadCount, u.UploadCount);
+  PutInt16(out, MinutesUsedToday, u.MinutesUsedToday);
+  PutUint8(out, PageLength, u.PageLength);
+  PutText(out, VoicePhone, 14, u.VoicePhone);
+  PutText(out, DataPhone, 14, u.DataPhone);
+  PutUint8(out, DefaultProtocol, u.DefaultProtocol);
+  PutInt16(out, TimesOn, u.TimesOn);
+  PutInt16(out, DoorsEntered, u.DoorsEntered);
+  PutInt16(out, MessagesEntered, u.MessagesEntered);
+  PutBytes(out, RegisteredMap, u.RegisteredMap.data(), CONFERENCE_MAP_SIZE);
+  PutBytes(out, PerConferenceBlock, u.PerConferenceBlock.data(), 800);
+  PutText(out, ExpireDate, 9, u.ExpireDate);
+  PutInt16(out, ExpiredSecurity, u.ExpiredSecurity);
+  PutBytes(out, ExpiredRegisteredMap, u.ExpiredRegisteredMap.data(), CONFERENCE_MAP_SIZE);
+  PutText(out, BirthDate, 9, u.BirthDate);
+  PutText(out, SysopComment, 61, u.SysopComment);
+  PutText(out, UserLogonFile, 41, u.UserLogonFile);
+  PutUint8(out, AutoPage, u.AutoPage);
+  PutBytes(out, ScanMap, u.ScanMap.data(), CONFERENCE_MAP_SIZE);
+  PutInt16(out, SpareWord, u.SpareWord);
+  PutUint8(out, SpareByte, u.SpareByte);
+  PutDouble(out, UploadKTotal, u.UploadKTotal);
+  PutDouble(out, DownloadKTotal, u.DownloadKTotal);
+  PutUint8(out, FullScreenEditor, u.FullScreenEditor);
+  PutInt16(out, ClearBeforeMessage, u.ClearBeforeMessage);
+  PutInt16(out, TimeBankMinutes, u.TimeBankMinutes);
+  PutInt32(out, DownloadKToday, u.DownloadKToday);
+  PutBytes(out, SpareTail, u.SpareTail.data(), 6);
+}
+
+void DecodeUserRecord(const uint8_t *in, UserRecord *u) {
+  u->FullName = GetText(in, FullName, 26);
+  u->UserPassword = GetRaw(in, UserPassword, 21);
+  u->SecurityLevel = GetInt16(in, SecurityLevel);
+  u->ExpertMode = GetInt16(in, ExpertMode);
+  u->CityState = GetText(in, CityState, 21);
+  u->LastDateOn = GetText(in, LastDateOn, 9);
+  u->LastTimeOn = GetText(in, LastTimeOn, 6);
+  u->LastFileScan = GetText(in, LastFileScan, 9);
+  u->DownloadCount = GetInt16(in, DownloadCount);
+  u->UploadCount = GetInt16(in, UploadCount);
+  u->MinutesUsedToday = GetInt16(in, MinutesUsedToday);
+  u->PageLength = GetUint8(in, PageLength);
+  u->VoicePhone = GetText(in, VoicePhone, 14);
+  u->DataPhone = GetText(in, DataPhone, 14);
+  u->DefaultProtocol = GetUint8(in, DefaultProtocol);
+  u->TimesOn = GetInt16(in, TimesOn);
+  u->DoorsEntered = GetInt16(in, DoorsEntered);
+  u->MessagesEntered = GetInt16(in, MessagesEntered);
+  memcpy(u->RegisteredMap.data(), in + RegisteredMap, CONFERENCE_MAP_SIZE);
+  memcpy(u->PerConferenceBlock.data(), in + PerConferenceBlock, 800);
+  u->ExpireDate = GetText(in, ExpireDate, 9);
+  u->ExpiredSecurity = GetInt16(in, ExpiredSecurity);
+  memcpy(u->ExpiredRegisteredMap.data(), in + ExpiredRegisteredMap, CONFERENCE_MAP_SIZE);
+  u->BirthDate = GetText(in, BirthDate, 9);
+  u->SysopComment = GetText(in, SysopComment, 61);
+  u->UserLogonFile = GetText(in, UserLogonFile, 41);
+  u->AutoPage = GetUint8(in, AutoPage);
+  memcpy(u->ScanMap.data(), in + ScanMap, CONFERENCE_MAP_SIZE);
+  u->SpareWord = GetInt16(in, SpareWord);
+  u->SpareByte = GetUint8(in, SpareByte);
+  u->UploadKTotal = GetDouble(in, UploadKTotal);
+  u->DownloadKTotal = GetDouble(in, DownloadKTotal);
+  u->FullScreenEditor = GetUint8(in, FullScreenEditor);
+  u->ClearBeforeMessage = GetInt16(in, ClearBeforeMessage);
+  u->TimeBankMinutes = GetInt16(in, TimeBankMinutes);
+  u->DownloadKToday = GetInt32(in, DownloadKToday);
+  memcpy(u->SpareTail.data(), in + SpareTail, 6);
+}
+
+void UnpackFlags(const ConferenceMap &map, std::string *flags) {
+  flags->assign(CONFERENCE_COUNT, ' ');
+  for (int c = 0; c < CONFERENCE_COUNT; c++)
+    if (map[static_cast<size_t>(c / 8)] & (1u << (c % 8))) (*flags)[static_cast<size_t>(c)] = 'X';
+}
+
+void PackFlags(const std::string &flags, ConferenceMap *map) {
+  map->fill(0);
+  for (int c = 0; c < CONFERENCE_COUNT && static_cast<size_t>(c) < flags.size(); c++)
+    if (flags[static_cast<size_t>(c)] == 'X')
+      (*map)[static_cast<size_t>(c / 8)] = static_cast<uint8_t>((*map)[static_cast<size_t>(c / 8)] | (1u << (c % 8)));
+}

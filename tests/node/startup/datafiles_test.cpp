@@ -1,0 +1,142 @@
+// The files opened at start-up, the node record prepared, the caller log.
+#include "startup/datafiles.h"
+
+#include <gtest/gtest.h>
+
+#include "multinode/noderecord.h"
+#include "nodefixture.h"
+#include "records/bytes.h"
+#include "session/callerlog.h"
+#include "session/exit.h"
+#include "session/state.h"
+#include "startup/config.h"
+
+using DataFiles_ = NodeTest;
+
+TEST_F(DataFiles_, FreshDirectoryGetsEmptyFilesAndNodeFile) {
+  SystemConfig.NodeNumber = 2;
+  OpenDataFiles();
+  for (const char *f : {"CALLER1", "USERS.DAT", "NODECHAT.DAT", "FILES.DAT"}) EXPECT_EQ(0, dir->Size(f)) << f;
+  EXPECT_EQ(7227, dir->Size("NODEINFO.DAT"));
+  EXPECT_EQ('m', SessionState.NodeBuffer.Status);
+  WriteNodeRecord(OwnNodeIndex(), true);
+  std::string file = dir->Read("NODEINFO.DAT");
+  EXPECT_EQ('m', file[73]);   // node 2's record
+  EXPECT_EQ(0, file[0]);      // node 1 untouched
+  EXPECT_EQ(1, file[2]);      // PageBell of a blank record
+  EXPECT_EQ("00/00/00", std::string(&file[4]));
+  EXPECT_EQ("00:00", std::string(&file[13]));
+}
+
+TEST_F(DataFiles_, OwnRecordRequestsClearedAndSettingsTaken) {
+  NodeRecord r = BlankNodeRecord();
+  r.Status = 'd';
+  r.PageBell = 0;
+  r.BeepsOn = 1;
+  r.ChatPaged = 1;
+  r.RemoteCommand = 2;
+  r.DropToDos = 1;
+  r.SysopPaged = 1;
+  r.UserName = "OLD CALLER";
+  uint8_t buf[NODE_RECORD_SIZE];
+  EncodeNodeRecord(r, buf);
+  std::string file(7227, '\0');
+  for (int i = 0; i < 99; i++) file.replace(static_cast<size_t>(i) * 73, 73, reinterpret_cast<char *>(buf), 73);
+  dir->Write("NODEINFO.DAT", file);
+  OpenDataFiles();
+  const NodeRecord &own = SessionState.NodeBuffer;
+  EXPECT_EQ('m', own.Status);
+  EXPECT_EQ(0, own.ChatPaged);
+  EXPECT_EQ(0, own.RemoteCommand);
+  EXPECT_EQ(0, own.DropToDos);
+  EXPECT_EQ(0, own.SysopPaged);
+  EXPECT_EQ("OLD CALLER", own.UserName);  // cleared by the start-up write, not here
+  EXPECT_EQ(0, SessionState.PageBell);
+  EXPECT_EQ(1, SessionState.BeepsOn);
+}
+
+TEST_F(DataFiles_, PartialWriteKeepsOtherNodesRequests) {
+  OpenDataFiles();
+  WriteNodeRecord(0, true);
+  // Another node pages this one and asks it to drop to DOS.
+  std::string file = dir->Read("NODEINFO.DAT");
+  file[1] = 1;
+  file[45] = 1;
+  file[67] = 1;
+  dir->Write("NODEINFO.DAT", file);
+  SessionState.NodeBuffer.Status = 'd';
+  SessionState.NodeBuffer.UserName = "JOHN SMITH";
+  WriteNodeRecord(0, false);
+  file = dir->Read("NODEINFO.DAT");
+  EXPECT_EQ('d', file[0]);
+  EXPECT_EQ(1, file[1]);
+  EXPECT_EQ(1, file[45]);
+  EXPECT_EQ(1, file[67]);
+  EXPECT_EQ("JOHN SMITH", std::string(&file[19]));
+}
+
+TEST_F(DataFiles_, SecondNodeOnSameCallerLogIsRefused) {
+  OpenDataFiles();
+  DosFile other;
+  EXPECT_EQ(-1, FileOpen(&other, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite, FILE_CREATE));
+}
+
+TEST_F(DataFiles_, ExitResetsOwnRecordUnlessLeavingForADoor) {
+  OpenDataFiles();
+  SessionState.NodeBuffer.Status = 'g';
+  SessionState.NodeBuffer.UserName = "JOHN SMITH";
+  SessionState.NodeBuffer.DoorName = "TRADEWARS";
+  SessionState.LocalLogon = 1;
+  WriteNodeRecord(0, true);
+  SessionState.LeavingForDoor = 1;
+  EXPECT_THROW(ExitNode(2), NodeExit);
+  EXPECT_EQ('g', dir->Read("NODEINFO.DAT")[0]);
+  OpenDataFiles();
+  SessionState.LeavingForDoor = 0;
+  try {
+    ExitNode(0);
+  } catch (const NodeExit &e) {
+    EXPECT_EQ(0, e.code);
+  }
+  std::string file = dir->Read("NODEINFO.DAT");
+  EXPECT_EQ(0, file[0]);
+  EXPECT_EQ(0, file[19]);
+  EXPECT_EQ(0, file[46]);
+}
+
+TEST(CallerLogEntry, MainAndDetailLines) {
+  struct Case {
+    int main;
+    std::string text;
+    std::string expect;
+  } cases[] = {
+      {1, "12/20/91 JOHN SMITH Logged Off", "10:42 12/20/91 JOHN SMITH Logged Off"},
+      {0, "Wrong Password!", "10:42    Wrong Password!"},
+      {1, std::string(100, 'a'), "10:42 " + std::string(71, 'a')},
+      {0, std::string(100, 'b'), "10:42    " + std::string(68, 'b')},
+  };
+  for (const Case &c : cases) {
+    std::string e = BuildCallerLogEntry("10:42:07", c.main, c.text);
+    ASSERT_EQ(79u, e.size());
+    EXPECT_EQ(c.expect + std::string(77 - c.expect.size(), ' ') + "\r\n", e);
+  }
+}
+
+TEST_F(DataFiles_, LogEntriesFollowWholeEntriesAndBriefFilter) {
+  for (long length : {790L, 800L}) {
+    CloseDataFiles();
+    dir->Write("CALLER1", std::string(static_cast<size_t>(length), 'x'));
+    OpenDataFiles();
+    EXPECT_EQ(10, LogEntryCount);
+    LogCaller(1, "MAIN");
+    std::string log = dir->Read("CALLER1");
+    EXPECT_EQ("10:42 MAIN", log.substr(790, 10)) << length;
+  }
+  SystemConfig.BriefCallerLog = 1;
+  LogCaller(0, "Birthday File Displayed");
+  LogCaller(0, "Event # 1 Running");
+  LogCaller(1, "12/20/91 JOHN SMITH Logged Off");
+  EXPECT_EQ(13, LogEntryCount);
+  std::string log = dir->Read("CALLER1");
+  EXPECT_EQ("10:42    Event # 1 Running", log.substr(869, 26));
+}
