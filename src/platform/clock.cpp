@@ -49,6 +49,8 @@ void UseFakeClock(int64_t wallSeconds) {
 
 void UseRealClock() { clockInUse = &realClock; }
 
+bool ClockIsFake() { return clockInUse == &fakeClock; }
+
 void AdvanceFakeClock(int64_t ms) {
   if (ms <= 0) return;
   fakeWallMs += ms;

@@ -54,6 +54,9 @@ std::string TimeTextShort();
 ** the epoch, interpreted in the local time zone) and monotonic 0. */
 void UseFakeClock(int64_t wallSeconds);
 
+/* True while the fake clock is installed. */
+bool ClockIsFake();
+
 /* Go back to the real clock. */
 void UseRealClock();
 

@@ -11,4 +11,8 @@ void WaitForCall();
 /* After a connect: wait up to 10 seconds for carrier; none ends the call. */
 void WaitForCarrier();
 
+/* A character received while waiting for a call: the modem-response
+** reader collects the modem's result lines from these. */
+void ModemResponseChar(char ch);
+
 #endif

@@ -36,6 +36,8 @@ void WaitForCall() {
 
 void WaitForCarrier() {}
 
+void ModemResponseChar(char) {}
+
 int CheckTimeLeft() { return 0; }
 
 void ScheduleNextEvent() { SessionState.EventsEnabled = 0; }

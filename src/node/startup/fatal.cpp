@@ -53,5 +53,10 @@ void FatalError(const std::string &text) {
   LocalClearScreen();
   LocalPlainWrite("*** Fatal Error:\n-> " + text + "\n\a");
   CountDown();
-  ExitNode(3);
+  try {
+    ExitNode(3);
+  } catch (...) {
+    inFatalError = 0; /* the run is over; a test may start another */
+    throw;
+  }
 }

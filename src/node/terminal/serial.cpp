@@ -1,0 +1,137 @@
+/*
+** serial.cpp -- the node's serial line over the serial driver.
+**
+** Every part of the node reaches the modem and the caller through these
+** operations and never the driver directly.  With NoModem set each returns
+** at once with the answer of a node that has no port: no carrier, no key.
+**
+** The line-parameter byte is the rate code plus the framing code; a rate
+** outside the table keeps the rate part of the previous byte (19200 on the
+** first call), as the driver's single-byte call cannot express it.
+*/
+#include "terminal/serial.h"
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/serial.h"
+#include "platform/wait.h"
+#include "session/modem.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "startup/fatal.h"
+#include "startup/startup.h"
+
+static uint8_t lineByte = 0x00; /* the last byte given to SetLine */
+
+static const SerialDriver *Driver() { return CurrentSerialDriver(); }
+
+static int SerialWaitDescriptors(int *fds, int max) { return Driver()->WaitDescriptors(fds, max); }
+
+/* ------------------------------------------------------- the line byte */
+
+/* The rate part of the byte for a speed, or -1 for a speed not in the
+** table. */
+static int RateCode(int32_t bps) {
+  switch (bps) {
+    case 300: return 0x40;
+    case 1200: return 0x80;
+    case 2400: return 0xA0;
+    case 4800: return 0xC0;
+    case 9600: return 0xE0;
+    case 19200: return 0x00;
+    case 38400: return 0x20;
+    default: return -1;
+  }
+}
+
+static const uint8_t FRAMING_8N1 = 0x03;
+static const uint8_t FRAMING_7E1 = 0x1A;
+static const uint8_t FRAMING_MASK = 0x1F;
+
+int LineParameterByte() { return lineByte; }
+
+/* --------------------------------------------------------- operations */
+
+void FossilInit() {
+  if (SystemConfig.NoModem) return;
+  if (Driver()->Init() != SERIAL_DRIVER_PRESENT) FatalError("Cannot Initialize FOSSIL Driver");
+  Driver()->FlowControl(SystemConfig.CtsRtsFlow ? 0xF2 : 0xF0);
+  Driver()->Watchdog(0);
+  SetWaitSource(WAIT_SOURCE_SERIAL, SerialWaitDescriptors);
+}
+
+void FossilSetLine() {
+  if (SystemConfig.NoModem) return;
+  int rate = RateCode(SessionState.PortBps);
+  uint8_t ratePart = rate >= 0 ? static_cast<uint8_t>(rate) : static_cast<uint8_t>(lineByte & ~FRAMING_MASK);
+  lineByte = static_cast<uint8_t>(ratePart | (SessionState.EightBitLine ? FRAMING_8N1 : FRAMING_7E1));
+  Driver()->SetLine(lineByte);
+}
+
+void SwitchTo7E1() {
+  SessionState.EightBitLine = 0;
+  FossilSetLine();
+}
+
+void FossilDeinit() {
+  if (SystemConfig.NoModem) return;
+  Driver()->Deinit();
+}
+
+void SendRemoteChar(char ch) {
+  if (SessionState.RemoteSuspended || SystemConfig.NoModem) return;
+  Driver()->Send(&ch, 1);
+}
+
+void SendRemote(const std::string &text) {
+  if (SessionState.RemoteSuspended || SystemConfig.NoModem || text.empty()) return;
+  Driver()->Send(text.data(), text.size());
+}
+
+int RemoteKeyReady() {
+  if (SessionState.RemoteKeyboardOff || SessionState.RemoteSuspended || SystemConfig.NoModem) return 0;
+  return (Driver()->Status() & SERIAL_STATUS_DATA_READY) ? 1 : 0;
+}
+
+int ReadRemoteKey() {
+  if (SystemConfig.NoModem) return 0;
+  int ch = Driver()->Receive() & 0xFF;
+  if (SessionState.WaitingForCall) ModemResponseChar(static_cast<char>(ch));
+  return ch;
+}
+
+int CarrierLost() {
+  if (SystemConfig.NoModem) return 1;
+  return (Driver()->Status() & SERIAL_STATUS_CARRIER) ? 0 : 1;
+}
+
+void PurgeInput() {
+  if (SystemConfig.NoModem) return;
+  if (SessionState.WaitingForCall) {
+    /* The modem-response reader must still see what arrives. */
+    while (RemoteKeyReady()) ReadRemoteKey();
+    return;
+  }
+  Driver()->PurgeReceive();
+}
+
+void DrainOutput() {
+  if (SystemConfig.NoModem || CarrierLost()) return;
+  int64_t giveUp = MonotonicMs() + 10000;
+  while (!(Driver()->Status() & SERIAL_STATUS_OUTPUT_EMPTY)) {
+    if (CarrierLost() || MonotonicMs() >= giveUp) return;
+    SleepMs(10);
+  }
+}
+
+void HangUp() {
+  if (SystemConfig.NoModem) return;
+  DrainOutput();
+  SleepMs(1500);
+  Driver()->Dtr(0);
+  SleepMs(500);
+  Driver()->Dtr(1);
+  SleepMs(500);
+}
+
+void ReturnHome() { ChangeDirectory(HomeDirectory); }

@@ -1,0 +1,112 @@
+/*
+** serial_fake.cpp -- the driver of a node without a port, and the scripted
+** caller that tests talk to.  See serial.h.
+*/
+#include <deque>
+
+#include "platform/serial.h"
+
+/* ------------------------------------------------------ no port at all */
+
+static int NullInit() { return 0; }
+static void NullDeinit() {}
+static void NullSetLine(uint8_t) {}
+static void NullFlowControl(uint8_t) {}
+static void NullWatchdog(int) {}
+static void NullDtr(int) {}
+static void NullSend(const char *, size_t) {}
+static int NullReceive() { return 0; }
+static uint16_t NullStatus() { return SERIAL_STATUS_OUTPUT_EMPTY; }
+static void NullPurge() {}
+static int NullWaitDescriptors(int *, int) { return 0; }
+
+static const SerialDriver nullDriver = {
+    "none",   NullInit,    NullDeinit, NullSetLine, NullFlowControl,     NullWatchdog,
+    NullDtr,  NullSend,    NullReceive, NullStatus, NullPurge, NullWaitDescriptors,
+};
+
+const SerialDriver *NullSerialDriver() { return &nullDriver; }
+
+static const SerialDriver *driverInUse = &nullDriver;
+
+const SerialDriver *CurrentSerialDriver() { return driverInUse; }
+
+void InstallSerialDriver(const SerialDriver *driver) { driverInUse = driver ? driver : &nullDriver; }
+
+/* ------------------------------------------------------------ the fake */
+
+static struct {
+  std::deque<char> input;
+  std::string output;
+  int carrier = 1;
+  int outputEmpty = 1;
+  int present = 1;
+  int dtr = 1;
+  int dtrDrops = 0;
+  uint8_t lineByte = 0;
+  uint8_t flowMask = 0;
+} fake;
+
+static int FakeInit() { return fake.present ? SERIAL_DRIVER_PRESENT : 0; }
+static void FakeDeinit() {}
+static void FakeSetLine(uint8_t b) { fake.lineByte = b; }
+static void FakeFlowControl(uint8_t m) { fake.flowMask = m; }
+static void FakeWatchdog(int) {}
+static void FakeDtr(int on) {
+  if (fake.dtr && !on) fake.dtrDrops++;
+  fake.dtr = on;
+}
+static void FakeSend(const char *data, size_t n) {
+  if (fake.carrier) fake.output.append(data, n);
+}
+static int FakeReceive() {
+  if (fake.input.empty()) return 0;
+  char c = fake.input.front();
+  fake.input.pop_front();
+  return static_cast<unsigned char>(c);
+}
+static uint16_t FakeStatus() {
+  uint16_t s = 0;
+  if (!fake.input.empty()) s |= SERIAL_STATUS_DATA_READY;
+  if (fake.outputEmpty) s |= SERIAL_STATUS_OUTPUT_EMPTY;
+  if (fake.carrier) s |= SERIAL_STATUS_CARRIER;
+  return s;
+}
+static void FakePurge() { fake.input.clear(); }
+
+static const SerialDriver fakeDriver = {
+    "fake",  FakeInit, FakeDeinit,  FakeSetLine, FakeFlowControl, FakeWatchdog,
+    FakeDtr, FakeSend, FakeReceive, FakeStatus,  FakePurge,       NullWaitDescriptors,
+};
+
+const SerialDriver *FakeSerialDriver() { return &fakeDriver; }
+
+void FakeSerialReset() {
+  fake.input.clear();
+  fake.output.clear();
+  fake.carrier = 1;
+  fake.outputEmpty = 1;
+  fake.present = 1;
+  fake.dtr = 1;
+  fake.dtrDrops = 0;
+  fake.lineByte = 0;
+  fake.flowMask = 0;
+}
+
+void FakeSerialFeed(const std::string &bytes) { fake.input.insert(fake.input.end(), bytes.begin(), bytes.end()); }
+
+std::string FakeSerialTakeOutput() {
+  std::string out;
+  out.swap(fake.output);
+  return out;
+}
+
+const std::string &FakeSerialOutput() { return fake.output; }
+void FakeSerialSetCarrier(int on) { fake.carrier = on; }
+void FakeSerialSetOutputEmpty(int empty) { fake.outputEmpty = empty; }
+void FakeSerialSetPresent(int present) { fake.present = present; }
+int FakeSerialDtr() { return fake.dtr; }
+int FakeSerialDtrDrops() { return fake.dtrDrops; }
+uint8_t FakeSerialLineByte() { return fake.lineByte; }
+uint8_t FakeSerialFlowMask() { return fake.flowMask; }
+int FakeSerialPending() { return static_cast<int>(fake.input.size()); }

@@ -1,0 +1,41 @@
+/*
+** wait.cpp -- WaitForActivity over poll(2), or the fake clock.
+*/
+#include "platform/wait.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+#include "platform/clock.h"
+
+static WaitDescriptorQuery sources[WAIT_SOURCE_COUNT];
+
+void SetWaitSource(WaitSource source, WaitDescriptorQuery query) { sources[source] = query; }
+
+void WaitForActivity(int64_t timeoutMs) {
+  if (timeoutMs < 0) timeoutMs = 0;
+  struct pollfd pfds[16];
+  int n = 0;
+  for (int s = 0; s < WAIT_SOURCE_COUNT; s++) {
+    if (!sources[s]) continue;
+    int fds[8];
+    int got = sources[s](fds, 8);
+    for (int i = 0; i < got && n < 16; i++) {
+      pfds[n].fd = fds[i];
+      pfds[n].events = POLLIN;
+      pfds[n].revents = 0;
+      n++;
+    }
+  }
+  if (ClockIsFake()) {
+    SleepMs(timeoutMs);
+    return;
+  }
+  if (n == 0) {
+    SleepMs(timeoutMs);
+    return;
+  }
+  int r = poll(pfds, static_cast<nfds_t>(n), static_cast<int>(timeoutMs));
+  if (r < 0 && errno == EINTR) return;
+}
