@@ -1,0 +1,22 @@
+/*
+** callernumber.h -- the system's caller number: 4 bytes, int32
+** little-endian, in one file shared by all nodes.
+**
+** An update reads, adds and writes back while it holds a region lock on
+** the 4 bytes, so that two nodes counting a call at the same moment never
+** lose one of them.
+*/
+#ifndef TARN_NODE_SESSION_CALLERNUMBER_H
+#define TARN_NODE_SESSION_CALLERNUMBER_H
+
+#include <cstdint>
+
+/* The last value read from the caller number file. */
+extern int32_t CallerNumber;
+
+/* Read the caller number and, when n is not 0, add n and write it back.
+** A file that cannot be opened or created is fatal ("Cannot Open Caller
+** Number File"). */
+void BumpCallerNumber(int n);
+
+#endif
