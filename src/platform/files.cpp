@@ -47,7 +47,7 @@ static int TakeShareMark(DosFile *f) {
 int FileOpen(DosFile *f, const std::string &path, FileAccess access,
              FileShare share, unsigned flags) {
   FileClose(f);
-  std::string real = ResolveDosPath(path);
+  std::string real = (flags & FILE_AS_NAMED) ? path : ResolveDosPath(path);
   /* The sharing mark needs read access (for a shared lock) and write
   ** access (for an exclusive one), so the descriptor is opened for both
   ** whenever the file allows it; the caller's access is enforced here. */
@@ -253,6 +253,19 @@ bool FileExists(const std::string &dosPath) {
 int FileDelete(const std::string &dosPath) {
   std::string real = ResolveDosPath(dosPath);
   return unlink(real.c_str()) == 0 ? 0 : -1;
+}
+
+int ListDirectory(const std::string &dosDir, std::vector<std::string> *names) {
+  names->clear();
+  std::string real = ResolveDosPath(dosDir);
+  DIR *d = opendir(real.empty() ? "." : real.c_str());
+  if (!d) return -1;
+  while (struct dirent *e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    names->push_back(e->d_name);
+  }
+  closedir(d);
+  return 0;
 }
 
 bool ReadWholeFile(const std::string &dosPath, std::string *out) {

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class FileAccess { Read, Write, ReadWrite };
 enum class FileShare { DenyNone, DenyWrite };
@@ -49,6 +50,8 @@ enum FileOpenFlags : unsigned {
   FILE_OPEN_EXISTING = 0,
   FILE_CREATE = 1,   /* create readable and writable when missing */
   FILE_TRUNCATE = 2, /* empty the file after opening */
+  FILE_AS_NAMED = 4, /* the path is already this disk's: no case lookup, so
+                     ** creating a new name costs no directory search */
 };
 
 /* Open path with the given access and sharing.  Returns 0 on success and
@@ -111,6 +114,11 @@ bool FileExists(const std::string &dosPath);
 
 /* Delete a file; 0 or -1. */
 int FileDelete(const std::string &dosPath);
+
+/* The names in a directory (resolved like ResolveDosPath), "." and ".."
+** left out, in no particular order: one search where a program would
+** otherwise probe many names one by one.  0, or -1 when it cannot be read. */
+int ListDirectory(const std::string &dosDir, std::vector<std::string> *names);
 
 /* Whole-file helpers for small text files (display files, ORIGIN, ...).
 ** ReadWholeFile returns false when the file cannot be read. */

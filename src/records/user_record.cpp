@@ -1,9 +1,14 @@
 /*
-** user_record.cpp -- encode and decode the UserRecord at its offsets, and
-** the conference bit maps.  See user_record.h for the layout.
+** user_record.cpp -- encode and decode the UserRecord at its offsets, the
+** conference bit maps, and the record operations on the user file.  See
+** user_record.h for the layout and the invariants of the file.
 */
 #include "records/user_record.h"
 
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "records/bytes.h"
 
 using namespace UserOffset;
@@ -104,4 +109,80 @@ void PackFlags(const std::string &flags, ConferenceMap *map) {
   for (int c = 0; c < CONFERENCE_COUNT && static_cast<size_t>(c) < flags.size(); c++)
     if (flags[static_cast<size_t>(c)] == 'X')
       (*map)[static_cast<size_t>(c / 8)] = static_cast<uint8_t>((*map)[static_cast<size_t>(c / 8)] | (1u << (c % 8)));
+}
+
+/* ----------------------------------------------------------- user file */
+
+int LockUserFileRegion(DosFile *f, int64_t offset) {
+  int64_t deadline = MonotonicMs() + USER_LOCK_WAIT_MS;
+  int64_t pause = 1;
+  for (;;) {
+    if (FileLockRegion(f, offset, 1) == 0) return 0;
+    if (!FileIsOpen(f) || MonotonicMs() >= deadline) return -1;
+    SleepMs(pause);
+    if (pause < 8) pause *= 2;
+  }
+}
+
+static int64_t RecordOffset(int32_t n) {
+  return static_cast<int64_t>(n) * static_cast<int64_t>(USER_RECORD_SIZE);
+}
+
+static bool NumberInRange(int32_t n) { return n >= 0 && n <= MAX_USER_RECORD_NUMBER; }
+
+int32_t UserRecordCount(DosFile *userFile) {
+  int64_t length = FileLength(userFile);
+  if (length <= 0) return 0;
+  int64_t count = length / static_cast<int64_t>(USER_RECORD_SIZE);
+  return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+int ReadUserBytes(DosFile *userFile, int32_t n, uint8_t *out) {
+  if (!NumberInRange(n)) return -1;
+  long got = FileReadAt(userFile, RecordOffset(n), out, USER_RECORD_SIZE);
+  return got == static_cast<long>(USER_RECORD_SIZE) ? 0 : -1;
+}
+
+int WriteUserBytes(DosFile *userFile, int32_t n, const uint8_t *in) {
+  if (!NumberInRange(n) || n > UserRecordCount(userFile)) return -1;
+  long put = FileWriteAt(userFile, RecordOffset(n), in, USER_RECORD_SIZE);
+  return put == static_cast<long>(USER_RECORD_SIZE) ? 0 : -1;
+}
+
+int ReadUser(DosFile *userFile, int32_t n, UserRecord *u) {
+  uint8_t buf[USER_RECORD_SIZE];
+  if (ReadUserBytes(userFile, n, buf) != 0) return -1;
+  DecodeUserRecord(buf, u);
+  return 0;
+}
+
+int WriteUser(DosFile *userFile, int32_t n, const UserRecord &u) {
+  uint8_t buf[USER_RECORD_SIZE];
+  EncodeUserRecord(u, buf);
+  return WriteUserBytes(userFile, n, buf);
+}
+
+int32_t ClaimNewUserRecord(DosFile *userFile, const UserRecord &initial) {
+  uint8_t buf[USER_RECORD_SIZE];
+  EncodeUserRecord(initial, buf);
+  if (LockUserFileRegion(userFile, USER_CLAIM_LOCK_OFFSET) != 0) return -1;
+  int64_t length = FileLength(userFile);
+  int32_t n = -1;
+  if (length >= 0) {
+    int64_t count = length / static_cast<int64_t>(USER_RECORD_SIZE);
+    if (count > MAX_USER_RECORD_NUMBER) {
+      n = USER_FILE_FULL;
+    } else {
+      n = static_cast<int32_t>(count);
+      if (FileWriteAt(userFile, RecordOffset(n), buf, USER_RECORD_SIZE) !=
+          static_cast<long>(USER_RECORD_SIZE)) {
+        /* A full disk: take back what was written, so that the next claim
+        ** finds the file as it was. */
+        FileSetLength(userFile, length);
+        n = -1;
+      }
+    }
+  }
+  FileUnlockRegion(userFile, USER_CLAIM_LOCK_OFFSET, 1);
+  return n;
 }

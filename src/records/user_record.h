@@ -1,6 +1,7 @@
 /*
-** user_record.h -- the UserRecord of the user file, shared by tarn and
-** usrpatch.
+** user_record.h -- the UserRecord and the user file, shared by tarn and
+** usrpatch: the record layout, the conference bit maps, and the record
+** operations on an open user file (read, write, claim a new number).
 **
 ** The user file is a flat array of 1,170-byte records, record n at byte
 ** n x 1170, no header.  Layout (little-endian, no padding; texts are
@@ -8,7 +9,8 @@
 **
 **   OFFSET WIDTH FIELD                 TYPE
 **        0    26 FullName              text (upper case)
-**       26    21 UserPassword          text (a salted hash, see below)
+**       26    21 UserPassword          a salted hash (password.h), or
+**                                       clear text written by another tool
 **       47     2 SecurityLevel         int16 (0 = locked out)
 **       49     2 ExpertMode            int16
 **       51    21 CityState             text
@@ -35,22 +37,33 @@
 **     1069    41 UserLogonFile         text
 **     1110     1 AutoPage              char 'N', 'I' or 'V'
 **     1111    25 ScanMap               bit map
-**     1136     2 SpareWord             int16
-**     1138     1 SpareByte             byte
+**     1136     2 SpareWord             int16 (0 from registration on)
+**     1138     1 SpareByte             byte: last byte of the password salt
 **     1139     8 UploadKTotal          double
 **     1147     8 DownloadKTotal        double
 **     1155     1 FullScreenEditor      uint8
 **     1156     2 ClearBeforeMessage    int16
 **     1158     2 TimeBankMinutes       int16
 **     1160     4 DownloadKToday        int32
-**     1164     6 SpareTail             bytes
+**     1164     6 SpareTail             bytes: first six of the password salt
 **
 ** Bit maps: conference c is bit (c mod 8) of byte c / 8, bit 0 least
 ** significant.
 **
-** Text fields are kept as raw bytes of their width (std::string of exactly
-** the field width, NUL-padded) where another tool may leave bytes after the
-** terminator that must survive a rewrite; the rest are decoded texts.
+** UserPassword is kept as the raw 21 bytes of its field: a hashed password
+** is not a text.  The other texts are decoded up to their NUL; bytes after
+** a terminator are not carried (a rewrite writes NULs there).
+**
+** The user file.  Invariants of the operations below:
+**   1. A record number is 0 ... MAX_USER_RECORD_NUMBER (999999).  Nothing
+**      is ever read from or written to a number outside that range.
+**   2. WriteUser writes an existing record or the one just past the last;
+**      it never leaves a hole of unwritten records in the file.
+**   3. A new record number is taken from the file length and the record
+**      written at it as one step under the claim lock, so two nodes that
+**      register at the same moment never get the same number.  The lock
+**      is a region far past any record (USER_CLAIM_LOCK_OFFSET); locks
+**      never wait, so the claim retries for a short while.
 */
 #ifndef TARN_RECORDS_USER_RECORD_H
 #define TARN_RECORDS_USER_RECORD_H
@@ -134,5 +147,50 @@ void DecodeUserRecord(const uint8_t in[USER_RECORD_SIZE], UserRecord *u);
 ** character other than 'X' packs as clear. */
 void UnpackFlags(const ConferenceMap &map, std::string *flags);
 void PackFlags(const std::string &flags, ConferenceMap *map);
+
+/* ----------------------------------------------------------- user file */
+
+struct DosFile;
+
+constexpr int32_t MAX_USER_RECORD_NUMBER = 999999;
+
+/* Returned by ClaimNewUserRecord when the file holds 1,000,000 records. */
+constexpr int32_t USER_FILE_FULL = -2;
+
+/* The claim lock: one byte far past the largest possible user file and
+** clear of the sharing mark of files.h. */
+constexpr int64_t USER_CLAIM_LOCK_OFFSET = INT64_C(0x4000000000001000);
+
+/* How long a claim or an index append tries for its lock. */
+constexpr int USER_LOCK_WAIT_MS = 5000;
+
+/* Take the one-byte exclusive lock at offset of f, trying again every few
+** milliseconds for up to USER_LOCK_WAIT_MS.  0 when held, -1 when not;
+** release it with FileUnlockRegion(f, offset, 1). */
+int LockUserFileRegion(DosFile *f, int64_t offset);
+
+/* Number of whole records in the file (a torn last record is not one). */
+int32_t UserRecordCount(DosFile *userFile);
+
+/* Read the 1,170 bytes of record n.  0, or -1 when n is out of range or
+** the file does not hold the whole record (out is then unspecified). */
+int ReadUserBytes(DosFile *userFile, int32_t n, uint8_t out[USER_RECORD_SIZE]);
+
+/* Write the 1,170 bytes of record n, which must exist or be the next one.
+** 0, or -1 when nothing (or not all) was written. */
+int WriteUserBytes(DosFile *userFile, int32_t n, const uint8_t in[USER_RECORD_SIZE]);
+
+/* Record n decoded into *u; on failure *u is left as it was.  0 or -1. */
+int ReadUser(DosFile *userFile, int32_t n, UserRecord *u);
+
+/* Encode *u and write it as record n (rules of WriteUserBytes).  0 or -1. */
+int WriteUser(DosFile *userFile, int32_t n, const UserRecord &u);
+
+/* Take the number of a new record: under the claim lock, the number is the
+** count of whole records, and initial is written there at once so that the
+** next claim sees the file one record longer.  Returns the number,
+** USER_FILE_FULL when it would be above 999999 (nothing written), or -1
+** when the lock could not be had or the write failed (nothing claimed). */
+int32_t ClaimNewUserRecord(DosFile *userFile, const UserRecord &initial);
 
 #endif

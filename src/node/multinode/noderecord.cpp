@@ -115,3 +115,8 @@ void ResetOwnNodeRecord() {
   own.BeepsOn = static_cast<uint8_t>(SessionState.BeepsOn ? 1 : 0);
   WriteNodeRecord(OwnNodeIndex(), true);
 }
+
+void SetIdleStatus() {
+  bool chat = SessionState.ChatAvailable && SessionState.User.SecurityLevel >= CommandLevel("CH");
+  SessionState.NodeBuffer.Status = static_cast<uint8_t>(chat ? 'd' : 'e');
+}

@@ -77,4 +77,9 @@ int OwnNodeIndex();
 /* Reset the own record and write it whole (every exit except a door). */
 void ResetOwnNodeRecord();
 
+/* The idle status of the own record in the buffer (not written): 'd'
+** (available for chat) when ChatAvailable is set and the caller's level
+** reaches the node chat command's, else 'e'. */
+void SetIdleStatus();
+
 #endif

@@ -1,0 +1,134 @@
+/*
+** limits.cpp -- LookupLimits over the limits file and IsAliasName over the
+** aliases file.  See limits.h.
+*/
+#include "users/limits.h"
+
+#include <new>
+#include <memory>
+
+#include "platform/files.h"
+#include "session/callerlog.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "startup/fatal.h"
+#include "terminal/output.h"
+
+/* ------------------------------------------------------------- limits */
+
+void ApplyLimits(const LimitsRecord &r) {
+  SessionState.AllowedSeconds = static_cast<int32_t>(r.MinutesPerDay) * 60;
+  SessionState.DownloadKRatio = r.DownloadKRatio;
+  SessionState.DownloadFileRatio = r.DownloadFileRatio;
+  SessionState.LogonDoorNumber = r.LogonDoor;
+  SessionState.DailyDownloadK = r.DailyDownloadK;
+}
+
+/* Search the limits file for level; 1 and *out when found, 0 when the file
+** cannot be opened or holds no record of the level. */
+static int FindLimits(int level, LimitsRecord *out) {
+  DosFile f;
+  if (FileOpen(&f, SystemConfig.LimitsPath, FileAccess::Read, FileShare::DenyNone,
+               FILE_OPEN_EXISTING) != 0)
+    return 0;
+  uint8_t buf[LIMITS_RECORD_SIZE * 256];
+  int found = 0;
+  int64_t at = 0;
+  while (!found) {
+    long got = FileReadAt(&f, at, buf, sizeof buf);
+    if (got <= 0) break;
+    for (size_t off = 0; off + LIMITS_RECORD_SIZE <= static_cast<size_t>(got); off += LIMITS_RECORD_SIZE) {
+      LimitsRecord r;
+      DecodeLimitsRecord(buf + off, &r);
+      if (r.SecurityLevel == level) {
+        *out = r;
+        found = 1;
+        break;
+      }
+    }
+    /* Reads stop on whole records, so a record never straddles two. */
+    if (static_cast<size_t>(got) < sizeof buf) break;
+    at += got;
+  }
+  FileClose(&f);
+  return found;
+}
+
+void LookupLimits() {
+  int level = SessionState.User.SecurityLevel;
+  LimitsRecord r;
+  if (level == 0) {
+    ApplyLimits(DefaultLimits());
+    return;
+  }
+  if (FindLimits(level, &r)) {
+    ApplyLimits(r);
+    return;
+  }
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  Print(2, "Security Level not found in Limits File, Using Default Time/Ratio Settings.");
+  LogCaller(0, "Security Level " + std::to_string(level) + " not in Limits File!");
+  ApplyLimits(DefaultLimits());
+}
+
+/* ------------------------------------------------------------ aliases */
+
+/* The aliases file is read through a buffer of this size. */
+static const size_t ALIAS_BUFFER_SIZE = 25000;
+
+/* Longest line that can hold a name; longer lines never match. */
+static const size_t ALIAS_LINE_MAX = 500;
+
+static std::string AliasForm(const std::string &text) {
+  std::string s = text;
+  for (char &c : s) {
+    if (c == ';') c = ' ';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+/* One line of the file, without its LF. */
+static bool LineMatches(const std::string &line, bool tooLong, const std::string &want) {
+  if (tooLong || want.empty()) return false;
+  return AliasForm(line) == want;
+}
+
+bool IsAliasName(const std::string &name) {
+  DosFile f;
+  if (FileOpen(&f, SystemConfig.AliasesPath, FileAccess::Read, FileShare::DenyNone,
+               FILE_OPEN_EXISTING) != 0)
+    return false;
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[ALIAS_BUFFER_SIZE]);
+  if (!buf) {
+    FileClose(&f);
+    FatalError("Cannot Allocate Aliases File Buffer");
+  }
+  std::string want = AliasForm(name);
+  std::string line;
+  bool tooLong = false, match = false, ended = false;
+  long got;
+  while (!match && !ended && (got = FileRead(&f, buf.get(), ALIAS_BUFFER_SIZE)) > 0) {
+    for (long i = 0; i < got && !match; i++) {
+      char c = buf[static_cast<size_t>(i)];
+      if (c == '\x1a') { /* DOS end of text */
+        ended = true;
+        break;
+      }
+      if (c == '\n') {
+        match = LineMatches(line, tooLong, want);
+        line.clear();
+        tooLong = false;
+      } else if (line.size() < ALIAS_LINE_MAX) {
+        line += c;
+      } else {
+        tooLong = true;
+      }
+    }
+  }
+  if (!match) match = LineMatches(line, tooLong, want); /* a last line without line end */
+  FileClose(&f);
+  return match;
+}

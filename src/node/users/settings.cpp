@@ -1,0 +1,131 @@
+/*
+** settings.cpp -- the field questions of registration and the settings
+** commands.  See settings.h.
+*/
+#include "users/settings.h"
+
+#include <string>
+
+#include "records/password.h"
+#include "session/state.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+
+static std::string UpperCase(std::string s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+/* ------------------------------------------------------ terminal type */
+
+void AskTerminalType(int fromSettings) {
+  SetColor(COLOR_GREEN);
+  InputLine(3, 0, 0, "Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI", "N");
+  char first = SessionState.InputBuffer.empty() ? 'N' : SessionState.InputBuffer[0];
+  if (first == 'B' || first == 'b')
+    SessionState.TerminalType = 1;
+  else if (first == 'C' || first == 'c')
+    SessionState.TerminalType = 2;
+  else
+    SessionState.TerminalType = 0;
+}
+
+/* ------------------------------------------------------- text fields */
+
+/* Ask prompt with *field as the editable default until the answer is not
+** empty; store it upper-cased. */
+static void AskTextField(const char *prompt, int length, std::string *field) {
+  for (;;) {
+    SetColor(COLOR_YELLOW);
+    InputLine(length, length, 1, prompt, *field);
+    if (!SessionState.InputBuffer.empty()) break;
+  }
+  *field = UpperCase(SessionState.InputBuffer.substr(0, static_cast<size_t>(length)));
+}
+
+void AskCityState() { AskTextField("     Enter Your City/State", CITY_STATE_LENGTH, &SessionState.User.CityState); }
+
+void AskVoicePhone() { AskTextField("  Enter Your Voice Phone #", PHONE_LENGTH, &SessionState.User.VoicePhone); }
+
+void AskDataPhone() { AskTextField("   Enter Your Data Phone #", PHONE_LENGTH, &SessionState.User.DataPhone); }
+
+void AskBirthDate() {
+  SessionState.DateEntryMode = 1;
+  AskTextField("     Enter Your Birth Date (MM/DD/YY)", BIRTH_DATE_LENGTH, &SessionState.User.BirthDate);
+  SessionState.DateEntryMode = 0;
+}
+
+/* -------------------------------------------------------- page length */
+
+/* The answer as a page length, or -1 when it is not a number (an answer
+** of letters is no page length, not a request for continuous output). */
+static int PageLengthOf(const std::string &answer) {
+  if (answer.empty() || answer[0] < '0' || answer[0] > '9') return -1;
+  int value = 0;
+  for (size_t i = 0; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; i++) {
+    value = value * 10 + (answer[i] - '0');
+    if (value > 1000) value = 1000;
+  }
+  return value;
+}
+
+void AskPageLength(int hasLength) {
+  std::string current = hasLength ? std::to_string(SessionState.User.PageLength) : "24";
+  SetColor(COLOR_GREEN);
+  InputLine(3, 3, 0, "Page Length: (15-255), (0=Continuous)", current);
+  int length = PageLengthOf(SessionState.InputBuffer);
+  if (length == 0 || (length >= 15 && length <= 255)) {
+    SessionState.User.PageLength = static_cast<uint8_t>(length);
+    SetColor(COLOR_CYAN);
+    Print(1, "Page Length Set To " + std::to_string(length) + " ...");
+    return;
+  }
+  SetColor(COLOR_RED);
+  Print(1, "Invalid Page Length!");
+}
+
+/* ----------------------------------------------------------- password */
+
+/* One answer without echo. */
+static std::string AskHidden(const char *prompt) {
+  SetColor(COLOR_YELLOW);
+  SessionState.HideInput = 1;
+  InputLine(PASSWORD_LENGTH, PASSWORD_LENGTH, 1, prompt, nullptr);
+  SessionState.HideInput = 0;
+  return SessionState.InputBuffer;
+}
+
+/* Forget an answer that held a password as soon as it is used. */
+static void ForgetAnswer() {
+  SessionValues &s = SessionState;
+  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
+  s.InputBuffer.clear();
+  for (std::string &w : s.InputWords) w.clear();
+  s.WordCount = 0;
+}
+
+void ChangePassword(int mayAbort) {
+  for (;;) {
+    std::string first = AskHidden("   Enter Your New Password");
+    if (first.empty()) {
+      if (mayAbort) return;
+      continue;
+    }
+    std::string second = AskHidden(" Re-Enter for Verification");
+    ForgetAnswer();
+    if (second.empty() || UpperCase(first) != UpperCase(second)) {
+      SetColor(COLOR_RED);
+      Print(1, "Passwords Do Not Match!");
+      PrintNewlines(1);
+      continue;
+    }
+    if (SetUserPassword(&SessionState.User, first) == 0) return;
+    /* No hash could be made (no memory for it): the password is not
+    ** stored in the clear instead. */
+    SetColor(COLOR_RED);
+    Print(1, "Sorry, the Password could not be Saved!");
+    PrintNewlines(1);
+    if (mayAbort) return;
+  }
+}

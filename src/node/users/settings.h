@@ -1,0 +1,42 @@
+/*
+** settings.h -- the questions for single fields of the caller's record,
+** shared by new-user registration and the settings commands.
+**
+** Each works on the in-memory record (SessionState.User) and returns when
+** it has stored a valid value, or left the field as it was after saying
+** why; the record reaches the user file when the caller of these saves it.
+** The password is only ever stored hashed (records/password.h).
+*/
+#ifndef TARN_NODE_USERS_SETTINGS_H
+#define TARN_NODE_USERS_SETTINGS_H
+
+/* Ask the terminal type: B gives black-and-white ANSI (1), C colour ANSI
+** (2), anything else non-ANSI (0); it applies to all following output.
+** fromSettings is clear for the logon form, which goes on to read the
+** suffix of the answer (still in InputBuffer and InputWords). */
+void AskTerminalType(int fromSettings);
+
+/* The text fields: asked with the current value as the editable default
+** until the answer is not empty; stored upper-cased. */
+void AskCityState();
+void AskVoicePhone();
+void AskDataPhone();
+void AskBirthDate(); /* in the date-entry mode: MM/DD/YY */
+
+/* Page length 0 (continuous) or 15-255.  hasLength offers the current
+** length as the default, else "24".  Anything else is refused with
+** "Invalid Page Length!" and the length stays. */
+void AskPageLength(int hasLength);
+
+/* A new password, asked twice without echo and stored hashed.  With
+** mayAbort set an empty first answer leaves the password unchanged;
+** without it the question repeats. */
+void ChangePassword(int mayAbort);
+
+/* Lengths of the text fields. */
+constexpr int CITY_STATE_LENGTH = 20;
+constexpr int PHONE_LENGTH = 13;
+constexpr int BIRTH_DATE_LENGTH = 8;
+constexpr int PASSWORD_LENGTH = 20;
+
+#endif

@@ -1,0 +1,60 @@
+/*
+** userfile.cpp -- FindUser, LoadUser, SaveUser and the new user's record
+** number, over the user file the node holds open.  See userfile.h.
+*/
+#include "users/userfile.h"
+
+#include "multinode/noderecord.h"
+#include "records/user_index.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+
+int32_t FindUser(const std::string &name) { return FindUser(SystemConfig.UserFileBase, name); }
+
+int ReadUser(int32_t n, UserRecord *u) { return ReadUser(&DataFiles.UserFile, n, u); }
+
+int WriteUser(int32_t n, const UserRecord &u) { return WriteUser(&DataFiles.UserFile, n, u); }
+
+int LoadUser() {
+  SessionValues &s = SessionState;
+  if (ReadUser(s.RecordNumber, &s.User) != 0) {
+    s.RecordNumber = -1;
+    return -1;
+  }
+  s.UserName = s.User.FullName;
+  UnpackFlags(s.User.RegisteredMap, &s.RegisteredFlags);
+  UnpackFlags(s.User.ExpiredRegisteredMap, &s.ExpiredRegisteredFlags);
+  UnpackFlags(s.User.ScanMap, &s.ScanFlags);
+  SetIdleStatus();
+  return 0;
+}
+
+static std::string UpperCase(std::string s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+void PrepareUserForSave() {
+  SessionValues &s = SessionState;
+  s.User.FullName = UpperCase(s.UserName);
+  PackFlags(s.RegisteredFlags, &s.User.RegisteredMap);
+  PackFlags(s.ExpiredRegisteredFlags, &s.User.ExpiredRegisteredMap);
+  PackFlags(s.ScanFlags, &s.User.ScanMap);
+}
+
+void SaveUser() {
+  if (SessionState.RecordNumber < 0) return;
+  PrepareUserForSave();
+  WriteUser(SessionState.RecordNumber, SessionState.User);
+}
+
+int32_t ClaimNewUserRecord() {
+  PrepareUserForSave();
+  return ClaimNewUserRecord(&DataFiles.UserFile, SessionState.User);
+}
+
+int AppendUserIndex(const std::string &name, int32_t n) {
+  return AppendUserIndex(SystemConfig.UserFileBase, name, n);
+}

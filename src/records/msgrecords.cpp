@@ -1,0 +1,172 @@
+/*
+** msgrecords.cpp -- encode and decode the message base records and text.
+** See msgrecords.h for the layouts.
+*/
+#include "records/msgrecords.h"
+
+#include <cstring>
+
+#include "records/bytes.h"
+
+/* -------------------------------------------------------- base header */
+
+void EncodeBaseHeader(const MessageBaseHeader &h, uint8_t out[MSG_BLOCK_SIZE]) {
+  memset(out, 0, MSG_BLOCK_SIZE);
+  PutInt32(out, BaseHeaderOffset::NextFreeBlock, h.NextFreeBlock);
+  PutInt32(out, BaseHeaderOffset::HighMessage, h.HighMessage);
+  PutInt32(out, BaseHeaderOffset::LowMessage, h.LowMessage);
+  PutInt32(out, BaseHeaderOffset::LastExported, h.LastExported);
+}
+
+void DecodeBaseHeader(const uint8_t in[MSG_BASE_HEADER_READ], MessageBaseHeader *h) {
+  h->NextFreeBlock = GetInt32(in, BaseHeaderOffset::NextFreeBlock);
+  h->HighMessage = GetInt32(in, BaseHeaderOffset::HighMessage);
+  h->LowMessage = GetInt32(in, BaseHeaderOffset::LowMessage);
+  h->LastExported = GetInt32(in, BaseHeaderOffset::LastExported);
+}
+
+/* ----------------------------------------------------- message header */
+
+void EncodeMessageHeader(const MessageHeader &h, uint8_t out[MSG_BLOCK_SIZE]) {
+  using namespace MsgHeaderOffset;
+  memset(out, 0, MSG_BLOCK_SIZE);
+  PutInt32(out, MessageNumber, h.MessageNumber);
+  PutText(out, From, NameWidth, h.From);
+  PutText(out, To, NameWidth, h.To);
+  PutText(out, Date, DateWidth, h.Date);
+  PutText(out, Time, TimeWidth, h.Time);
+  PutText(out, Subject, NameWidth, h.Subject);
+  memcpy(out + Password, h.PasswordField.data(), PasswordWidth);
+  PutUint8(out, Active, h.Active);
+  PutInt32(out, ReferTo, h.ReferTo);
+  PutText(out, ReceivedDate, DateWidth, h.ReceivedDate);
+  PutUint8(out, TextBlocks, h.TextBlocks);
+  PutUint8(out, Private, h.Private);
+  PutText(out, ReceivedTime, TimeWidth, h.ReceivedTime);
+  PutUint8(out, Echo, h.Echo);
+  memcpy(out + Spare141, h.Spare141.data(), h.Spare141.size());
+  PutInt16(out, HasReplies, h.HasReplies);
+  memcpy(out + Spare146, h.Spare146.data(), h.Spare146.size());
+}
+
+void DecodeMessageHeader(const uint8_t in[MSG_BLOCK_SIZE], MessageHeader *h) {
+  using namespace MsgHeaderOffset;
+  h->MessageNumber = GetInt32(in, MessageNumber);
+  h->From = GetText(in, From, NameWidth);
+  h->To = GetText(in, To, NameWidth);
+  h->Date = GetText(in, Date, DateWidth);
+  h->Time = GetText(in, Time, TimeWidth);
+  h->Subject = GetText(in, Subject, NameWidth);
+  memcpy(h->PasswordField.data(), in + Password, PasswordWidth);
+  h->Active = GetUint8(in, Active);
+  h->ReferTo = GetInt32(in, ReferTo);
+  h->ReceivedDate = GetText(in, ReceivedDate, DateWidth);
+  h->TextBlocks = GetUint8(in, TextBlocks);
+  h->Private = GetUint8(in, Private);
+  h->ReceivedTime = GetText(in, ReceivedTime, TimeWidth);
+  h->Echo = GetUint8(in, Echo);
+  memcpy(h->Spare141.data(), in + Spare141, h->Spare141.size());
+  h->HasReplies = GetInt16(in, HasReplies);
+  memcpy(h->Spare146.data(), in + Spare146, h->Spare146.size());
+}
+
+std::string MessagePassword(const MessageHeader &h) {
+  return GetText(h.PasswordField.data(), 0, h.PasswordField.size());
+}
+
+void SetMessagePassword(MessageHeader *h, const std::string &password) {
+  PutText(h->PasswordField.data(), 0, h->PasswordField.size(), password);
+}
+
+/* -------------------------------------------------------- index entry */
+
+void EncodeIndexEntry(const MessageIndexEntry &e, uint8_t out[MSG_INDEX_ENTRY_SIZE]) {
+  memset(out, 0, MSG_INDEX_ENTRY_SIZE);
+  PutInt32(out, IndexOffset::HeaderBlock, e.HeaderBlock);
+  PutText(out, IndexOffset::To, 26, e.To);
+  PutText(out, IndexOffset::From, 26, e.From);
+  PutUint8(out, IndexOffset::Private, e.Private);
+  PutUint8(out, IndexOffset::Active, e.Active);
+  PutText(out, IndexOffset::Subject, 26, e.Subject);
+}
+
+void DecodeIndexEntry(const uint8_t in[MSG_INDEX_ENTRY_SIZE], MessageIndexEntry *e) {
+  e->HeaderBlock = GetInt32(in, IndexOffset::HeaderBlock);
+  e->To = GetText(in, IndexOffset::To, 26);
+  e->From = GetText(in, IndexOffset::From, 26);
+  e->Private = GetUint8(in, IndexOffset::Private);
+  e->Active = GetUint8(in, IndexOffset::Active);
+  e->Subject = GetText(in, IndexOffset::Subject, 26);
+}
+
+/* The copies are made through one encode of the header, so the index
+** holds exactly what the header field holds (cut to 25 characters). */
+MessageIndexEntry IndexEntryFor(const MessageHeader &h, int32_t block) {
+  uint8_t raw[MSG_BLOCK_SIZE];
+  MessageHeader stored;
+  EncodeMessageHeader(h, raw);
+  DecodeMessageHeader(raw, &stored);
+  MessageIndexEntry e;
+  e.HeaderBlock = block;
+  e.To = stored.To;
+  e.From = stored.From;
+  e.Private = stored.Private;
+  e.Active = stored.Active;
+  e.Subject = stored.Subject;
+  return e;
+}
+
+/* --------------------------------------------------------------- text */
+
+std::string EncodeMessageText(const std::vector<std::string> &lines) {
+  std::string out;
+  size_t total = 1;
+  for (const std::string &l : lines) total += l.size() + 1;
+  out.reserve(total);
+  for (const std::string &l : lines) {
+    for (char c : l) {
+      uint8_t u = static_cast<uint8_t>(c);
+      out.push_back(u == MSG_LINE_END || u == MSG_TEXT_END ? ' ' : c);
+    }
+    out.push_back(static_cast<char>(MSG_LINE_END));
+  }
+  out.push_back(static_cast<char>(MSG_TEXT_END));
+  return out;
+}
+
+int TextBlocksFor(size_t textBytes) {
+  if (textBytes == 0) return 1;
+  return static_cast<int>((textBytes + MSG_BLOCK_SIZE - 1) / MSG_BLOCK_SIZE);
+}
+
+std::vector<std::string> DecodeMessageText(const uint8_t *text, size_t n, bool *complete) {
+  std::vector<std::string> lines;
+  size_t p = 0;
+  bool done = false;
+  while (p < n) {
+    if (text[p] == MSG_TEXT_END) {
+      done = true;
+      break;
+    }
+    size_t q = p;
+    while (q < n && text[q] != MSG_LINE_END && text[q] != MSG_TEXT_END) q++;
+    if (q >= n) {
+      /* Cut off without its line end: keep what is there unless it is
+      ** only the zero fill of a file that ends early. */
+      size_t last = q;
+      while (last > p && text[last - 1] == 0) last--;
+      if (last > p) lines.emplace_back(reinterpret_cast<const char *>(text + p), last - p);
+      break;
+    }
+    lines.emplace_back(reinterpret_cast<const char *>(text + p), q - p);
+    if (text[q] == MSG_TEXT_END) {
+      /* A line that runs into the end byte without its 0x01: the text
+      ** ends here all the same. */
+      done = true;
+      break;
+    }
+    p = q + 1;
+  }
+  if (complete) *complete = done;
+  return lines;
+}

@@ -1,0 +1,73 @@
+/*
+** password.h -- callers' passwords in the user record, never in the clear.
+**
+** A password is set and checked only through these functions.  The record
+** holds a salted Argon2id hash of the upper-cased password, so that a copy
+** of the user file (or of TARN.SYS, which carries the record to doors)
+** gives nobody a caller's password, and passwords stay case-insensitive.
+**
+** The hashed form, in the 21 bytes of UserPassword and the spare bytes:
+**
+**   FIELD          OFFSET WIDTH CONTENT
+**   UserPassword       26     1 HASHED_PASSWORD_MARK (0x01)
+**                      27    19 the first 14 bytes of the hash, URL-safe
+**                               base64 without padding ('A'-'Z', 'a'-'z',
+**                               '0'-'9', '-', '_')
+**                      46     1 NUL
+**   SpareTail        1164     6 salt bytes 0-5 (random per password)
+**   SpareByte        1138     1 salt byte 6
+**
+** The hash is crypto_pwhash (Argon2id 1.3) with opslimit 2 and memlimit
+** 64 MiB (libsodium's interactive limits, written here as numbers because
+** the stored hashes depend on them), a 16-byte salt made of the 7 salt
+** bytes followed by the 9 bytes "TARNWICK.", and the password
+** upper-cased (ASCII letters) and cut to its first 20 characters, the most
+** the password prompt takes.  About 65 ms a check: slow enough to make
+** guessing from a stolen file expensive, short beside a caller's logon.
+**
+** A record whose UserPassword does not begin with the mark holds a clear
+** text password written by another tool (or an older system).  It is
+** accepted by comparing clear text without regard to case; the logon code
+** rewrites it hashed (SetUserPassword) after the caller's next successful
+** logon.  An empty field is no password: no entry matches it.
+**
+** Invariants:
+**   1. SetUserPassword never leaves the clear text in the record.
+**   2. CheckUserPassword compares in constant time for hashed records.
+**   3. SpareWord is not touched: registration sets it to 0 before the
+**      password is chosen.
+*/
+#ifndef TARN_RECORDS_PASSWORD_H
+#define TARN_RECORDS_PASSWORD_H
+
+#include <string>
+
+#include "records/user_record.h"
+
+constexpr char HASHED_PASSWORD_MARK = '\x01';
+
+/* Most characters of a password that count. */
+constexpr size_t PASSWORD_MAX_LENGTH = 20;
+
+/* Stars shown for a hashed password: its length is not kept. */
+constexpr int PASSWORD_DISPLAY_LENGTH = 8;
+
+/* Store clear (any case) hashed with a new salt.  An empty clear text
+** clears the password.  0, or -1 when no hash could be made (the record's
+** password is then unchanged). */
+int SetUserPassword(UserRecord *u, const std::string &clear);
+
+/* 1 when entry (any case) is the record's password, 0 when it is not.
+** An empty entry never matches. */
+int CheckUserPassword(const UserRecord &u, const std::string &entry);
+
+/* True when the record holds the hashed form; false for clear text (which
+** the caller should rewrite with SetUserPassword after a good logon). */
+bool PasswordIsHashed(const UserRecord &u);
+
+/* The number of stars a status line shows for the password: the length of
+** a clear-text password, PASSWORD_DISPLAY_LENGTH for a hashed one, 0 for
+** none. */
+int PasswordLengthForDisplay(const UserRecord &u);
+
+#endif

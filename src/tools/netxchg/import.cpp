@@ -1,0 +1,167 @@
+/*
+** import.cpp -- netxchg /I: every n.MSG from 2 up to the first missing
+** number becomes a new message of the base, and the file is deleted once
+** its message is committed.
+**
+** When 2.MSG is missing, the run begins at the lowest number above 1 that
+** the directory holds: files left behind by a run that stopped early, or
+** after messages a mail processor removed, would otherwise never be
+** reached again, nor the new mail numbered after them.
+**
+** What the stored-message format leaves to this side:
+**   - a file shorter than its 190-byte header, one that cannot be read,
+**     one larger than IMPORT_MAX_BYTES, and one whose text needs more than
+**     the 255 blocks a message can hold, are skipped with a note and kept;
+**   - a text without its closing NUL is taken up to the end of the file;
+**   - a date in neither FTS-0001 form is stored as "00/00/00" "00:00"
+**     ("no date"), with a note;
+**   - a reply-to that points before the first message of the base is
+**     stored as no reference (0).
+** Every message is committed on its own (AppendMessage writes the base
+** header), so an import that stops early leaves a sound base and every
+** file that was not committed in place.
+*/
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "convert.h"
+#include "netxchg.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "records/fidomsg.h"
+
+/* Sixteen times the buffer the text was once read into: far more than any
+** message the base can hold once control and SEEN-BY lines are gone. */
+static const int64_t IMPORT_MAX_BYTES = 16 * 65536;
+
+enum ImportResult { IMPORTED, SKIPPED, STOP_WRITE, STOP_MEMORY };
+
+/* The whole file, or false with a note. */
+static bool ReadMessageFile(const std::string &path, std::string *bytes) {
+  DosFile f;
+  if (FileOpen(&f, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) {
+    Note("%s cannot be opened; kept", path.c_str());
+    return false;
+  }
+  int64_t len = FileLength(&f);
+  if (len < static_cast<int64_t>(FIDO_HEADER_SIZE)) {
+    Note("%s is shorter than a message header; kept", path.c_str());
+    FileClose(&f);
+    return false;
+  }
+  if (len > IMPORT_MAX_BYTES) {
+    Note("%s is larger than %ld bytes; kept", path.c_str(), static_cast<long>(IMPORT_MAX_BYTES));
+    FileClose(&f);
+    return false;
+  }
+  bytes->assign(static_cast<size_t>(len), '\0');
+  long got = FileRead(&f, &(*bytes)[0], bytes->size());
+  FileClose(&f);
+  if (got != static_cast<long>(len)) {
+    Note("%s cannot be read; kept", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+/* The base's header of an imported message. */
+static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, const std::string &path,
+                        MessageHeader *h) {
+  *h = MessageHeader();
+  h->To = ImportedName(fido.ToUserName);
+  if (!run->SysopFidoName.empty() && SameName(h->To, run->SysopFidoName)) h->To = run->SysopBaseName;
+  h->From = ImportedName(fido.FromUserName);
+  h->Subject = fido.Subject.substr(0, 25);
+
+  int32_t number = run->Base.Header.HighMessage + 1;
+  if (fido.ReplyTo != 0) {
+    int64_t refer = static_cast<int64_t>(number) + (static_cast<int64_t>(fido.ReplyTo) - n);
+    h->ReferTo = refer >= 1 && refer <= INT32_MAX ? static_cast<int32_t>(refer) : 0;
+  }
+  if (!ImportedDate(fido.DateTime, &h->Date, &h->Time))
+    Note("%s has a date in neither FidoNet form; stored as %s", path.c_str(), h->Date.c_str());
+
+  h->Private = (fido.Attribute & FIDO_ATTR_PRIVATE) ? 1 : 0;
+  if (fido.Attribute & FIDO_ATTR_RECEIVED) {
+    h->ReceivedDate = DateText();
+    h->ReceivedTime = TimeTextShort();
+  }
+  h->Echo = 0; /* never exported again */
+}
+
+static ImportResult ImportOne(NetxchgRun *run, long n, const std::string &path, bool advanceExported) {
+  std::string bytes;
+  if (!ReadMessageFile(path, &bytes)) return SKIPPED;
+  FidoMessage fido;
+  DecodeFidoMessage(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &fido);
+  if (fido.Attribute & FIDO_ATTR_IN_TRANSIT) {
+    /* one of our own exports, come back through the directory */
+    if (FileDelete(path) != 0) Note("%s cannot be deleted", path.c_str());
+    return IMPORTED;
+  }
+
+  MessageHeader h;
+  BuildHeader(run, fido, n, path, &h);
+  std::vector<std::string> segments;
+  for (const std::string &line : ImportedLines(fido.Text, run->KeepSeenBy)) WrapImportedLine(line, &segments);
+
+  MessageBaseHeader before = run->Base.Header;
+  if (advanceExported) run->Base.Header.LastExported = run->Base.Header.HighMessage + 1;
+  int r = AppendMessage(&run->Base, &h, segments);
+  if (r == MSGBASE_TOO_LONG || r == MSGBASE_FULL) {
+    run->Base.Header = before;
+    Note(r == MSGBASE_TOO_LONG ? "%s holds more text than a message can; kept" : "%s: the message base is full; kept",
+         path.c_str());
+    return SKIPPED;
+  }
+  if (r != MSGBASE_OK) {
+    run->Base.Header = before;
+    return STOP_WRITE;
+  }
+  if (FileDelete(path) != 0) Note("%s was imported but cannot be deleted", path.c_str());
+  return IMPORTED;
+}
+
+int RunImport(NetxchgRun *run) {
+  fputs("Importing FIDO Messages ...", stdout);
+  fflush(stdout);
+  if (AcquireMessageBase(&run->Base, ShowBaseLocked, nullptr) != MSGBASE_OK) {
+    Note("Tarnwick Message Base is Damaged!\n");
+    return NETXCHG_FAILED;
+  }
+  /* LastExported follows the imports only while no message of the base is
+  ** waiting for the export, so that echo mail entered on a node since the
+  ** last export still goes out. */
+  bool advanceExported = run->Base.Header.LastExported == run->Base.Header.HighMessage;
+  int code = NETXCHG_DONE;
+  ListMessageDirectory(run);
+  for (long n = FirstMessageNumber(run);; n++) {
+    std::string path = FindMessageFile(run, n);
+    if (path.empty()) break;
+    ImportResult r;
+    try {
+      r = ImportOne(run, n, path, advanceExported);
+    } catch (const std::bad_alloc &) {
+      r = STOP_MEMORY;
+    }
+    if (r == STOP_MEMORY) {
+      fputs("Out of memory\n", stdout);
+      code = NETXCHG_FAILED;
+      break;
+    }
+    if (r == STOP_WRITE) {
+      Note("Cannot Write Tarnwick Message File!\n");
+      code = NETXCHG_FAILED;
+      break;
+    }
+  }
+  if (advanceExported) run->Base.Header.LastExported = run->Base.Header.HighMessage;
+  WriteBaseHeader(&run->Base);
+  UnlockMessageBase(&run->Base);
+  if (code == NETXCHG_DONE) {
+    std::string first = FindMessageFile(run, 1);
+    if (!first.empty()) FileDelete(first);
+  }
+  return code;
+}
