@@ -127,3 +127,166 @@ def wait_for(predicate, timeout=10.0, step=0.05):
         if v or time.time() > end:
             return v
         time.sleep(step)
+
+
+# ---- tarnsetup systems ----------------------------------------------------
+
+def tarnsetup(*args, timeout=60):
+    """Run tarnsetup with the given arguments; returns CompletedProcess."""
+    return run("tarnsetup", [str(a) for a in args], timeout=timeout)
+
+
+def snapshot(root):
+    """Every file under root: relative path -> (bytes, mtime_ns, mode), to
+    show that an operation changed nothing."""
+    files = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        for name in filenames:
+            path = os.path.join(dirpath, name)
+            st = os.stat(path)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, root)] = (f.read(), st.st_mtime_ns, st.st_mode)
+        for name in dirnames:
+            files[os.path.relpath(os.path.join(dirpath, name), root) + "/"] = None
+    return files
+
+
+def node_record(data_dir, node):
+    """The 73 bytes of node n's record in the node information file."""
+    with open(os.path.join(data_dir, "NODEINFO.DAT"), "rb") as f:
+        f.seek((node - 1) * 73)
+        return f.read(73)
+
+
+def set_drop_to_dos(data_dir, node):
+    """Ask node n to stop, as another node does: DropToDos (offset 67) = 1."""
+    with open(os.path.join(data_dir, "NODEINFO.DAT"), "r+b") as f:
+        f.seek((node - 1) * 73 + 67)
+        f.write(b"\x01\x00")
+
+
+# ---------------------------------------------------------------------------
+# A program on a terminal: the sysop's screen of a node, or a caller's
+# telnet client, read through a VT100 emulator (pyte).
+
+
+class Terminal:
+    """Runs argv on a pseudo-terminal of the given size and keeps what it
+    shows in a pyte screen, fed by a reader thread.
+
+    watch(name, predicate) records the screen the first time
+    predicate(row) holds (row(n) is the text of row n, from 0), checked
+    after every byte, so that a text the program shows only for a moment
+    (cleared by its next write) is still seen."""
+
+    def __init__(self, argv, cwd=None, columns=80, lines=25, env=None, term="xterm"):
+        import fcntl
+        import pty
+        import struct
+        import termios
+        import threading
+        import pyte
+
+        self.columns, self.lines = columns, lines
+        self.screen = pyte.Screen(columns, lines)
+        self.stream = pyte.ByteStream(self.screen)
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        self.watches = {}
+        self.seen = {}
+        master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
+        environment = dict(os.environ if env is None else env)
+        environment["TERM"] = term
+        self.process = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=slave,
+                                        env=environment, start_new_session=True)
+        os.close(slave)
+        self.master = master
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _row(self, r):
+        line = self.screen.buffer[r]
+        return "".join(line[c].data for c in range(self.columns))
+
+    def _rows(self):
+        return [self._row(r) for r in range(self.lines)]
+
+    def _read(self):
+        while True:
+            try:
+                data = os.read(self.master, 4096)
+            except OSError:
+                break
+            if not data:
+                break
+            with self.lock:
+                self.output += data
+                if not self.watches:
+                    self.stream.feed(data)
+                    continue
+                for i in range(len(data)):
+                    self.stream.feed(data[i:i + 1])
+                    if self.watches and 0x20 < data[i] < 0x7F:
+                        self._check_watches()
+
+    def _check_watches(self):
+        for name, predicate in list(self.watches.items()):
+            if predicate(self._row):
+                self.seen[name] = (time.time(), self._rows())
+                del self.watches[name]
+
+    def watch(self, name, predicate):
+        """Remember the screen (its rows) when predicate(row) first holds."""
+        with self.lock:
+            self.watches[name] = predicate
+
+    def rows(self):
+        with self.lock:
+            return self._rows()
+
+    def text(self):
+        return "\n".join(self.rows())
+
+    def wait_for(self, text, timeout=10.0):
+        """True once the screen shows text somewhere."""
+        return wait_for(lambda: text in self.text(), timeout)
+
+    def wait_seen(self, name, timeout=10.0):
+        """(time, rows) of a watch, or None when it never held."""
+        if not wait_for(lambda: name in self.seen, timeout):
+            return None
+        return self.seen[name]
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def wait_exit(self, timeout=30.0):
+        """The program's exit code (None when it still runs)."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+        self.reader.join(2)
+
+
+def stubbed(operation):
+    """True while an operation still has its placeholder in the node's
+    pending.cpp (a test of what it will show waits until it lands)."""
+    path = os.path.join(SOURCE, "src", "node", "session", "pending.cpp")
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        return False
+    import re
+    return re.search(r"^\w[\w\s\*&]*\b%s\s*\(" % re.escape(operation), text, re.M) is not None

@@ -1,0 +1,663 @@
+/*
+** build.cpp -- BuildSystem and WriteSystem.  See build.h for the layout
+** and the invariants.
+**
+** Layout of the data directory (names as the nodes see them):
+**
+**   CNAMES.DAT LIMITS.DAT ALIASES.TXT BBSLIST.DAT   made from the description
+**   USERS.DAT NODEINFO.DAT CALLERS.NUM              seeded when missing
+**   CALLERn USERS.x NODECHAT.DAT FILES.DAT          the nodes' own
+**   TXT/      the system's screens and the conference list
+**   HELP/     HLP<word> for every command word
+**   SEC/      the logon file of each level that has one
+**   CONFn/    MENU, SYSMENU, NEWS, DOORS, BLTMENU (and their variants),
+**             DOORS.DAT, BLTS.DAT, BLTk, DOORk.SH; MSGS.DAT/.NDX (the
+**             message base, made by the node)
+**   UNUSED/   the message base named by the records of numbers between
+**             described conferences, which nobody can join
+**
+** Each node directory holds TARN.DAT, CONVERT (the door-information
+** converter that RUNDOOR.BAT calls first) and EVENTn.SH for each event.
+*/
+#include "build.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "displayfiles.h"
+#include "nodebytes.h"
+#include "platform/files.h"
+#include "records/bbslist_record.h"
+#include "records/bulletin_record.h"
+#include "records/conference_record.h"
+#include "records/door_record.h"
+#include "records/limits_record.h"
+#include "startup/config.h"
+
+const char *const DESCRIPTION_NAME = "system.toml";
+
+/* The sample TARN.DAT, every key with its comment (embedded.cpp). */
+extern const char *const TARN_DAT_SAMPLE;
+
+std::string NodeDirectoryName(int n) { return "node" + std::to_string(n); }
+
+namespace {
+
+constexpr size_t PATH_FIELD_MAX = 40;
+
+/* Where the data directory is, for writing and as the nodes name it. */
+struct Layout {
+  std::string disk; /* relative to the system directory, or absolute */
+  std::string node; /* relative to a node directory, or absolute */
+  std::string Disk(const std::string &name) const { return disk + "/" + name; }
+  std::string Node(const std::string &name) const { return node + "/" + name; }
+};
+
+Layout MakeLayout(const SystemDescription &d) {
+  Layout l;
+  l.disk = d.DataDir.value;
+  l.node = d.DataDir.value[0] == '/' ? d.DataDir.value : "../" + d.DataDir.value;
+  return l;
+}
+
+std::string Bytes(const uint8_t *p, size_t n) { return std::string(reinterpret_cast<const char *>(p), n); }
+
+class Builder {
+ public:
+  Builder(const SystemDescription &d, const std::string &root, SystemBuild *out, std::string *error)
+      : d_(d), root_(root), out_(out), error_(error), layout_(MakeLayout(d)) {}
+
+  bool Run() {
+    if (!NodeConfigurations()) return false;
+    SystemConfig = first_;
+    Directories();
+    if (!Conferences()) return false;
+    Limits();
+    Aliases();
+    Screens();
+    Help();
+    Seeds();
+    NodeFiles();
+    Warnings();
+    return true;
+  }
+
+ private:
+  const SystemDescription &d_;
+  std::string root_;
+  SystemBuild *out_;
+  std::string *error_;
+  Layout layout_;
+  SystemConfiguration first_; /* the first node's configuration: menus use its levels */
+
+  bool Fail(int line, const std::string &key, const std::string &problem) {
+    *error_ = DescriptionError(d_.fileName, line, key, problem);
+    return false;
+  }
+
+  void File(const std::string &path, const std::string &bytes, bool seed = false, unsigned mode = FILE_MODE_READ) {
+    out_->files.push_back({path, bytes, seed, mode});
+  }
+
+  void Variants(const std::string &path, const DisplayVariants &v) {
+    File(path, v.plain);
+    File(path + "G", v.graphics);
+  }
+
+  /* A variant for a security level: BASE.20 and BASEG.20. */
+  void LevelVariants(const std::string &path, int level, const DisplayVariants &v) {
+    File(path + "." + std::to_string(level), v.plain);
+    File(path + "G." + std::to_string(level), v.graphics);
+  }
+
+  /* ----------------------------------------------------- TARN.DAT */
+
+  /* The values tarnsetup sets on every node. */
+  std::map<std::string, std::string> MadeValues(int node, int nodeCount) const {
+    std::map<std::string, std::string> v;
+    auto path = [&](const char *key, const std::string &name) { v[key] = TomlString(layout_.Node(name)); };
+    v["NodeNumber"] = std::to_string(node);
+    v["NodeCount"] = std::to_string(nodeCount);
+    path("CallerLogPath", "CALLER" + std::to_string(node));
+    path("CallerLogBase", "CALLER");
+    path("UserFileBase", "USERS");
+    path("NodeInfoPath", "NODEINFO.DAT");
+    path("NodeChatPath", "NODECHAT.DAT");
+    path("FileBasePrefix", "FILES");
+    path("CallerNumberPath", "CALLERS.NUM");
+    path("LimitsPath", "LIMITS.DAT");
+    path("AliasesPath", "ALIASES.TXT");
+    path("SecurityFilesDir", "SEC");
+    path("ConferenceDataPath", "CNAMES.DAT");
+    path("ConferenceListFile", "TXT/CNFLIST");
+    path("BbsListPath", "BBSLIST.DAT");
+    path("HelpPathPrefix", "HELP/HLP");
+    path("PageTunePath", "PAGE.TUN");
+    path("NewUserQuestionnaire", "NEWASK");
+    path("NewUserAnswerFile", "NEWASK.ANS");
+    for (int i = 0; i < DISPLAY_TEXT_KEY_COUNT; i++)
+      path(DISPLAY_TEXT_KEYS[i].configKey, "TXT/" + ScreenFileName(DISPLAY_TEXT_KEYS[i].key));
+    for (const EventDescription &e : d_.events) {
+      std::string n = std::to_string(e.Number);
+      v["Event" + n + "On"] = e.Enabled ? "true" : "false";
+      v["Event" + n + "Time"] = TomlString(e.Time);
+    }
+    return v;
+  }
+
+  static std::string ScreenFileName(const std::string &key) {
+    static const std::map<std::string, std::string> names = {
+        {"Welcome", "WELCOME"}, {"Goodbye", "GOODBYE"}, {"NewUser", "NEWUSER"},
+        {"NoNewUsers", "NONEWUSR"}, {"Refused", "REFUSED"}, {"Expired", "EXPIRED"},
+        {"LimitedAccess", "LIMITED"}, {"Birthday", "BIRTHDAY"},
+    };
+    return names.at(key);
+  }
+
+  bool NodeConfigurations() {
+    int nodeCount = d_.nodes.back().NodeNumber;
+    std::map<std::string, int> ports; /* SerialPort -> node */
+    for (const NodeDescription &n : d_.nodes) {
+      std::map<std::string, std::string> top;
+      std::map<std::string, std::string> levels;
+      for (const DescribedValue &v : d_.values) top[v.key] = v.toml;
+      for (const DescribedValue &v : n.values) top[v.key] = v.toml;
+      for (const auto &[k, v] : MadeValues(n.NodeNumber, nodeCount)) top[k] = v;
+      for (const DescribedValue &v : d_.commandLevels) levels[LevelKey(v.key)] = v.toml;
+      for (const DescribedValue &v : n.commandLevels) levels[LevelKey(v.key)] = v.toml;
+      std::string text = RenderTarnDat(top, levels, n.NodeNumber);
+      SystemConfiguration c;
+      std::string problem;
+      if (LoadConfigurationText(text, &c, &problem) != 0)
+        return Fail(n.line, "node " + std::to_string(n.NodeNumber), "its TARN.DAT would not load: " + problem);
+      if (c.SerialPort != "none" && c.SerialPort != "stdio") {
+        auto it = ports.find(c.SerialPort);
+        if (it != ports.end())
+          return Fail(SerialPortLine(n), "node.SerialPort",
+                      c.SerialPort + " is node " + std::to_string(it->second) + "'s port already");
+        ports[c.SerialPort] = n.NodeNumber;
+      }
+      if (&n == &d_.nodes.front()) first_ = c;
+      File(NodeDirectoryName(n.NodeNumber) + "/TARN.DAT", text);
+    }
+    return true;
+  }
+
+  /* The CommandLevels key of a word's row (CHAT sets CH, W sets M), so a
+  ** level given under another word of the row replaces the row's line. */
+  static std::string LevelKey(const std::string &word) {
+    for (int i = 0; i < COMMAND_WORD_COUNT; i++)
+      if (word == COMMAND_WORDS[i].word && *COMMAND_WORDS[i].level) return COMMAND_WORDS[i].level;
+    return word;
+  }
+
+  int SerialPortLine(const NodeDescription &n) const {
+    for (const DescribedValue &v : n.values)
+      if (v.key == "SerialPort") return v.line;
+    for (const DescribedValue &v : d_.values)
+      if (v.key == "SerialPort") return v.line;
+    return n.line;
+  }
+
+  /* The sample TARN.DAT with this node's values put in: every key keeps
+  ** its comment, so the sysop reads what each value means. */
+  static std::string RenderTarnDat(std::map<std::string, std::string> top,
+                                   std::map<std::string, std::string> levels, int node) {
+    std::string out =
+        "# TARN.DAT of node " + std::to_string(node) +
+        ", written by tarnsetup from system.toml.\n"
+        "# Change system.toml and run tarnsetup build again: changes made here are\n"
+        "# lost at the next build.\n#\n";
+    std::string section;
+    bool topPlaced = false;
+    size_t start = 0;
+    std::string sample = TARN_DAT_SAMPLE;
+    auto placeRest = [&](std::map<std::string, std::string> *rest, const std::string &heading) {
+      if (rest->empty()) return;
+      out += heading;
+      for (const auto &[k, v] : *rest) out += TomlKey(k) + " = " + v + "\n";
+      out += "\n";
+      rest->clear();
+    };
+    while (start < sample.size()) {
+      size_t nl = sample.find('\n', start);
+      if (nl == std::string::npos) nl = sample.size();
+      std::string line = sample.substr(start, nl - start);
+      start = nl + 1;
+      size_t first = line.find_first_not_of(" \t");
+      if (first != std::string::npos && line[first] == '[') {
+        if (!topPlaced) {
+          placeRest(&top, "# ---- Other values ----------------------------------------------------\n");
+          topPlaced = true;
+        }
+        section = line.substr(first);
+        out += line + "\n";
+        continue;
+      }
+      std::map<std::string, std::string> *values = section.empty() ? &top : section == "[CommandLevels]" ? &levels : nullptr;
+      std::string key;
+      size_t valueStart, valueEnd;
+      if (values && ParseSampleLine(line, &key, &valueStart, &valueEnd)) {
+        auto it = values->find(key);
+        if (it != values->end()) {
+          line = ReplaceValue(line, valueStart, valueEnd, it->second);
+          values->erase(it);
+        }
+      }
+      out += line + "\n";
+    }
+    if (!topPlaced) placeRest(&top, "# ---- Other values ----------------------------------------------------\n");
+    if (!levels.empty()) {
+      if (section != "[CommandLevels]") out += "[CommandLevels]\n";
+      for (const auto &[k, v] : levels) out += TomlKey(k) + " = " + v + "\n";
+    }
+    return out;
+  }
+
+  /* "KEY = VALUE   # comment": the key and where its value lies. */
+  static bool ParseSampleLine(const std::string &line, std::string *key, size_t *valueStart, size_t *valueEnd) {
+    size_t i = 0;
+    if (line.empty() || line[0] == '#' || line[0] == ' ') return false;
+    if (line[0] == '"') {
+      size_t close = line.find('"', 1);
+      if (close == std::string::npos) return false;
+      *key = line.substr(1, close - 1);
+      i = close + 1;
+    } else {
+      while (i < line.size() && (isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) i++;
+      *key = line.substr(0, i);
+    }
+    if (key->empty()) return false;
+    while (i < line.size() && line[i] == ' ') i++;
+    if (i >= line.size() || line[i] != '=') return false;
+    i++;
+    while (i < line.size() && line[i] == ' ') i++;
+    *valueStart = i;
+    if (i < line.size() && line[i] == '"') {
+      i++;
+      while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+      i++;
+    } else if (i < line.size() && line[i] == '[') {
+      int depth = 0;
+      bool quoted = false;
+      for (; i < line.size(); i++) {
+        if (line[i] == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (line[i] == '[') depth++;
+        if (line[i] == ']' && --depth == 0) {
+          i++;
+          break;
+        }
+      }
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '#') i++;
+    }
+    *valueEnd = i > line.size() ? line.size() : i;
+    return true;
+  }
+
+  /* Put value in place of the old one, keeping the comment's column when
+  ** there is room. */
+  static std::string ReplaceValue(const std::string &line, size_t start, size_t end, const std::string &value) {
+    std::string head = line.substr(0, start) + value;
+    std::string rest = line.substr(end);
+    size_t hash = rest.find('#');
+    if (hash == std::string::npos) return head;
+    size_t column = end + hash;
+    std::string comment = rest.substr(hash);
+    if (head.size() + 1 <= column) return head + std::string(column - head.size(), ' ') + comment;
+    return head + " " + comment;
+  }
+
+  /* ---------------------------------------------------- directories */
+
+  void Directories() {
+    auto &dirs = out_->directories;
+    dirs.push_back(layout_.disk);
+    for (const char *sub : {"TXT", "HELP", "SEC"}) dirs.push_back(layout_.Disk(sub));
+    for (const ConferenceDescription &c : d_.conferences) dirs.push_back(layout_.Disk(ConferenceDir(c.Number)));
+    if (HasGaps()) dirs.push_back(layout_.Disk("UNUSED"));
+    for (const NodeDescription &n : d_.nodes) dirs.push_back(NodeDirectoryName(n.NodeNumber));
+  }
+
+  static std::string ConferenceDir(int n) { return "CONF" + std::to_string(n); }
+
+  bool HasGaps() const {
+    return static_cast<size_t>(d_.conferences.back().Number) + 1 != d_.conferences.size();
+  }
+
+  /* ---------------------------------------------------- conferences */
+
+  /* A path made for a record field: at most 40 characters.  The error
+  ** names the description's line that made it: the sysop's own value,
+  ** else DataDir. */
+  bool FieldPath(const std::string &path, const std::string &what, const DescribedText *given, int fallbackLine,
+                 const std::string &fallbackKey) {
+    if (path.size() <= PATH_FIELD_MAX) return true;
+    std::string problem = "makes " + what + " \"" + path + "\" " + std::to_string(path.size()) +
+                          " characters long; the field holds " + std::to_string(PATH_FIELD_MAX);
+    if (given && given->line) return Fail(given->line, fallbackKey, problem);
+    if (d_.DataDir.line) return Fail(d_.DataDir.line, "system.DataDir", problem);
+    return Fail(fallbackLine, fallbackKey, problem);
+  }
+
+  /* The path of a display file: the sysop's own, or the one made here. */
+  bool DisplayPath(const ConferenceDescription &c, const DescribedText &given, const std::string &made,
+                   const std::string &field, std::string *out) {
+    *out = given.line ? given.value : layout_.Node(ConferenceDir(c.Number) + "/" + made);
+    return FieldPath(*out, "conference " + std::to_string(c.Number) + "'s " + field, &given, c.line,
+                     "conference." + field);
+  }
+
+  bool Conferences() {
+    std::vector<ConferenceRecord> old;
+    ReadOldConferences(&old);
+    int highest = d_.conferences.back().Number;
+    std::string cnames;
+    size_t next = 0;
+    for (int n = 0; n <= highest; n++) {
+      ConferenceRecord r;
+      if (static_cast<size_t>(n) < old.size()) {
+        r.Spare213 = old[static_cast<size_t>(n)].Spare213;
+        r.Spare410 = old[static_cast<size_t>(n)].Spare410;
+      }
+      if (next < d_.conferences.size() && d_.conferences[next].Number == n) {
+        const ConferenceDescription &c = d_.conferences[next++];
+        if (!Conference(c, static_cast<size_t>(n) < old.size() ? &old[static_cast<size_t>(n)] : nullptr, &r))
+          return false;
+      } else {
+        r.MessageBasePrefix = layout_.Node("UNUSED/MSGS");
+        if (!FieldPath(r.MessageBasePrefix, "the unused conferences' MessageBasePrefix", nullptr, 0, "system.DataDir"))
+          return false;
+      }
+      uint8_t buf[CONFERENCE_RECORD_SIZE];
+      EncodeConferenceRecord(r, buf);
+      cnames += Bytes(buf, sizeof buf);
+    }
+    File(layout_.Disk("CNAMES.DAT"), cnames);
+    Variants(layout_.Disk("TXT/CNFLIST"), ConferenceList(d_.conferences));
+    return true;
+  }
+
+  void ReadOldConferences(std::vector<ConferenceRecord> *old) const {
+    std::string path = layout_.disk[0] == '/' ? layout_.Disk("CNAMES.DAT") : root_ + "/" + layout_.Disk("CNAMES.DAT");
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) return;
+    for (size_t off = 0; off + CONFERENCE_RECORD_SIZE <= bytes.size(); off += CONFERENCE_RECORD_SIZE) {
+      ConferenceRecord r;
+      DecodeConferenceRecord(reinterpret_cast<const uint8_t *>(bytes.data() + off), &r);
+      old->push_back(r);
+    }
+  }
+
+  bool Conference(const ConferenceDescription &c, const ConferenceRecord *old, ConferenceRecord *r) {
+    std::string dir = ConferenceDir(c.Number);
+    r->Name = c.Name;
+    r->AllowEscInMessages = c.AllowEscInMessages;
+    if (c.entriesLine) {
+      r->EntryCount = static_cast<int16_t>(c.Entries.size());
+      for (size_t i = 0; i < c.Entries.size(); i++) r->EntryTable[i] = c.Entries[i];
+    } else if (old) {
+      /* The entry table belongs to features beyond this tool: keep it. */
+      r->EntryCount = old->EntryCount;
+      r->EntryTable = old->EntryTable;
+    }
+    r->MessageBasePrefix = c.MessageBasePrefix.line ? c.MessageBasePrefix.value : layout_.Node(dir + "/MSGS");
+    if (!FieldPath(r->MessageBasePrefix, "conference " + std::to_string(c.Number) + "'s MessageBasePrefix",
+                   &c.MessageBasePrefix, c.line, "conference.MessageBasePrefix"))
+      return false;
+    if (!DisplayPath(c, c.MenuFile, "MENU", "MenuFile", &r->MenuFile) ||
+        !DisplayPath(c, c.SysopMenuFile, "SYSMENU", "SysopMenuFile", &r->SysopMenuFile) ||
+        !DisplayPath(c, c.NewsFile, "NEWS", "NewsFile", &r->NewsFile) ||
+        !DisplayPath(c, c.DoorMenuFile, "DOORS", "DoorMenuFile", &r->DoorMenuFile) ||
+        !DisplayPath(c, c.BulletinMenuFile, "BLTMENU", "BulletinMenuFile", &r->BulletinMenuFile))
+      return false;
+    DescribedText none;
+    if (!DisplayPath(c, none, "DOORS.DAT", "DoorDataFile", &r->DoorDataFile) ||
+        !DisplayPath(c, none, "BLTS.DAT", "BulletinDataFile", &r->BulletinDataFile))
+      return false;
+
+    if (!c.MenuFile.line) {
+      Variants(layout_.Disk(dir + "/MENU"), ConferenceMenu(c, -1, CommandLevel));
+      for (const LevelDescription &l : d_.levels)
+        LevelVariants(layout_.Disk(dir + "/MENU"), l.limits.SecurityLevel,
+                      ConferenceMenu(c, l.limits.SecurityLevel, CommandLevel));
+    }
+    if (!c.SysopMenuFile.line) Variants(layout_.Disk(dir + "/SYSMENU"), SysopMenu(c));
+    if (c.News.line) Variants(layout_.Disk(dir + "/NEWS"), ConferenceNews(c));
+    if (!c.DoorMenuFile.line && !c.doors.empty()) Variants(layout_.Disk(dir + "/DOORS"), DoorMenu(c));
+    if (!c.BulletinMenuFile.line && !c.bulletins.empty()) Variants(layout_.Disk(dir + "/BLTMENU"), BulletinMenu(c));
+    return Doors(c, dir) && Bulletins(c, dir);
+  }
+
+  bool Doors(const ConferenceDescription &c, const std::string &dir) {
+    std::string data;
+    for (size_t i = 0; i < c.doors.size(); i++) {
+      const DoorDescription &d = c.doors[i];
+      DoorRecord r;
+      r.Name = d.Name;
+      r.Security = d.Security;
+      r.Password = d.Password;
+      r.ConverterArgument = d.ConverterArgument;
+      r.Watchdog = d.Watchdog;
+      std::string script = dir + "/DOOR" + std::to_string(i + 1) + ".SH";
+      if (d.Script.line) {
+        std::string text = d.Script.value;
+        if (text.rfind("#!", 0) != 0) text = "#!/bin/sh\n" + text;
+        if (text.back() != '\n') text += '\n';
+        File(layout_.Disk(script), text, false, FILE_MODE_SCRIPT);
+      }
+      r.CommandLine = d.CommandLine.line ? d.CommandLine.value : "sh " + layout_.Node(script);
+      const DescribedText &culprit = d.CommandLine.line ? d.CommandLine : d.Script;
+      if (!FieldPath(r.CommandLine, "door " + d.Name + "'s CommandLine", d.CommandLine.line ? &culprit : nullptr,
+                     d.Script.line, d.CommandLine.line ? "conference.door.CommandLine" : "conference.door.Script"))
+        return false;
+      uint8_t buf[DOOR_RECORD_SIZE];
+      EncodeDoorRecord(r, buf);
+      data += Bytes(buf, sizeof buf);
+    }
+    bool secret = false;
+    for (const DoorDescription &d : c.doors) secret = secret || !d.Password.empty();
+    File(layout_.Disk(dir + "/DOORS.DAT"), data, false, secret ? FILE_MODE_SECRET : FILE_MODE_READ);
+    return true;
+  }
+
+  bool Bulletins(const ConferenceDescription &c, const std::string &dir) {
+    std::string data;
+    for (size_t i = 0; i < c.bulletins.size(); i++) {
+      const BulletinDescription &b = c.bulletins[i];
+      BulletinRecord r;
+      r.BulletinPassword = b.Password;
+      r.BulletinSecurity = b.Security;
+      if (b.File.line) {
+        r.BulletinFile = b.File.value;
+      } else {
+        std::string name = dir + "/BLT" + std::to_string(i + 1);
+        r.BulletinFile = layout_.Node(name);
+        if (!FieldPath(r.BulletinFile, "bulletin " + std::to_string(i + 1) + "'s BulletinFile", nullptr, b.line,
+                       "conference.bulletin.Text"))
+          return false;
+        Variants(layout_.Disk(name), BulletinText(b, static_cast<int>(i + 1)));
+      }
+      uint8_t buf[BULLETIN_RECORD_SIZE];
+      EncodeBulletinRecord(r, buf);
+      data += Bytes(buf, sizeof buf);
+    }
+    bool secret = false;
+    for (const BulletinDescription &b : c.bulletins) secret = secret || !b.Password.empty();
+    File(layout_.Disk(dir + "/BLTS.DAT"), data, false, secret ? FILE_MODE_SECRET : FILE_MODE_READ);
+    return true;
+  }
+
+  /* ---------------------------------------- limits, aliases, screens */
+
+  void Limits() {
+    std::string data;
+    for (const LevelDescription &l : d_.levels) {
+      uint8_t buf[LIMITS_RECORD_SIZE];
+      EncodeLimitsRecord(l.limits, buf);
+      data += Bytes(buf, sizeof buf);
+      if (l.LogonText.line) Variants(layout_.Disk("SEC/" + std::to_string(l.limits.SecurityLevel)), LevelLogon(l));
+    }
+    File(layout_.Disk("LIMITS.DAT"), data);
+  }
+
+  void Aliases() {
+    std::vector<std::string> names = d_.Aliases;
+    if (names.empty()) names = {"SYSOP", "ADMIN", "ADMINISTRATOR", "ROOT"};
+    std::string text;
+    for (const std::string &n : names) text += n + "\n";
+    File(layout_.Disk("ALIASES.TXT"), text);
+  }
+
+  void Screens() {
+    for (int i = 0; i < DISPLAY_TEXT_KEY_COUNT; i++) {
+      std::string key = DISPLAY_TEXT_KEYS[i].key;
+      auto it = d_.display.find(key);
+      Variants(layout_.Disk("TXT/" + ScreenFileName(key)), SystemScreen(key, it == d_.display.end() ? nullptr : &it->second.value));
+    }
+  }
+
+  void Help() {
+    for (int i = 0; i < COMMAND_WORD_COUNT; i++)
+      Variants(layout_.Disk(std::string("HELP/HLP") + COMMAND_WORDS[i].word), CommandHelp(COMMAND_WORDS[i]));
+  }
+
+  /* ------------------------------------------------------------ seeds */
+
+  void Seeds() {
+    File(layout_.Disk("USERS.DAT"), "", true, FILE_MODE_NODES_WRITE);
+    std::string nodes;
+    uint8_t buf[NODE_RECORD_SIZE];
+    EncodeNodeBytes(NodeRecord(), buf);  /* the blank record the node creates */
+    for (int i = 0; i < NODE_FILE_RECORDS; i++) nodes += Bytes(buf, sizeof buf);
+    File(layout_.Disk("NODEINFO.DAT"), nodes, true, FILE_MODE_NODES_WRITE);
+    File(layout_.Disk("CALLERS.NUM"), std::string(4, '\0'), true, FILE_MODE_NODES_WRITE);
+    std::string list;
+    for (const BbsDescription &b : d_.bbsList) {
+      BbsListRecord r{b.Name, b.Phone, b.Software, b.MaxBps};
+      uint8_t rb[BBSLIST_RECORD_SIZE];
+      EncodeBbsListRecord(r, rb);
+      list += Bytes(rb, sizeof rb);
+    }
+    File(layout_.Disk("BBSLIST.DAT"), list, true, FILE_MODE_NODES_WRITE);
+  }
+
+  /* ------------------------------------------------------ node files */
+
+  void NodeFiles() {
+    const std::string convert =
+        "#!/bin/sh\n"
+        "# CONVERT -- the first line of RUNDOOR.BAT: turns TARN.SYS into the\n"
+        "# door-information file the door expects, chosen by the door's\n"
+        "# ConverterArgument ($1).  The doors of this system read TARN.SYS as it\n"
+        "# is, so there is nothing to convert; put a converter here for doors that\n"
+        "# need another format.\n"
+        "exit 0\n";
+    for (const NodeDescription &n : d_.nodes) {
+      std::string dir = NodeDirectoryName(n.NodeNumber);
+      File(dir + "/CONVERT", convert, false, FILE_MODE_SCRIPT);
+      for (const EventDescription &e : d_.events) {
+        std::string text = e.Command;
+        if (text.rfind("#!", 0) != 0)
+          text = "#!/bin/sh\n# Daily event " + std::to_string(e.Number) + " at " + e.Time +
+                 ", run by the node loop in the node's directory.\n" + text;
+        if (text.back() != '\n') text += '\n';
+        File(dir + "/EVENT" + std::to_string(e.Number) + ".SH", text, false, FILE_MODE_SCRIPT);
+      }
+    }
+  }
+
+  void Warnings() {
+    bool found = false;
+    for (const LevelDescription &l : d_.levels) found = found || l.limits.SecurityLevel == first_.NewUserSecurity;
+    if (!found)
+      out_->warnings.push_back("no [[level]] for NewUserSecurity " + std::to_string(first_.NewUserSecurity) +
+                               ": new users get the default 10 minutes a day");
+  }
+};
+
+/* ------------------------------------------------------------ writing */
+
+std::string OnDisk(const std::string &root, const std::string &path) {
+  return !path.empty() && path[0] == '/' ? path : root + "/" + path;
+}
+
+int MakeDirectories(const std::string &path) {
+  std::string sofar;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    sofar = path.substr(0, slash);
+    if (!sofar.empty() && mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    start = slash + 1;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+}
+
+int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode) {
+  std::string tmp = path + ".tarnsetup-new";
+  FILE *f = fopen(tmp.c_str(), "wb");
+  if (!f) return -1;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (fflush(f) == 0) && ok;
+  ok = (fsync(fileno(f)) == 0) && ok;
+  ok = (fclose(f) == 0) && ok;
+  if (ok) ok = chmod(tmp.c_str(), mode) == 0;
+  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok ? 0 : -1;
+}
+
+}  // namespace
+
+int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild *out, std::string *error) {
+  SystemBuild b;
+  SystemConfiguration saved = SystemConfig;
+  Builder builder(d, root, &b, error);
+  /* The menus ask CommandLevel for each command's level: the first
+  ** node's configuration is made current while they are built. */
+  int r = builder.Run() ? 0 : -1;
+  SystemConfig = saved;
+  if (r == 0) *out = b;
+  return r;
+}
+
+int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report,
+                std::string *error) {
+  for (const std::string &dir : b.directories) {
+    std::string path = OnDisk(root, dir);
+    if (MakeDirectories(path) != 0) {
+      *error = "cannot make the directory " + path + ": " + strerror(errno);
+      return -1;
+    }
+  }
+  for (const SystemFile &f : b.files) {
+    std::string path = OnDisk(root, f.path);
+    std::string old;
+    bool exists = access(path.c_str(), F_OK) == 0;
+    if (f.seed && exists) {
+      report->push_back("kept    " + f.path);
+      continue;
+    }
+    struct stat st;
+    if (exists && ReadWholeFile(path, &old) && old == f.bytes && stat(path.c_str(), &st) == 0 &&
+        (st.st_mode & 07777) == f.mode) {
+      report->push_back("same    " + f.path);
+      continue;
+    }
+    if (WriteReplacing(path, f.bytes, f.mode) != 0) {
+      *error = "cannot write " + path + ": " + strerror(errno);
+      return -1;
+    }
+    report->push_back((exists ? "rebuilt " : "made    ") + f.path);
+  }
+  return 0;
+}

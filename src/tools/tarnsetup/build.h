@@ -1,0 +1,71 @@
+/*
+** build.h -- from a checked description to the files of a system, and
+** putting them on disk.
+**
+** A system is a directory holding system.toml, one directory per node
+** (node1, node2, ...) with its TARN.DAT, and the shared data directory
+** (DataDir, "data" unless the description says otherwise).  Every path
+** the nodes use is relative to a node directory ("../data/CNAMES.DAT"),
+** so a system can be moved as a whole.
+**
+** Invariants:
+**   1. BuildSystem works in memory only: when it fails, nothing on disk
+**      has changed.  It fails with "FILE:LINE: KEY: problem" naming the
+**      description's line that made a path too long for its field.
+**   2. Files made from the description (TARN.DAT, display files, menus,
+**      help, the conference, limits, aliases, bulletin and door data) are
+**      rebuilt by every run.  Files the system's callers change (the user
+**      file, the node information file, the caller number, the BBS
+**      listing) are written only when missing; message bases, caller logs,
+**      user index files and anything else are never touched.
+**   3. Each file is written to a temporary name in its directory and
+**      renamed into place, so a node never reads half a file.  A file
+**      whose bytes are already right is left alone.
+*/
+#ifndef TARN_TOOLS_TARNSETUP_BUILD_H
+#define TARN_TOOLS_TARNSETUP_BUILD_H
+
+#include <string>
+#include <vector>
+
+#include "description.h"
+
+/* Permissions of the files: what every node only reads is readable by
+** all; scripts run; files the nodes write are shared with the nodes'
+** group; files that hold a password in the clear (the formats of bulletin
+** and door data demand it) are not for everybody's eyes. */
+constexpr unsigned FILE_MODE_READ = 0644, FILE_MODE_SCRIPT = 0755, FILE_MODE_NODES_WRITE = 0660,
+                   FILE_MODE_SECRET = 0640;
+
+struct SystemFile {
+  std::string path; /* absolute, or relative to the system directory */
+  std::string bytes;
+  bool seed = false; /* written only when the file does not exist */
+  unsigned mode = FILE_MODE_READ;
+};
+
+struct SystemBuild {
+  std::vector<std::string> directories; /* made first, in order */
+  std::vector<SystemFile> files;
+  std::vector<std::string> warnings; /* things the sysop should know */
+};
+
+/* The name of the description in a system directory. */
+extern const char *const DESCRIPTION_NAME; /* "system.toml" */
+
+/* Make every file of the system described by d, whose directory is root
+** (read only to keep bytes of the conference data file that other tools
+** own).  0, or -1 with the problem in *error. */
+int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild *out,
+                std::string *error);
+
+/* Write a build under root.  Returns 0, or -1 with *error naming the
+** file that could not be written.  *report gets one line per file
+** written or kept. */
+int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report,
+                std::string *error);
+
+/* The node directory of node n, relative to the system directory. */
+std::string NodeDirectoryName(int n);
+
+#endif

@@ -1,0 +1,455 @@
+/*
+** displayfiles.cpp -- the content of the display files and help files.
+**
+** A Screen collects one file in both variants at once: every piece of
+** text goes to both, colours only to the graphics variant, frames as
+** ASCII in the plain one and as code page 437 lines in the other.  So the
+** two variants can never say different things.
+*/
+#include "displayfiles.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+/* Colours (SGR sequences): each resets first, so a line never inherits a
+** colour the caller's terminal kept from elsewhere. */
+const char *const FRAME = "\x1b[0;1;34m";  /* bright blue */
+const char *const TITLE = "\x1b[0;1;33m";  /* yellow: headings */
+const char *const BODY = "\x1b[0;37m";     /* white */
+const char *const BRIGHT = "\x1b[0;1;37m"; /* bright white */
+const char *const KEY = "\x1b[0;1;33m";    /* command letters */
+const char *const LABEL = "\x1b[0;36m";    /* what a command does */
+const char *const HINT = "\x1b[0;32m";     /* how to use the screen */
+const char *const RESET = "\x1b[0m";
+
+constexpr int WIDTH = 78; /* columns used; one spare keeps terminals from wrapping */
+
+class Screen {
+ public:
+  /* Text without a line end, in a colour of the graphics variant. */
+  void Text(const char *colour, const std::string &s) {
+    plain_ += s;
+    if (colour != colour_) {
+      graphics_ += colour;
+      colour_ = colour;
+    }
+    graphics_ += s;
+  }
+  /* Different text in the two variants (frames, bullets). */
+  void Split(const char *colour, const std::string &plain, const std::string &graphics) {
+    plain_ += plain;
+    if (colour != colour_) {
+      graphics_ += colour;
+      colour_ = colour;
+    }
+    graphics_ += graphics;
+  }
+  void End() {
+    while (!plain_.empty() && plain_.back() == ' ') plain_.pop_back();
+    while (!graphics_.empty() && graphics_.back() == ' ') graphics_.pop_back();
+    plain_ += "\n";
+    graphics_ += "\n";
+  }
+  void Line(const char *colour, const std::string &s) {
+    Text(colour, s);
+    End();
+  }
+  void Blank() { End(); }
+
+  /* A full-width rule: '=' or '-' plain, double or single line graphics. */
+  void Rule(bool heavy) {
+    Split(FRAME, std::string(WIDTH, heavy ? '=' : '-'), std::string(WIDTH, heavy ? '\xCD' : '\xC4'));
+    End();
+  }
+
+  /* A title between two rules. */
+  void Heading(const std::string &title) {
+    Rule(true);
+    Split(FRAME, "  ", "\xFE ");
+    Line(TITLE, title);
+    Rule(true);
+  }
+
+  /* Lines of text, each indented by two blanks. */
+  void Paragraph(const char *colour, const std::string &text) {
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t nl = text.find('\n', start);
+      if (nl == std::string::npos) nl = text.size();
+      std::string line = text.substr(start, nl - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) {
+        End();
+      } else {
+        Line(colour, "  " + line);
+      }
+      start = nl + 1;
+    }
+  }
+
+  /* A text as the sysop wrote it: lines kept exactly, no indent. */
+  void Verbatim(const std::string &text) {
+    std::string t = text;
+    if (!t.empty() && t.back() != '\n') t += '\n';
+    Text(BODY, "");
+    plain_ += t;
+    graphics_ += t;
+  }
+
+  DisplayVariants Done() {
+    graphics_ += RESET;
+    return {plain_, graphics_};
+  }
+
+ private:
+  std::string plain_, graphics_;
+  const char *colour_ = nullptr;
+};
+
+std::string Pad(const std::string &s, size_t width) {
+  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+std::string RightAlign(const std::string &s, size_t width) {
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+/* --------------------------------------------------------- the screens */
+
+struct StandardScreen {
+  const char *key;
+  const char *title;
+  const char *text;
+};
+
+const StandardScreen STANDARD_SCREENS[] = {
+    {"Welcome", "Welcome to $BBSNAME$",
+     "You have reached $BBSNAME$, node $NODENUM$, running $BBSVERSION$.\n"
+     "Your sysop is $SYSOPNAMEM$.  It is $CURRENTTIME$ on $CURRENTDATE$, and\n"
+     "$CALLERNUM$ calls have been answered so far.\n"
+     "\n"
+     "Callers who have been here before: type your name and your password.\n"
+     "New callers: type the name you want to be known by; you will be asked\n"
+     "whether you want to register."},
+    {"Goodbye", "Thank you for calling $BBSNAME$",
+     "Goodbye, $FIRSTNAMEM$, and thank you for calling.\n"
+     "You used $MINSUSED$ minutes today.  We hope to see you again soon!"},
+    {"NewUser", "New caller registration",
+     "Welcome, newcomer!  Registering takes a minute: you will be asked for\n"
+     "your city, your phone numbers and a password.\n"
+     "\n"
+     "Your password is never stored as you type it, and nobody can read it,\n"
+     "the sysop included.  Still, choose one you do not use anywhere else.\n"
+     "\n"
+     "Registered callers start at security level $SEC$ with $MINSPERDAY$ minutes a\n"
+     "day.  The sysop, $SYSOPNAMEM$, may raise that once you have settled in."},
+    {"NoNewUsers", "New callers are not accepted",
+     "Sorry, $BBSNAME$ does not register new callers at this time.\n"
+     "If you know the sysop, $SYSOPNAMEM$, ask for an account to be set up."},
+    {"Refused", "Not registered",
+     "You chose not to register.  That is fine: you are welcome to call\n"
+     "again whenever you like."},
+    {"Expired", "Your subscription has expired",
+     "$FIRSTNAMEM$, your subscription ended on $EXPIREDATE$.  You can still use\n"
+     "the system, with the access of an expired subscription.\n"
+     "Leave a message to $SYSOPNAMEM$ to renew it."},
+    {"LimitedAccess", "Limited access node",
+     "This node is reserved for callers of a higher security level.\n"
+     "Please call another node of $BBSNAME$."},
+    {"Birthday", "Happy birthday, $FIRSTNAMEM$!",
+     "Everybody at $BBSNAME$ wishes you a very happy birthday.\n"
+     "Enjoy your day, and your call!"},
+};
+
+}  // namespace
+
+DisplayVariants SystemScreen(const std::string &key, const std::string *custom) {
+  Screen s;
+  const StandardScreen *std = nullptr;
+  for (const StandardScreen &x : STANDARD_SCREENS)
+    if (key == x.key) std = &x;
+  if (std) s.Heading(std->title);
+  if (custom) {
+    s.Verbatim(*custom);
+  } else if (std) {
+    s.Blank();
+    s.Paragraph(BODY, std->text);
+    s.Blank();
+  }
+  if (key == "Welcome") s.Rule(false);
+  return s.Done();
+}
+
+/* ------------------------------------------------------ command words */
+
+const CommandWord COMMAND_WORDS[] = {
+    {"A", "J", "Back to the Main Board",
+     "A takes you back to the Main Board (conference 0) from any conference.", false},
+    {"B", "B", "Bulletins",
+     "B lists the bulletins of this conference and asks which to read.\n"
+     "Give the numbers at once to read them without the list: B 1 3 reads\n"
+     "bulletins 1 and 3.  B L shows the list again.",
+     false},
+    {"BB", "BB", "BBS listing",
+     "BB opens the listing of other boards, kept by the callers themselves:\n"
+     "(A)dd a board, (D)elete or (M)odify one by its phone number, or (L)ist\n"
+     "them all.",
+     false},
+    {"BI", "BI", "Bidirectional transfer",
+     "BI sends and receives files at the same time, with a protocol that\n"
+     "can do both.",
+     false},
+    {"C", "", "Change terminal type",
+     "C tells the system what your terminal can show: plain text,\n"
+     "black-and-white ANSI or colour ANSI.",
+     false},
+    {"CH", "CH", "Node chat",
+     "CH (or NO, CHAT, NODE) talks with the callers on the other nodes, in\n"
+     "the main channel or in a numbered channel of its own.",
+     false},
+    {"NO", "CH", "Node chat", "NO is another word for CH: chat with the callers on the other nodes.", false},
+    {"CHAT", "CH", "Node chat", "CHAT is another word for CH: chat with the callers on the other nodes.", false},
+    {"NODE", "CH", "Node chat", "NODE is another word for CH: chat with the callers on the other nodes.", false},
+    {"D", "D", "Download a file", "D sends a file from this system to you.", false},
+    {"DO", "DO", "Open a door",
+     "DO (or OP, DOOR, OPEN) lists the doors of this conference and opens one:\n"
+     "DO 2 opens door 2, DO TR the first door whose name holds TR.  You can\n"
+     "also type a door's name at the command prompt.",
+     false},
+    {"OP", "DO", "Open a door", "OP is another word for DO: open a door of this conference.", false},
+    {"DOOR", "DO", "Open a door", "DOOR is another word for DO: open a door of this conference.", false},
+    {"OPEN", "DO", "Open a door", "OPEN is another word for DO: open a door of this conference.", false},
+    {"E", "E", "Enter a message", "E writes a new message in this conference.", false},
+    {"ED", "ED", "Edit file entries", "ED maintains the entries of the file directories.", false},
+    {"F", "F", "File directories", "F lists the file directories of this conference.", false},
+    {"FL", "FL", "Flag files",
+     "FL flags files for download.  At a More prompt, (F)lag Files does the\n"
+     "same without leaving the listing.",
+     false},
+    {"G", "G", "Goodbye",
+     "G ends your call: you see the goodbye screen and the line is hung up.\n"
+     "Your time and settings are saved first.",
+     false},
+    {"I", "I", "Welcome or news again",
+     "I shows the welcome screen or this conference's news again:\n"
+     "I W for the welcome screen, I N for the news.",
+     false},
+    {"J", "J", "Join a conference",
+     "J moves you to another conference: J 2 by its number, J RETRO by a part\n"
+     "of its name, J + and J - for the next and the previous number.\n"
+     "J alone shows the list of conferences first.",
+     false},
+    {"K", "K", "Kill a message", "K deletes a message you wrote or one written to you.", false},
+    {"L", "L", "Locate files", "L finds files by a part of their name.", false},
+    {"M", "M", "Message scan choice",
+     "M chooses the conferences your message scans include, one Yes/No\n"
+     "question each or all of them in a grid.",
+     false},
+    {"N", "N", "New files", "N lists the files that are new since a date you give.", false},
+    {"O", "O", "Offline mail", "O packs your mail to read it off line.", false},
+    {"P", "P", "Page the sysop",
+     "P calls the sysop to a chat.  Between $SYSOPSTART$ and $SYSOPEND$ the\n"
+     "sysop's console rings; outside those hours only when the page bell is on.",
+     false},
+    {"Q", "Q", "Questionnaires", "Q answers the questionnaires of this system.", false},
+    {"R", "R", "Read messages",
+     "R reads the messages of this conference: by number, the new ones, or\n"
+     "those written to you.",
+     false},
+    {"RE", "RE", "Reply to a message", "RE answers a message you have read.", false},
+    {"S", "S", "Scan for messages",
+     "S reads like R, through all the conferences you chose with M.", false},
+    {"T", "T", "Transfer protocol",
+     "T sets your default file transfer protocol.  T Z chooses protocol Z at\n"
+     "once; T alone shows the protocols.",
+     false},
+    {"TI", "TI", "Time bank",
+     "TI keeps minutes of today's time in the time bank for another day, or\n"
+     "takes them out again.  The bank holds only so many minutes.",
+     false},
+    {"U", "U", "Upload a file", "U sends a file from you to this system.", false},
+    {"US", "US", "User list",
+     "US lists the users of this system.  Give a text to list only the names\n"
+     "that hold it, and a conference to list only its members.",
+     false},
+    {"V", "V", "Voting booth", "V opens the voting booth.", false},
+    {"VI", "VI", "View a file",
+     "VI shows what is inside a file.  At a More prompt, (V)iew File does the\n"
+     "same.",
+     false},
+    {"W", "M", "Write your settings",
+     "W changes your settings: terminal type, phone numbers, city, birth date,\n"
+     "page length, password, editor and screen options.",
+     false},
+    {"WH", "WH", "Who is on line", "WH (or WHO) shows who is on each node and what they are doing.", false},
+    {"WHO", "WH", "Who is on line", "WHO is another word for WH: who is on each node.", false},
+    {"X", "X", "Expert mode",
+     "X switches expert mode on or off.  Experts see no menu before the\n"
+     "prompt and no pause after a command.",
+     false},
+    {"Y", "Y", "Your mail", "Y looks for messages written to you.", false},
+    {"Z", "Z", "Search descriptions", "Z searches the file descriptions for a text.", false},
+    {"?", "", "Help on a command",
+     "? shows the menu and asks which command to explain.  Type the command's\n"
+     "word, or press Enter to go back to the prompt.",
+     false},
+    {"1", "1", "View a caller log", "1 shows a node's caller log, the newest lines first.", true},
+    {"2", "2", "Run a command",
+     "2 runs one command of the system's shell: 2 ls runs ls at once, 2 alone\n"
+     "asks for the command.",
+     true},
+    {"3", "3", "Message maintenance", "3 maintains the message bases.", true},
+    {"4", "4", "View a text file",
+     "4 shows any text file by its path: 4 /var/log/syslog.  It is shown as\n"
+     "named, without the graphics or security variants.",
+     true},
+    {"5", "5", "Page bell on or off",
+     "5 switches this node's page bell on or off; the setting is kept when\n"
+     "the node starts again.",
+     true},
+    {"6", "6", "Quick file editor", "6 opens the quick file editor.", true},
+    {"7", "7", "Remote shell",
+     "7 opens a shell on the system for a caller on the line (not at the\n"
+     "local console).",
+     true},
+    {"8", "8", "Log off another node",
+     "8 logs off the caller of another node, or locks him out and logs him off.", true},
+    {"9", "9", "Sysop utilities", "9 opens the sysop utilities.", true},
+    {"10", "10", "Search a caller log",
+     "10 searches a node's caller log with an expression: words joined by &\n"
+     "(and), | (or) and parentheses.",
+     true},
+    {"11", "11", "Stop another node",
+     "11 asks another node to stop (drop to DOS) when its call has ended.", true},
+};
+const int COMMAND_WORD_COUNT = static_cast<int>(sizeof COMMAND_WORDS / sizeof COMMAND_WORDS[0]);
+
+/* Words that only repeat another one are left off the menus. */
+static bool IsSynonym(const CommandWord &w) {
+  std::string word = w.word;
+  return word == "NO" || word == "CHAT" || word == "NODE" || word == "OP" || word == "DOOR" ||
+         word == "OPEN" || word == "WHO";
+}
+
+DisplayVariants CommandHelp(const CommandWord &w) {
+  Screen s;
+  s.Heading(std::string("Help: ") + w.word + " - " + w.title);
+  s.Paragraph(BODY, w.help);
+  return s.Done();
+}
+
+/* Two columns of "[W]  What it does", filled top to bottom. */
+static void CommandColumns(Screen *s, const std::vector<const CommandWord *> &words) {
+  size_t rows = (words.size() + 1) / 2;
+  for (size_t r = 0; r < rows; r++) {
+    for (size_t col = 0; col < 2; col++) {
+      size_t i = r + col * rows;
+      if (i >= words.size()) break;
+      const CommandWord &w = *words[i];
+      std::string word = w.word;
+      s->Text(FRAME, "  [");
+      s->Text(KEY, word);
+      s->Text(FRAME, "]");
+      std::string gap(word.size() < 3 ? 4 - word.size() : 1, ' ');
+      s->Text(LABEL, gap + (col == 0 ? Pad(w.title, 30) : std::string(w.title)));
+    }
+    s->End();
+  }
+}
+
+DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
+                               int (*levelOf)(const std::string &word)) {
+  std::vector<const CommandWord *> words;
+  for (int i = 0; i < COMMAND_WORD_COUNT; i++) {
+    const CommandWord &w = COMMAND_WORDS[i];
+    if (w.sysop || IsSynonym(w)) continue;
+    std::string word = w.word;
+    if (word == "B" && c.bulletins.empty() && !c.BulletinMenuFile.line) continue;
+    if (word == "DO" && c.doors.empty()) continue;
+    if (word == "A" && c.Number == 0) continue;
+    if (securityLevel >= 0 && *w.level && securityLevel < levelOf(w.word)) continue;
+    words.push_back(&w);
+  }
+  Screen s;
+  s.Heading(c.Name + " (" + std::to_string(c.Number) + ") - Commands");
+  CommandColumns(&s, words);
+  s.Rule(false);
+  s.Line(HINT, "  Type a command and press Enter; ? explains a command.  Words after the");
+  s.Line(HINT, "  command answer its questions at once: J 1, B 1 2, T Z.");
+  return s.Done();
+}
+
+DisplayVariants SysopMenu(const ConferenceDescription &c) {
+  std::vector<const CommandWord *> words;
+  for (int i = 0; i < COMMAND_WORD_COUNT; i++)
+    if (COMMAND_WORDS[i].sysop) words.push_back(&COMMAND_WORDS[i]);
+  Screen s;
+  s.Heading("Sysop commands");
+  CommandColumns(&s, words);
+  return s.Done();
+}
+
+DisplayVariants ConferenceNews(const ConferenceDescription &c) {
+  Screen s;
+  s.Heading("News of " + c.Name);
+  s.Verbatim(c.News.value);
+  return s.Done();
+}
+
+DisplayVariants DoorMenu(const ConferenceDescription &c) {
+  Screen s;
+  s.Heading("Doors of " + c.Name);
+  s.Line(BRIGHT, "   #  Name                  What it is");
+  s.Rule(false);
+  for (size_t i = 0; i < c.doors.size(); i++) {
+    const DoorDescription &d = c.doors[i];
+    s.Text(KEY, RightAlign(std::to_string(i + 1), 4) + "  ");
+    s.Text(BRIGHT, Pad(d.Name, 22));
+    s.Line(LABEL, d.Description);
+  }
+  s.Rule(false);
+  s.Line(HINT, "  Open a door with DO and its number or name, or type the door's name.");
+  return s.Done();
+}
+
+DisplayVariants BulletinMenu(const ConferenceDescription &c) {
+  Screen s;
+  s.Heading("Bulletins of " + c.Name);
+  for (size_t i = 0; i < c.bulletins.size(); i++) {
+    s.Text(KEY, RightAlign(std::to_string(i + 1), 4) + "  ");
+    s.Line(LABEL, c.bulletins[i].Title);
+  }
+  s.Rule(false);
+  s.Line(HINT, "  Read bulletins by number: B 1, or several at once: B 1 2.");
+  return s.Done();
+}
+
+DisplayVariants BulletinText(const BulletinDescription &b, int number) {
+  Screen s;
+  s.Heading("Bulletin " + std::to_string(number) + ": " + b.Title);
+  s.Verbatim(b.Text.value);
+  return s.Done();
+}
+
+DisplayVariants ConferenceList(const std::vector<ConferenceDescription> &conferences) {
+  Screen s;
+  s.Heading("Conferences of $BBSNAME$");
+  s.Line(BRIGHT, "   Num  Name");
+  s.Rule(false);
+  for (const ConferenceDescription &c : conferences) {
+    s.Text(KEY, RightAlign(std::to_string(c.Number), 6) + "  ");
+    s.Line(LABEL, c.Name);
+  }
+  s.Rule(false);
+  s.Line(HINT, "  Join by number or by a part of the name: J 1, J MAIN, or J + and J -.");
+  return s.Done();
+}
+
+DisplayVariants LevelLogon(const LevelDescription &l) {
+  Screen s;
+  s.Heading("A note for you, $FIRSTNAMEM$");
+  s.Verbatim(l.LogonText.value);
+  return s.Done();
+}

@@ -1,0 +1,65 @@
+/*
+** displayfiles.h -- the texts callers see: the system's display files,
+** conference menus and lists, the help file of every command word.
+**
+** Every file comes in two variants made from one description of its
+** content: the plain file, ASCII only, for callers without ANSI, and the
+** graphics variant (the same name with "G"), in colour with code page 437
+** frames.  Lines end in LF; no line is wider than 79 columns before macro
+** substitution.  The node fills in the macros ($BBSNAME$, $USERNAMEM$,
+** ...) as it shows a file, so the files stay right when the sysop renames
+** the system or a caller's record changes.
+*/
+#ifndef TARN_TOOLS_TARNSETUP_DISPLAYFILES_H
+#define TARN_TOOLS_TARNSETUP_DISPLAYFILES_H
+
+#include <string>
+#include <vector>
+
+#include "description.h"
+
+struct DisplayVariants {
+  std::string plain;
+  std::string graphics;
+};
+
+/* The screens named by TARN.DAT: key is a [display] key (Welcome,
+** Goodbye, NewUser, NoNewUsers, Refused, Expired, LimitedAccess,
+** Birthday).  custom, when not null, replaces the standard text. */
+DisplayVariants SystemScreen(const std::string &key, const std::string *custom);
+
+/* A command word of the main menu with what it does. */
+struct CommandWord {
+  const char *word;   /* as typed */
+  const char *level;  /* the CommandLevels key of its row; "" = open to all */
+  const char *title;  /* a few words, for menus */
+  const char *help;   /* the help file's text, lines separated by '\n' */
+  bool sysop;         /* shown on the sysop menu instead of the menu */
+};
+extern const CommandWord COMMAND_WORDS[];
+extern const int COMMAND_WORD_COUNT;
+
+/* The help file of one command word. */
+DisplayVariants CommandHelp(const CommandWord &w);
+
+/* A conference's command menu for callers of securityLevel (-1: every
+** command), given the level of each command. */
+DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
+                               int (*levelOf)(const std::string &word));
+
+/* The sysop menu (the numbered commands). */
+DisplayVariants SysopMenu(const ConferenceDescription &c);
+
+/* News, door list, bulletin list and one bulletin of a conference. */
+DisplayVariants ConferenceNews(const ConferenceDescription &c);
+DisplayVariants DoorMenu(const ConferenceDescription &c);
+DisplayVariants BulletinMenu(const ConferenceDescription &c);
+DisplayVariants BulletinText(const BulletinDescription &b, int number);
+
+/* The list shown by the join command. */
+DisplayVariants ConferenceList(const std::vector<ConferenceDescription> &conferences);
+
+/* A level's logon file (its LogonText). */
+DisplayVariants LevelLogon(const LevelDescription &l);
+
+#endif

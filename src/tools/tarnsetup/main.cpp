@@ -1,0 +1,170 @@
+/*
+** main.cpp -- tarnsetup, the sysop's tool that builds a ready-to-run
+** system from one description and shows the system's binary files.
+**
+**   tarnsetup init DIR             write the demo description DIR/system.toml
+**                                  and build the system from it
+**   tarnsetup build [DIR|FILE]     build or rebuild the system that DIR/system.toml
+**                                  (or FILE) describes; the default is .
+**   tarnsetup check [DIR|FILE]     check a description, write nothing
+**   tarnsetup show [--kind K] FILE...
+**                                  print binary files as readable text
+**
+** Exit status: 0 done, 1 the description or a file was refused (nothing
+** written), 2 the command line was wrong.
+*/
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "build.h"
+#include "description.h"
+#include "platform/files.h"
+#include "show.h"
+
+extern const char *const SYSTEM_TOML_SAMPLE;
+
+static int Usage() {
+  fprintf(stderr,
+          "usage: tarnsetup init DIR\n"
+          "       tarnsetup build [DIR|FILE]\n"
+          "       tarnsetup check [DIR|FILE]\n"
+          "       tarnsetup show [--kind KIND] FILE...\n"
+          "kinds:");
+  for (int i = 0; i < SHOW_KIND_COUNT; i++) fprintf(stderr, " %s", SHOW_KINDS[i]);
+  fprintf(stderr, "\n");
+  return 2;
+}
+
+static bool IsDirectory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/* The system directory and the description's path from DIR or FILE. */
+static void Locate(const std::string &arg, std::string *root, std::string *file) {
+  if (IsDirectory(arg)) {
+    *root = arg;
+    *file = arg + "/" + DESCRIPTION_NAME;
+  } else {
+    *file = arg;
+    size_t slash = arg.find_last_of('/');
+    *root = slash == std::string::npos ? "." : slash == 0 ? "/" : arg.substr(0, slash);
+  }
+}
+
+static int Fail(const std::string &message) {
+  fprintf(stderr, "tarnsetup: %s\n", message.c_str());
+  return 1;
+}
+
+/* Parse, build in memory, and (unless checkOnly) write. */
+static int BuildFrom(const std::string &text, const std::string &file, const std::string &root, bool checkOnly) {
+  SystemDescription d;
+  std::string error;
+  if (ParseDescription(text, file, &d, &error) != 0) return Fail(error + " (nothing was written)");
+  for (const std::string &w : d.warnings) fprintf(stderr, "tarnsetup: warning: %s\n", w.c_str());
+  SystemBuild b;
+  if (BuildSystem(d, root, &b, &error) != 0) return Fail(error + " (nothing was written)");
+  for (const std::string &w : b.warnings) fprintf(stderr, "tarnsetup: warning: %s\n", w.c_str());
+  if (checkOnly) {
+    printf("%s: the description is sound (%zu nodes, %zu conferences, %zu files to build)\n", file.c_str(),
+           d.nodes.size(), d.conferences.size(), b.files.size());
+    return 0;
+  }
+  std::vector<std::string> report;
+  if (WriteSystem(root, b, &report, &error) != 0) return Fail(error);
+  int made = 0, rebuilt = 0, same = 0;
+  std::string kept;
+  for (const std::string &r : report) {
+    if (r.rfind("made", 0) == 0) made++;
+    else if (r.rfind("rebuilt", 0) == 0) rebuilt++;
+    else if (r.rfind("same", 0) == 0) same++;
+    else kept += "\n  " + r.substr(8);
+  }
+  printf("tarnsetup: built %s: %d files made, %d rebuilt, %d unchanged\n", root.c_str(), made, rebuilt, same);
+  if (!kept.empty()) printf("tarnsetup: kept as they are (the system's own data):%s\n", kept.c_str());
+  return 0;
+}
+
+static int Init(const std::string &dir) {
+  std::string file = dir + "/" + DESCRIPTION_NAME;
+  if (FileExists(file))
+    return Fail(file + " exists already: edit it and run tarnsetup build " + dir);
+  /* Build first: a sample that does not build writes nothing at all. */
+  SystemDescription d;
+  std::string error;
+  if (ParseDescription(SYSTEM_TOML_SAMPLE, file, &d, &error) != 0) return Fail("the demo description: " + error);
+  if (!IsDirectory(dir)) {
+    std::string sofar;
+    for (size_t i = 0; i <= dir.size(); i++) {
+      if (i == dir.size() || (dir[i] == '/' && i > 0)) {
+        sofar = dir.substr(0, i);
+        if (!IsDirectory(sofar) && mkdir(sofar.c_str(), 0777) != 0) return Fail("cannot make " + sofar + ": " + strerror(errno));
+      }
+    }
+  }
+  FILE *f = fopen(file.c_str(), "wb");
+  if (!f) return Fail("cannot write " + file + ": " + strerror(errno));
+  size_t n = strlen(SYSTEM_TOML_SAMPLE);
+  bool ok = fwrite(SYSTEM_TOML_SAMPLE, 1, n, f) == n;
+  ok = fclose(f) == 0 && ok;
+  if (!ok) return Fail("cannot write " + file);
+  printf("tarnsetup: wrote %s, the description of the demo system\n", file.c_str());
+  int r = BuildFrom(SYSTEM_TOML_SAMPLE, file, dir, false);
+  if (r == 0)
+    printf("Start node 1 with: cd %s/node1 && tarn   (or: scripts/node-loop.sh %s/node1)\n", dir.c_str(), dir.c_str());
+  return r;
+}
+
+static int Build(const std::string &arg, bool checkOnly) {
+  std::string root, file;
+  Locate(arg, &root, &file);
+  std::string text;
+  if (!ReadWholeFile(file, &text)) return Fail("cannot read " + file);
+  return BuildFrom(text, file, root, checkOnly);
+}
+
+static int Show(int argc, char **argv) {
+  std::string kind;
+  std::vector<std::string> files;
+  for (int i = 0; i < argc; i++) {
+    std::string a = argv[i];
+    if (a == "--kind" && i + 1 < argc) {
+      kind = argv[++i];
+    } else if (a.rfind("--kind=", 0) == 0) {
+      kind = a.substr(7);
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage();
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) return Usage();
+  int status = 0;
+  for (size_t i = 0; i < files.size(); i++) {
+    std::string out, error;
+    if (ShowFile(files[i], kind, &out, &error) != 0) {
+      Fail(error);
+      status = 1;
+      continue;
+    }
+    if (i) printf("\n");
+    fputs(out.c_str(), stdout);
+  }
+  return status;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  if (command == "init" && argc == 3) return Init(argv[2]);
+  if ((command == "build" || command == "check") && argc <= 3)
+    return Build(argc == 3 ? argv[2] : ".", command == "check");
+  if (command == "show") return Show(argc - 2, argv + 2);
+  return Usage();
+}

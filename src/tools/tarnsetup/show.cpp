@@ -1,0 +1,423 @@
+/*
+** show.cpp -- one printer per kind of file, over the records' decoders.
+*/
+#include "show.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cp437.h"
+#include "nodebytes.h"
+#include "platform/files.h"
+#include "records/bbslist_record.h"
+#include "records/bulletin_record.h"
+#include "records/bytes.h"
+#include "records/conference_record.h"
+#include "records/door_info.h"
+#include "records/door_record.h"
+#include "records/limits_record.h"
+#include "records/user_index.h"
+#include "records/user_record.h"
+
+namespace {
+
+struct Kind {
+  const char *name;
+  const char *what;
+  size_t recordSize; /* 0: the file is one value */
+};
+
+const Kind KINDS[] = {
+    {"users", "user file", USER_RECORD_SIZE},
+    {"userindex", "user index file", USER_INDEX_ENTRY_SIZE},
+    {"nodeinfo", "node information file", NODE_RECORD_SIZE},
+    {"conferences", "conference data file", CONFERENCE_RECORD_SIZE},
+    {"limits", "limits file", LIMITS_RECORD_SIZE},
+    {"bulletins", "bulletin data file", BULLETIN_RECORD_SIZE},
+    {"doors", "door data file", DOOR_RECORD_SIZE},
+    {"bbslist", "BBS listing", BBSLIST_RECORD_SIZE},
+    {"callerlog", "caller log", 79},
+    {"callernum", "caller number file", 0},
+    {"doorinfo", "door information file", 0},
+};
+
+const Kind *FindKind(const std::string &name) {
+  for (const Kind &k : KINDS)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+std::string Upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string BaseName(const std::string &path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Quoted(const std::string &s) { return "\"" + Cp437ToPrintable(s) + "\""; }
+
+std::string Secret(const std::string &s) { return s.empty() || s[0] == 0 ? "(none)" : "(set)"; }
+
+class Out {
+ public:
+  void Field(const char *name, const std::string &value) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "  %-22s", name);
+    text += buf + value + "\n";
+  }
+  void Field(const char *name, long value) { Field(name, std::to_string(value)); }
+  void Line(const std::string &s) { text += s + "\n"; }
+  std::string text;
+};
+
+/* Conference numbers of a bit map: "0-3 7 12". */
+std::string MapText(const ConferenceMap &map) {
+  std::string out;
+  int c = 0;
+  auto set = [&](int n) { return n < CONFERENCE_COUNT && (map[static_cast<size_t>(n / 8)] & (1 << (n % 8))); };
+  while (c < CONFERENCE_COUNT) {
+    if (!set(c)) {
+      c++;
+      continue;
+    }
+    int end = c;
+    while (set(end + 1)) end++;
+    if (!out.empty()) out += " ";
+    out += end == c ? std::to_string(c) : std::to_string(c) + "-" + std::to_string(end);
+    c = end + 1;
+  }
+  return out.empty() ? "(none)" : out;
+}
+
+template <size_t N>
+std::string SpareText(const std::array<uint8_t, N> &a) {
+  size_t set = 0;
+  for (uint8_t b : a) set += b != 0;
+  return set == 0 ? "all zero" : std::to_string(set) + " of " + std::to_string(N) + " bytes not zero";
+}
+
+std::string DoubleText(double d) {
+  char buf[48];
+  snprintf(buf, sizeof buf, "%.1f", d);
+  return buf;
+}
+
+std::string CharText(uint8_t c) {
+  if (c == 0) return "(none)";
+  return "'" + Cp437ToPrintable(std::string(1, static_cast<char>(c))) + "'";
+}
+
+/* ------------------------------------------------------ the printers */
+
+void ShowUser(Out *o, size_t n, const uint8_t *p) {
+  UserRecord u;
+  DecodeUserRecord(p, &u);
+  o->Line("Record " + std::to_string(n) + ": " + Quoted(u.FullName));
+  o->Field("UserPassword", Secret(u.UserPassword));
+  o->Field("SecurityLevel", u.SecurityLevel);
+  o->Field("ExpertMode", u.ExpertMode);
+  o->Field("CityState", Quoted(u.CityState));
+  o->Field("LastDateOn", Quoted(u.LastDateOn) + " " + Quoted(u.LastTimeOn));
+  o->Field("LastFileScan", Quoted(u.LastFileScan));
+  o->Field("DownloadCount", u.DownloadCount);
+  o->Field("UploadCount", u.UploadCount);
+  o->Field("MinutesUsedToday", u.MinutesUsedToday);
+  o->Field("PageLength", u.PageLength);
+  o->Field("VoicePhone", Quoted(u.VoicePhone));
+  o->Field("DataPhone", Quoted(u.DataPhone));
+  o->Field("DefaultProtocol", CharText(u.DefaultProtocol));
+  o->Field("TimesOn", u.TimesOn);
+  o->Field("DoorsEntered", u.DoorsEntered);
+  o->Field("MessagesEntered", u.MessagesEntered);
+  o->Field("RegisteredMap", MapText(u.RegisteredMap));
+  o->Field("PerConferenceBlock", SpareText(u.PerConferenceBlock));
+  o->Field("ExpireDate", Quoted(u.ExpireDate));
+  o->Field("ExpiredSecurity", u.ExpiredSecurity);
+  o->Field("ExpiredRegisteredMap", MapText(u.ExpiredRegisteredMap));
+  o->Field("BirthDate", Quoted(u.BirthDate));
+  o->Field("SysopComment", Quoted(u.SysopComment));
+  o->Field("UserLogonFile", Quoted(u.UserLogonFile));
+  o->Field("AutoPage", CharText(u.AutoPage));
+  o->Field("ScanMap", MapText(u.ScanMap));
+  o->Field("UploadKTotal", DoubleText(u.UploadKTotal));
+  o->Field("DownloadKTotal", DoubleText(u.DownloadKTotal));
+  o->Field("FullScreenEditor", u.FullScreenEditor);
+  o->Field("ClearBeforeMessage", u.ClearBeforeMessage);
+  o->Field("TimeBankMinutes", u.TimeBankMinutes);
+  o->Field("DownloadKToday", u.DownloadKToday);
+}
+
+void ShowUserIndex(Out *o, size_t n, const uint8_t *p) {
+  UserIndexEntry e;
+  DecodeUserIndexEntry(p, &e);
+  std::string line = "Entry " + std::to_string(n) + ": " + Quoted(e.Name) + " -> record " +
+                     std::to_string(e.RecordNumber);
+  if (!UserIndexEntryValid(e)) line += " (damaged: no such record number)";
+  o->Line(line);
+}
+
+std::string NodeStatusText(uint8_t s) {
+  switch (s) {
+    case 0: return "0 (not running)";
+    case 'd': return "'d' Available for Chat";
+    case 'e': return "'e' Unavailable for Chat";
+    case 'f': return "'f' Entering a Message";
+    case 'g': return "'g' In a Door";
+    case 'h': return "'h' In Remote DOS";
+    case 'i': return "'i' Transferring a File";
+    case 'l': return "'l' Node Chat - Main Channel";
+    case 'm': return "'m' Waiting for Calls";
+    case 'n': return "'n' Chatting with SysOp";
+    case 'o': return "'o' Logging Onto BBS";
+    default: return std::to_string(s) + " Node Chat - Channel # " + std::to_string(s);
+  }
+}
+
+/* True when the record is byte for byte the blank one the file is
+** created with: a node that never ran. */
+bool IsBlankNode(const uint8_t *p) {
+  uint8_t blank[NODE_RECORD_SIZE];
+  EncodeNodeBytes(NodeRecord(), blank);
+  return memcmp(p, blank, NODE_RECORD_SIZE) == 0;
+}
+
+void ShowNode(Out *o, size_t n, const uint8_t *p) {
+  NodeRecord r;
+  DecodeNodeBytes(p, &r);
+  o->Line("Node " + std::to_string(n + 1) + ": " + NodeStatusText(r.Status));
+  o->Field("UserName", Quoted(r.UserName));
+  o->Field("DoorName", Quoted(r.DoorName));
+  o->Field("ChatPaged", r.ChatPaged);
+  o->Field("PageBell", r.PageBell);
+  o->Field("BeepsOn", r.BeepsOn);
+  o->Field("LastEvent", "number " + std::to_string(r.LastEventNumber) + " on " + Quoted(r.LastEventDate) +
+                            " at " + Quoted(r.LastEventTime));
+  o->Field("RemoteCommand", r.RemoteCommand == 1 ? "1 (log off)" : r.RemoteCommand == 2 ? "2 (lock out)" : std::to_string(r.RemoteCommand));
+  o->Field("DropToDos", r.DropToDos);
+  o->Field("SysopPaged", r.SysopPaged);
+}
+
+void ShowConference(Out *o, size_t n, const uint8_t *p) {
+  ConferenceRecord c;
+  DecodeConferenceRecord(p, &c);
+  o->Line("Conference " + std::to_string(n) + ": " + Quoted(c.Name));
+  o->Field("AllowEscInMessages", c.AllowEscInMessages);
+  o->Field("MessageBasePrefix", Quoted(c.MessageBasePrefix));
+  o->Field("MenuFile", Quoted(c.MenuFile));
+  o->Field("SysopMenuFile", Quoted(c.SysopMenuFile));
+  o->Field("NewsFile", Quoted(c.NewsFile));
+  o->Field("DoorMenuFile", Quoted(c.DoorMenuFile));
+  o->Field("DoorDataFile", Quoted(c.DoorDataFile));
+  o->Field("BulletinMenuFile", Quoted(c.BulletinMenuFile));
+  o->Field("BulletinDataFile", Quoted(c.BulletinDataFile));
+  o->Field("Spare213", SpareText(c.Spare213));
+  o->Field("Spare410", SpareText(c.Spare410));
+  std::string count = std::to_string(c.EntryCount);
+  if (ConferenceEntryCount(c) != c.EntryCount) count += " (damaged: taken as " + std::to_string(ConferenceEntryCount(c)) + ")";
+  o->Field("EntryCount", count);
+  std::string entries;
+  for (int i = 0; i < ConferenceEntryCount(c); i++) entries += (i ? " " : "") + Quoted(c.EntryTable[static_cast<size_t>(i)]);
+  if (!entries.empty()) o->Field("EntryTable", entries);
+}
+
+void ShowLimitsHeading(Out *o) { o->Line("  Level  Minutes  K ratio  File ratio  Logon door    Daily K"); }
+
+void ShowLimits(Out *o, size_t, const uint8_t *p) {
+  LimitsRecord r;
+  DecodeLimitsRecord(p, &r);
+  char buf[96];
+  snprintf(buf, sizeof buf, "  %5d  %7d  %7d  %10d  %10d  %9ld", r.SecurityLevel, r.MinutesPerDay, r.DownloadKRatio,
+           r.DownloadFileRatio, r.LogonDoor, static_cast<long>(r.DailyDownloadK));
+  o->Line(buf);
+}
+
+void ShowBulletin(Out *o, size_t n, const uint8_t *p) {
+  BulletinRecord r;
+  DecodeBulletinRecord(p, &r);
+  o->Line("Bulletin " + std::to_string(n + 1) + ": " + Quoted(r.BulletinFile));
+  o->Field("BulletinPassword", Secret(r.BulletinPassword));
+  o->Field("BulletinSecurity", r.BulletinSecurity);
+}
+
+void ShowDoor(Out *o, size_t n, const uint8_t *p) {
+  DoorRecord r;
+  DecodeDoorRecord(p, &r);
+  o->Line("Door " + std::to_string(n + 1) + ": " + Quoted(r.Name));
+  o->Field("CommandLine", Quoted(r.CommandLine));
+  o->Field("Security", r.Security);
+  o->Field("Password", Secret(r.Password));
+  o->Field("ConverterArgument", Quoted(r.ConverterArgument));
+  o->Field("Watchdog", r.Watchdog);
+}
+
+void ShowBbs(Out *o, size_t n, const uint8_t *p) {
+  BbsListRecord r;
+  DecodeBbsListRecord(p, &r);
+  o->Line("Entry " + std::to_string(n + 1) + ": " + Quoted(r.Name));
+  o->Field("Phone", Quoted(r.Phone));
+  o->Field("Software", Quoted(r.Software));
+  o->Field("MaxBps", Quoted(r.MaxBps));
+}
+
+void ShowCallerLog(Out *o, size_t n, const uint8_t *p) {
+  std::string text(reinterpret_cast<const char *>(p), 77);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  std::string line = std::to_string(n + 1);
+  line = std::string(line.size() < 6 ? 6 - line.size() : 0, ' ') + line + "  " + Cp437ToPrintable(text);
+  if (p[77] != '\r' || p[78] != '\n') line += "  (damaged: no CR LF at the end)";
+  o->Line(line);
+}
+
+void ShowCallerNumber(Out *o, const std::string &bytes) {
+  if (bytes.size() < 4) {
+    o->Line("  (holds " + std::to_string(bytes.size()) + " bytes; the caller number needs 4: taken as 0)");
+    return;
+  }
+  o->Field("CallerNumber", GetInt32(reinterpret_cast<const uint8_t *>(bytes.data()), 0));
+  if (bytes.size() > 4) o->Line("  (and " + std::to_string(bytes.size() - 4) + " bytes more, not read)");
+}
+
+void ShowDoorInfo(Out *o, const std::string &bytes) {
+  if (bytes.size() < DOOR_INFO_SIZE) {
+    o->Line("  (holds " + std::to_string(bytes.size()) + " bytes of " + std::to_string(DOOR_INFO_SIZE) +
+            ": too short to read)");
+    return;
+  }
+  DoorInfo d;
+  DecodeDoorInfo(reinterpret_cast<const uint8_t *>(bytes.data()), &d);
+  o->Field("BbsName", Quoted(d.BbsName));
+  o->Field("SysopName", Quoted(d.SysopName));
+  o->Field("NodeNumber", d.NodeNumber);
+  o->Field("UserNameMixed", Quoted(d.UserNameMixed));
+  o->Field("UserRecordNumber", d.UserRecordNumber);
+  o->Field("ConnectBps", d.ConnectBps);
+  o->Field("PortBps", d.PortBps);
+  o->Field("LocalLogon", d.LocalLogon);
+  o->Field("TerminalType", d.TerminalType);
+  o->Field("CurrentConference", d.CurrentConference);
+  o->Field("CallStart", Quoted(d.CallStartDate) + " " + Quoted(d.CallStartTime));
+  o->Field("AllowedSeconds", d.AllowedSeconds);
+  o->Field("SecondsUsedBefore", d.SecondsUsedBefore);
+  o->Field("MinutesLeft", d.MinutesLeft);
+  o->Field("NextEventTime", Quoted(d.NextEventTime));
+  o->Field("WriteTime", Quoted(d.WriteTime));
+  o->Line("The caller's user record:");
+  Out user;
+  ShowUser(&user, static_cast<size_t>(d.UserRecordNumber < 0 ? 0 : d.UserRecordNumber), d.User.data());
+  o->text += user.text;
+}
+
+}  // namespace
+
+const char *const SHOW_KINDS[] = {"users",    "userindex", "nodeinfo",  "conferences", "limits",  "bulletins",
+                                  "doors",    "bbslist",   "callerlog", "callernum",   "doorinfo"};
+const int SHOW_KIND_COUNT = static_cast<int>(sizeof SHOW_KINDS / sizeof SHOW_KINDS[0]);
+
+std::string GuessFileKind(const std::string &path, int64_t size, std::string *why) {
+  std::string name = Upper(BaseName(path));
+  auto ends = [&](const char *s) {
+    std::string t = s;
+    return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+  };
+  auto starts = [&](const char *s) { return name.rfind(s, 0) == 0; };
+  if (name == "TARN.SYS") return "doorinfo";
+  if (starts("NODEINFO")) return "nodeinfo";
+  if (starts("CNAMES")) return "conferences";
+  if (starts("LIMITS")) return "limits";
+  if (starts("BBSLIST")) return "bbslist";
+  if (ends(".NUM")) return "callernum";
+  if (starts("CALLER")) return "callerlog";
+  if (name == "USERS.DAT") return "users";
+  if (starts("USERS.")) return "userindex";
+  if (ends(".DAT") && name.find("DOOR") != std::string::npos) return "doors";
+  if (ends(".DAT") && (name.find("BLT") != std::string::npos || name.find("BULLETIN") != std::string::npos))
+    return "bulletins";
+  /* By size: the kinds whose records fit the file exactly. */
+  std::vector<std::string> fits;
+  if (size == 4) fits.push_back("callernum");
+  if (size == static_cast<int64_t>(DOOR_INFO_SIZE)) fits.push_back("doorinfo");
+  for (const Kind &k : KINDS) {
+    if (!k.recordSize || size <= 0 || size % static_cast<int64_t>(k.recordSize) != 0) continue;
+    if (std::string(k.name) == "nodeinfo" && size != NODE_FILE_RECORDS * static_cast<int64_t>(NODE_RECORD_SIZE)) continue;
+    fits.push_back(k.name);
+  }
+  if (fits.size() == 1) return fits[0];
+  if (fits.empty()) {
+    *why = "its name and its size (" + std::to_string(size) + " bytes) fit no kind of file";
+  } else {
+    *why = "its size (" + std::to_string(size) + " bytes) fits";
+    for (size_t i = 0; i < fits.size(); i++) *why += (i ? ", " : " ") + fits[i];
+  }
+  return "";
+}
+
+std::string ShowBytes(const std::string &kindName, const std::string &name, const std::string &bytes) {
+  const Kind *kind = FindKind(kindName);
+  Out o;
+  if (!kind) return "";
+  const uint8_t *p = reinterpret_cast<const uint8_t *>(bytes.data());
+  if (!kind->recordSize) {
+    o.Line(Cp437ToPrintable(name) + ": " + kind->what + ", " + std::to_string(bytes.size()) + " bytes");
+    if (kindName == "callernum") ShowCallerNumber(&o, bytes);
+    else ShowDoorInfo(&o, bytes);
+    return o.text;
+  }
+  size_t count = bytes.size() / kind->recordSize;
+  size_t rest = bytes.size() % kind->recordSize;
+  o.Line(Cp437ToPrintable(name) + ": " + kind->what + ", " + std::to_string(count) +
+         (count == 1 ? " record" : " records") + " of " + std::to_string(kind->recordSize) + " bytes");
+  void (*one)(Out *, size_t, const uint8_t *) = nullptr;
+  if (kindName == "users") one = ShowUser;
+  else if (kindName == "userindex") one = ShowUserIndex;
+  else if (kindName == "nodeinfo") one = ShowNode;
+  else if (kindName == "conferences") one = ShowConference;
+  else if (kindName == "limits") one = ShowLimits;
+  else if (kindName == "bulletins") one = ShowBulletin;
+  else if (kindName == "doors") one = ShowDoor;
+  else if (kindName == "bbslist") one = ShowBbs;
+  else one = ShowCallerLog;
+  if (kindName == "limits" && count) ShowLimitsHeading(&o);
+  for (size_t i = 0; i < count; i++) {
+    if (kindName == "nodeinfo" && IsBlankNode(p + i * NODE_RECORD_SIZE)) {
+      /* Runs of never-used nodes take one line. */
+      size_t end = i;
+      while (end + 1 < count && IsBlankNode(p + (end + 1) * NODE_RECORD_SIZE)) end++;
+      o.Line((end == i ? "Node " + std::to_string(i + 1) : "Nodes " + std::to_string(i + 1) + "-" + std::to_string(end + 1)) +
+             ": blank (never ran)");
+      i = end;
+      continue;
+    }
+    one(&o, i, p + i * kind->recordSize);
+  }
+  if (rest)
+    o.Line("(and " + std::to_string(rest) + " bytes of a partial record at the end, not shown)");
+  return o.text;
+}
+
+int ShowFile(const std::string &path, const std::string &kind, std::string *out, std::string *error) {
+  std::string bytes;
+  std::string k = kind;
+  if (!k.empty() && !FindKind(k)) {
+    *error = "unknown kind " + kind + "; the kinds are:";
+    for (int i = 0; i < SHOW_KIND_COUNT; i++) *error += std::string(" ") + SHOW_KINDS[i];
+    return -1;
+  }
+  if (!ReadWholeFile(path, &bytes)) {
+    *error = "cannot read " + path;
+    return -1;
+  }
+  if (k.empty()) {
+    std::string why;
+    k = GuessFileKind(path, static_cast<int64_t>(bytes.size()), &why);
+    if (k.empty()) {
+      *error = "cannot tell what " + path + " is: " + why + "; name its kind with --kind";
+      return -1;
+    }
+  }
+  *out = ShowBytes(k, path, bytes);
+  return 0;
+}
