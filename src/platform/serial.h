@@ -23,7 +23,10 @@
 **      backend allows; it waits for room but gives up when the carrier is
 **      gone, so a vanished caller never hangs the node.
 **   4. Receive is called only after Status showed a waiting character,
-**      except by the modem answer, which may wait.
+**      except by the modem answer, which may wait; with nothing waiting the
+**      backends answer 0 at once rather than block the node.
+**   5. A send that makes no progress for SERIAL_SEND_STALL_MS (the caller
+**      takes no output at all) is treated as a lost carrier.
 */
 #ifndef TARN_PLATFORM_SERIAL_H
 #define TARN_PLATFORM_SERIAL_H
@@ -31,6 +34,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+/* What the caller's terminal told the line about itself (the telnet
+** terminal type and window size); empty and 0 where it said nothing. */
+struct SerialCallerInfo {
+  std::string terminalType;
+  int columns = 0;
+  int rows = 0;
+};
 
 constexpr int SERIAL_DRIVER_PRESENT = 0x1954;
 
@@ -53,6 +64,8 @@ struct SerialDriver {
   /* Descriptors to wait on in poll(2) for readability; returns the count
   ** written into fds (at most max). */
   int (*WaitDescriptors)(int *fds, int max);
+  /* What the caller's terminal said about itself, when the line knows. */
+  void (*CallerInfo)(SerialCallerInfo *info);
 };
 
 /* Choose and open the backend that a SerialPort setting names: "none", a
@@ -69,6 +82,72 @@ void InstallSerialDriver(const SerialDriver *driver);
 
 /* The driver of a node without a port. */
 const SerialDriver *NullSerialDriver();
+
+/* What the caller's terminal said about itself on the line in use. */
+SerialCallerInfo CurrentCallerInfo();
+
+/* The text the virtual modem gives callers who arrive while the node is
+** busy (a call in progress, the line off hook, a local session). */
+void SetSerialBusyText(const std::string &text);
+
+/* ------------------------------------------------------- the backends */
+
+/* Each opens its line and returns its driver, or null with a message in
+** *error.  OpenSerialDriver calls them; tests call them directly. */
+const SerialDriver *OpenTtyDriver(const std::string &path, std::string *error);
+const SerialDriver *OpenVirtualModem(const std::string &address, std::string *error);
+/* A caller already connected on inFd (input) and outFd (output); the
+** descriptors are taken over: the standard descriptors that lead to the
+** caller are pointed at /dev/null, so nothing else in the program can
+** write into the call or read the caller's keys. */
+const SerialDriver *OpenStdioDriver(int inFd, int outFd, std::string *error);
+
+/* Close whatever line the backends hold (tests: before opening another). */
+void CloseSerialLines();
+void CloseTtyLine();
+void CloseVirtualModemLine();
+void CloseStdioLine();
+
+/* The TCP port the virtual modem listens on (tests bind port 0). */
+int VirtualModemPort();
+
+/* ----------------------------------------------- the line-parameter byte */
+
+/* The settings a line-parameter byte stands for, bit by bit as the driver
+** reads it: bits 5-7 the rate, bits 3-4 the parity, bit 2 the stop bits,
+** bits 0-1 the data bits. */
+struct SerialLineSettings {
+  int32_t bps;
+  int dataBits; /* 5-8 */
+  int stopBits; /* 1 or 2 */
+  char parity;  /* 'N', 'O' or 'E' */
+};
+SerialLineSettings DecodeLineByte(uint8_t parameterByte);
+
+/* Make terminal settings raw at the byte's speed and framing, RTS/CTS
+** flow when rtsCts is set, without waiting for carrier and without
+** dropping DTR on close. */
+struct termios;
+void MakeLineTermios(uint8_t parameterByte, int rtsCts, struct termios *t);
+
+/* Program a terminal device (a serial port, or a caller's terminal) so.
+** 0 or -1.  (A pseudo-terminal keeps 8 data bits whatever it is told.) */
+int ApplyLineSettings(int fd, uint8_t parameterByte, int rtsCts);
+
+/* ----------------------------------------------------- sending, shared */
+
+/* How long a send may make no progress before the caller counts as gone. */
+constexpr int64_t SERIAL_SEND_STALL_MS = 60000;
+
+/* Tests shorten the stall limit; 0 puts the default back. */
+void SetSerialSendStallLimit(int64_t ms);
+
+/* Write all of data to fd (non-blocking: MSG_DONTWAIT for a socket, else
+** O_NONBLOCK for the time of the call unless already set), waiting for
+** room in poll(2).  Returns 0 when everything was written, -1 when the
+** peer is gone, the carrier check (when given) says the carrier dropped,
+** or the stall limit passed.  SIGPIPE never reaches the program. */
+int SerialWriteAll(int fd, const char *data, size_t n, int (*carrierPresent)(), int isSocket);
 
 /* ----------------------------------------------------------- the fake */
 
@@ -87,5 +166,13 @@ int FakeSerialDtrDrops();                      /* times DTR went low */
 uint8_t FakeSerialLineByte();                  /* last SetLine parameter */
 uint8_t FakeSerialFlowMask();
 int FakeSerialPending();                       /* characters not yet read */
+/* A scripted modem: bytes that arrive once the monotonic clock reaches a
+** time; a hook that sees every text sent (and may feed the answer); a hook
+** run on every status call (a test's way to stop a loop that never ends);
+** what the caller's terminal reports. */
+void FakeSerialFeedAt(int64_t monotonicMs, const std::string &bytes);
+void FakeSerialOnSend(void (*hook)(const std::string &text));
+void FakeSerialOnStatus(void (*hook)());
+void FakeSerialSetCallerInfo(const SerialCallerInfo &info);
 
 #endif

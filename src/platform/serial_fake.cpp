@@ -3,7 +3,10 @@
 ** caller that tests talk to.  See serial.h.
 */
 #include <deque>
+#include <utility>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/serial.h"
 
 /* ------------------------------------------------------ no port at all */
@@ -19,10 +22,12 @@ static int NullReceive() { return 0; }
 static uint16_t NullStatus() { return SERIAL_STATUS_OUTPUT_EMPTY; }
 static void NullPurge() {}
 static int NullWaitDescriptors(int *, int) { return 0; }
+static void NullCallerInfo(SerialCallerInfo *) {}
 
 static const SerialDriver nullDriver = {
     "none",   NullInit,    NullDeinit, NullSetLine, NullFlowControl,     NullWatchdog,
     NullDtr,  NullSend,    NullReceive, NullStatus, NullPurge, NullWaitDescriptors,
+    NullCallerInfo,
 };
 
 const SerialDriver *NullSerialDriver() { return &nullDriver; }
@@ -32,6 +37,12 @@ static const SerialDriver *driverInUse = &nullDriver;
 const SerialDriver *CurrentSerialDriver() { return driverInUse; }
 
 void InstallSerialDriver(const SerialDriver *driver) { driverInUse = driver ? driver : &nullDriver; }
+
+SerialCallerInfo CurrentCallerInfo() {
+  SerialCallerInfo info;
+  if (driverInUse->CallerInfo) driverInUse->CallerInfo(&info);
+  return info;
+}
 
 /* ------------------------------------------------------------ the fake */
 
@@ -45,7 +56,24 @@ static struct {
   int dtrDrops = 0;
   uint8_t lineByte = 0;
   uint8_t flowMask = 0;
+  std::vector<std::pair<int64_t, std::string>> scheduled; /* (monotonic ms, bytes) */
+  void (*onSend)(const std::string &text) = nullptr;
+  void (*onStatus)() = nullptr;
+  SerialCallerInfo callerInfo;
 } fake;
+
+/* Input whose time has come joins what the caller typed, in time order. */
+static void DeliverScheduled() {
+  int64_t now = MonotonicMs();
+  for (size_t i = 0; i < fake.scheduled.size();) {
+    if (fake.scheduled[i].first <= now) {
+      fake.input.insert(fake.input.end(), fake.scheduled[i].second.begin(), fake.scheduled[i].second.end());
+      fake.scheduled.erase(fake.scheduled.begin() + static_cast<long>(i));
+    } else {
+      i++;
+    }
+  }
+}
 
 static int FakeInit() { return fake.present ? SERIAL_DRIVER_PRESENT : 0; }
 static void FakeDeinit() {}
@@ -58,25 +86,34 @@ static void FakeDtr(int on) {
 }
 static void FakeSend(const char *data, size_t n) {
   if (fake.carrier) fake.output.append(data, n);
+  if (fake.onSend) fake.onSend(std::string(data, n));
 }
 static int FakeReceive() {
+  DeliverScheduled();
   if (fake.input.empty()) return 0;
   char c = fake.input.front();
   fake.input.pop_front();
   return static_cast<unsigned char>(c);
 }
 static uint16_t FakeStatus() {
+  if (fake.onStatus) fake.onStatus();
+  DeliverScheduled();
   uint16_t s = 0;
   if (!fake.input.empty()) s |= SERIAL_STATUS_DATA_READY;
   if (fake.outputEmpty) s |= SERIAL_STATUS_OUTPUT_EMPTY;
   if (fake.carrier) s |= SERIAL_STATUS_CARRIER;
   return s;
 }
-static void FakePurge() { fake.input.clear(); }
+static void FakePurge() {
+  DeliverScheduled();
+  fake.input.clear();
+}
+static void FakeCallerInfo(SerialCallerInfo *info) { *info = fake.callerInfo; }
 
 static const SerialDriver fakeDriver = {
     "fake",  FakeInit, FakeDeinit,  FakeSetLine, FakeFlowControl, FakeWatchdog,
     FakeDtr, FakeSend, FakeReceive, FakeStatus,  FakePurge,       NullWaitDescriptors,
+    FakeCallerInfo,
 };
 
 const SerialDriver *FakeSerialDriver() { return &fakeDriver; }
@@ -91,6 +128,10 @@ void FakeSerialReset() {
   fake.dtrDrops = 0;
   fake.lineByte = 0;
   fake.flowMask = 0;
+  fake.scheduled.clear();
+  fake.onSend = nullptr;
+  fake.onStatus = nullptr;
+  fake.callerInfo = SerialCallerInfo();
 }
 
 void FakeSerialFeed(const std::string &bytes) { fake.input.insert(fake.input.end(), bytes.begin(), bytes.end()); }
@@ -110,3 +151,7 @@ int FakeSerialDtrDrops() { return fake.dtrDrops; }
 uint8_t FakeSerialLineByte() { return fake.lineByte; }
 uint8_t FakeSerialFlowMask() { return fake.flowMask; }
 int FakeSerialPending() { return static_cast<int>(fake.input.size()); }
+void FakeSerialFeedAt(int64_t monotonicMs, const std::string &bytes) { fake.scheduled.emplace_back(monotonicMs, bytes); }
+void FakeSerialOnSend(void (*hook)(const std::string &text)) { fake.onSend = hook; }
+void FakeSerialOnStatus(void (*hook)()) { fake.onStatus = hook; }
+void FakeSerialSetCallerInfo(const SerialCallerInfo &info) { fake.callerInfo = info; }

@@ -21,4 +21,13 @@ enum EndReason {
 /* The two log-off lines of the reason. */
 void LogOffEntry(int reason);
 
+/* Close out before ending a call once the caller's record is known: the
+** time check, MinutesUsedToday = ElapsedSeconds / 60, SaveUser. */
+void CloseOutCall();
+
+/* The goodbye command G: with a second word beginning with X from a caller
+** at ExitCommandLevel or above, the node stops after the call (reason 5);
+** otherwise an ordinary goodbye (reason 1).  Never returns. */
+[[noreturn]] void Goodbye();
+
 #endif

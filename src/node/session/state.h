@@ -18,10 +18,13 @@
 #ifndef TARN_NODE_SESSION_STATE_H
 #define TARN_NODE_SESSION_STATE_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "multinode/noderecord.h"
+#include "records/conference_record.h"
+#include "records/msgbase.h"
 #include "records/user_record.h"
 
 struct SessionValues {
@@ -36,6 +39,10 @@ struct SessionValues {
   std::string ModemResponse; /* result line being read from the modem */
   int RemoteSuspended = 0;   /* nothing sent, nothing received (sysop) */
   int RemoteKeyboardOff = 0; /* caller's keys left in the driver (Alt-K) */
+  int RingCount = 0;         /* RING lines let pass this run (modem answer) */
+  int InitAttempts = 0;      /* failed modem initialisations this run */
+  int ModemWindowRow = 13;   /* the modem window's own cursor, kept for */
+  int ModemWindowColumn = 28; /* the whole run (rows 13-24, columns 28-53) */
 
   /* ---- Identity and user --------------------------------------------- */
   std::string UserName;       /* upper case as typed */
@@ -54,6 +61,18 @@ struct SessionValues {
   int LoggedOn = 0;           /* a name has been entered */
   int Identified = 0;         /* the logon sequence has started */
   int NodePasswordPassed = 0; /* logged on through the node password */
+  int QuickLogon = 0;         /* the terminal answer carried a Q */
+  int NameAttempts = 0;       /* name prompts of this logon (at most 6) */
+  std::string LogonLine;      /* the caller log's main line of the logon */
+  std::string LogonLastFileScan; /* LastFileScan as the call found it */
+
+  /* ---- Current conference (conference/conference.cpp) ----------------
+  ** Changed only by OpenConference.  The message base of the current
+  ** conference stays open until the next successful OpenConference. */
+  ConferenceRecord CurrentConferenceRecord; /* read whole when opened */
+  MessageBase ConferenceBase;   /* its .DAT and .NDX, open when Opened */
+  int ConferenceOpened = 0;     /* a conference has been opened this run */
+  int32_t MessagePosition = 0;  /* the reader's place, 0 at every open */
 
   /* ---- Dates and times of the call ------------------------------------ */
   std::string Today;         /* "MM/DD/YY" at the start of the call */
@@ -101,6 +120,44 @@ struct SessionValues {
   int EndingCall = 0;          /* EndCall has begun */
   int InNodeChat = 0;          /* in node chat (the chat file gets a record) */
   int ChatChannel = 0;
+  int EditorActive = 0;        /* the full-screen message editor runs */
+
+  /* ---- Output options, line input and display flags -------------------
+  ** Print (terminal/output.cpp), InputLine and InputTextLine
+  ** (terminal/lineinput.cpp) and the display files read and set these. */
+  std::string InputBuffer;                 /* the last answer */
+  std::array<std::string, 15> InputWords;  /* its words, each at most 60 */
+  int WordCount = 0;                       /* words stored, 0-15 */
+  int AnsweredYes = 0;                     /* the answer begins Y or y */
+  int AnsweredNo = 0;                      /* the answer begins N or n */
+  std::string StackedInput;                /* answers queued after a '~' */
+  int HideInput = 0;                       /* echo '*' (one answer) */
+  int DateEntryMode = 0;                   /* MM/DD/YY entry, slashes typed */
+  int MarkWithX = 0;                       /* echo and enter 'X' */
+  int KeepLeadingSpace = 0;                /* one answer: spaces kept */
+  int Check7E1 = 0;                        /* watch for a 7E1 caller */
+  int NoNewlineAfterInput = 0;             /* no line end after the answer */
+  int RawNextPrint = 0;                    /* next Print substitutes nothing */
+  int SubstitutionsOff = 0;                /* Print substitutes nothing */
+  int MoreOff = 0;                         /* no More prompts */
+  int ForceMore = 0;                       /* a More prompt at once */
+  int BreakAllowed = 1;                    /* Ctrl-X may stop a display */
+  int NoGraphicsVariant = 0;               /* one display: no G variant */
+  int NoSecurityVariant = 0;               /* one display: no level variant */
+  int OfferRedisplay = 0;                  /* the More prompt offers (R) */
+  int RedisplayRequested = 0;              /* start the file again */
+  int LineCount = 0;                       /* lines since the last More */
+  std::string LastDisplayedFile;           /* resolved name DisplayFile showed last */
+  std::string CommandLine;                 /* the command line as typed */
+  int64_t LastStatusRefresh = 0;           /* second of Print's last redraw */
+  int64_t LastNodeCheck = 0;               /* second of the last notice check */
+  int32_t DropPending = 0;                 /* copy of the own DropToDos */
+  int InsertCursor = 0;                    /* the cursor shows insert mode */
+  int DescriptionMode = 0;                 /* text lines of 45 (descriptions) */
+  int LastTextLine = 0;                    /* this text line never wraps */
+  int SysopChatActive = 0;                 /* the sysop chat window is open */
+  int AllowEscInMessages = 0;              /* the conference takes ESC in text */
+  std::array<std::string, 151> MessageLines; /* text-entry lines 1-150 */
 };
 
 extern SessionValues SessionState;

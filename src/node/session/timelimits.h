@@ -8,10 +8,19 @@
 /* Minutes left; may end the call when nothing is left. */
 int CheckTimeLeft();
 
+/* Grant seconds (may be 0) and apply the cut before the next event. */
+void AdjustTimeForEvent(int seconds);
+
+/* The TI command: figures, withdraw all, deposit what the caller asks. */
+void TimeBankCommand();
+
 /* Work out the next daily event once per run. */
 void ScheduleNextEvent();
 
 /* While waiting for calls: leave for the event when it is due. */
 void CheckEventDue();
+
+/* Leave for the due event: off hook, node record, log, exit code. */
+[[noreturn]] void RunEvent();
 
 #endif

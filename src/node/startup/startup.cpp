@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/files.h"
+#include "platform/serial.h"
 #include "session/dispatcher.h"
 #include "session/exit.h"
 #include "session/logon.h"
@@ -107,9 +108,20 @@ static void LoadConfigurationOrStop() {
   throw NodeExit{EXIT_FATAL};
 }
 
+/* The line SerialPort names, opened as soon as the configuration says
+** which it is: a caller on standard input and output must own them before
+** the local display chooses where it goes. */
+static void OpenSerialLine() {
+  std::string error;
+  SetSerialBusyText("\r\n" + SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText +
+                    ") is busy.  Please call again later.\r\n");
+  if (OpenSerialDriver(SystemConfig.NoModem ? "none" : SystemConfig.SerialPort, &error) != 0) FatalError(error);
+}
+
 static void RunNode(const StartRequest &request) {
   CheckDosAndShare();
   LoadConfigurationOrStop();
+  OpenSerialLine();
   LocalCursorShape(0);
   VideoInit();
   SetLocalForeground(15);

@@ -11,7 +11,12 @@
 #ifndef TARN_NODE_TERMINAL_CONSOLE_H
 #define TARN_NODE_TERMINAL_CONSOLE_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "terminal/screen.h"
 
 /* Check that the local display can show 80x25 and prepare it.  An
 ** unsupported display prints "Video Mode Not Supported!  Use 80x25 Color or
@@ -41,12 +46,85 @@ void RestoreScreen(int slot);
 
 void DrawStatusLines();
 
+/* The text of status line 1 (row 24) or 2 (row 25) of a page, before it
+** is padded to 80 columns. */
+std::string StatusLineText(int page, int line);
+
+/* Choose status page 0-6 (F1-F7) for 30 seconds and redraw. */
+void SelectStatusPage(int page);
+
+/* Rows 24-25 are written while this is set (the status lines, the ring
+** notice); nothing scrolls meanwhile. */
+void SetStatusDrawing(int on);
+
 /* The raw local keyboard: true when a key waits; ReadLocalRawKey returns
-** one byte (an extended key arrives as 0 followed by its scan code). */
+** one byte (an extended key arrives as 0 followed by its scan code), or -1
+** when none waits. */
 bool LocalKeyWaiting();
 int ReadLocalRawKey();
 
 /* Put the local display back as the sysop's terminal had it (end of run). */
 void VideoShutdown();
+
+/* Sound the local speaker (the terminal's bell stands in for it). */
+void LocalBeep(int hz, int ms);
+
+/* ------------------------------------------- the model behind the screen */
+
+/* The cells as the node keeps them (tests, the console's own files). */
+const ScreenModel &LocalScreen();
+
+/* For the console's own files: change the cells, then LocalPresent. */
+ScreenModel *LocalScreenForUpdate();
+void LocalPresent();
+
+/* The backend VideoInit takes instead of the configured one (tests);
+** null goes back to the configuration. */
+void InstallConsoleBackend(const ConsoleBackend *backend);
+
+/* ------------------------------------------------ the waiting screen */
+
+/* The stored image: five blocks, each a header of three 16-bit words
+** (columns, rows, byte count) and its cells. */
+constexpr int WAIT_SCREEN_BLOCKS = 5;
+const std::vector<uint8_t> &WaitForCallScreenImage();
+
+
+/* Copy the waiting-for-calls screen image to the local screen (cells and
+** attributes; the cursor goes to row 1, column 1).  The fields below are
+** then written by the waiting loop with LocalGotoXY and LocalWrite. */
+void ShowWaitForCallScreen();
+
+/* A place on the waiting screen: 1-based row and column, and the number
+** of columns free for the value. */
+struct ScreenField {
+  int row;
+  int column;
+  int width;
+};
+
+/* Three free lines inside the "BBS Information" box (rows 2-4). */
+constexpr ScreenField WAIT_INFO_LINE1 = {2, 3, 76};
+constexpr ScreenField WAIT_INFO_LINE2 = {3, 3, 76};
+constexpr ScreenField WAIT_INFO_LINE3 = {4, 3, 76};
+/* Values of the "System Status" box, to the right of their labels. */
+constexpr ScreenField WAIT_DATE = {7, 15, 11};
+constexpr ScreenField WAIT_TIME = {8, 15, 11};
+constexpr ScreenField WAIT_STATUS = {9, 15, 11};
+constexpr ScreenField WAIT_BEEPS = {10, 15, 11};
+constexpr ScreenField WAIT_PAGE_BELL = {11, 15, 11};
+constexpr ScreenField WAIT_BPS_RATE = {12, 15, 11};
+constexpr ScreenField WAIT_IDLE_TIME = {13, 15, 11};
+/* Values of the "Events" box. */
+constexpr ScreenField WAIT_LAST_EVENT_DATE = {17, 68, 11};
+constexpr ScreenField WAIT_LAST_EVENT_TIME = {18, 68, 11};
+constexpr ScreenField WAIT_NEXT_EVENT_DATE = {19, 68, 11};
+constexpr ScreenField WAIT_NEXT_EVENT_TIME = {20, 68, 11};
+/* The inside of the "Modem Session" box, where the modem's messages
+** scroll: rows 13-24, columns 28-53. */
+constexpr int WAIT_MODEM_TOP = 13;
+constexpr int WAIT_MODEM_BOTTOM = 24;
+constexpr int WAIT_MODEM_LEFT = 28;
+constexpr int WAIT_MODEM_WIDTH = 26;
 
 #endif

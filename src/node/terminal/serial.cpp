@@ -20,6 +20,7 @@
 #include "startup/config.h"
 #include "startup/fatal.h"
 #include "startup/startup.h"
+#include "terminal/charset.h"
 
 static uint8_t lineByte = 0x00; /* the last byte given to SetLine */
 
@@ -80,21 +81,45 @@ void FossilDeinit() {
 
 void SendRemoteChar(char ch) {
   if (SessionState.RemoteSuspended || SystemConfig.NoModem) return;
+  if (CallerUsesUtf8() && static_cast<unsigned char>(ch) >= 0x80) {
+    SendRemote(std::string(1, ch));
+    return;
+  }
   Driver()->Send(&ch, 1);
 }
 
 void SendRemote(const std::string &text) {
   if (SessionState.RemoteSuspended || SystemConfig.NoModem || text.empty()) return;
+  if (CallerUsesUtf8()) {
+    std::string translated = TextForCaller(text);
+    Driver()->Send(translated.data(), translated.size());
+    return;
+  }
   Driver()->Send(text.data(), text.size());
+}
+
+/* A UTF-8 caller: take what the driver holds until a whole key is
+** queued (a character cut between reads waits for its last byte). */
+static bool QueueCallerKey() {
+  while (!CallerKeyQueued() && (Driver()->Status() & SERIAL_STATUS_DATA_READY))
+    FeedCallerByte(static_cast<uint8_t>(Driver()->Receive() & 0xFF));
+  return CallerKeyQueued();
 }
 
 int RemoteKeyReady() {
   if (SessionState.RemoteKeyboardOff || SessionState.RemoteSuspended || SystemConfig.NoModem) return 0;
+  if (CallerUsesUtf8()) return QueueCallerKey() ? 1 : 0;
   return (Driver()->Status() & SERIAL_STATUS_DATA_READY) ? 1 : 0;
 }
 
 int ReadRemoteKey() {
   if (SystemConfig.NoModem) return 0;
+  if (CallerUsesUtf8()) {
+    if (QueueCallerKey()) return TakeCallerKey();
+    /* Asked without a key ready: wait for a byte as the driver does. */
+    FeedCallerByte(static_cast<uint8_t>(Driver()->Receive() & 0xFF));
+    return CallerKeyQueued() ? TakeCallerKey() : 0;
+  }
   int ch = Driver()->Receive() & 0xFF;
   if (SessionState.WaitingForCall) ModemResponseChar(static_cast<char>(ch));
   return ch;
@@ -107,6 +132,7 @@ int CarrierLost() {
 
 void PurgeInput() {
   if (SystemConfig.NoModem) return;
+  ResetCallerInput();
   if (SessionState.WaitingForCall) {
     /* The modem-response reader must still see what arrives. */
     while (RemoteKeyReady()) ReadRemoteKey();

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "session/callerlog.h"
+#include "session/callernumber.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "startup/datafiles.h"
@@ -11,6 +12,7 @@ void NodeTest::SetUp() {
   ResetSystemConfig();
   ClearSessionState();
   LogEntryCount = 0;
+  CallerNumber = 0;
   SetFakeLocalTime(1991, 12, 20, 10, 42, 0);
 }
 

@@ -1,0 +1,148 @@
+/*
+** join.cpp -- the join command (J, and A for the main board): reading the
+** target from the command line or the question, the checks in their order,
+** the caller log line and the news file once per call.
+**
+** The checks come in a fixed order, each with its own text, and the
+** current conference changes only when every check has passed and the
+** conference opened: a refused join leaves the caller where he was.
+*/
+#include <cstdlib>
+
+#include "conference/conference.h"
+#include "display/displayfile.h"
+#include "platform/files.h"
+#include "session/callerlog.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+
+/* Longest answer to the join question. */
+static const int JOIN_ANSWER_LENGTH = 40;
+
+/* A number too large to be a conference, for digits beyond any int. */
+static const int TOO_LARGE = 100000;
+
+static bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+static bool IsSeparator(char c) { return c == ' ' || c == ';'; }
+
+std::string JoinArgumentOf(const std::string &commandLine) {
+  size_t cut = commandLine.find_first_of(" ;");
+  if (cut == std::string::npos) return "";
+  size_t start = cut;
+  while (start < commandLine.size() && IsSeparator(commandLine[start])) start++;
+  return commandLine.substr(start);
+}
+
+/* The decimal number at the start of text as the C library reads it
+** (blanks, a sign, digits); 0 without digits, TOO_LARGE past any
+** conference. */
+static int LeadingNumber(const std::string &text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') i++;
+  int sign = 1;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') sign = -1;
+    i++;
+  }
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
+    value = value * 10 + (text[i] - '0');
+    if (value > TOO_LARGE) value = TOO_LARGE;
+  }
+  return static_cast<int>(sign * value);
+}
+
+int JoinTarget(const std::string &argument, int current, int *byName) {
+  *byName = 0;
+  if (argument == "+") return current + 1;
+  if (argument == "-") return current - 1;
+  if ((argument.size() > 0 && IsAsciiLetter(argument[0])) || (argument.size() > 1 && IsAsciiLetter(argument[1]))) {
+    *byName = 1;
+    return FindConferenceByName(argument);
+  }
+  return LeadingNumber(argument);
+}
+
+/* A refusal: after a line end, in red, with two line ends behind it. */
+static void Refuse(const char *text) {
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  Print(2, text);
+}
+
+static bool Registered(int n) {
+  const std::string &flags = SessionState.RegisteredFlags;
+  return n >= 0 && static_cast<size_t>(n) < flags.size() && flags[static_cast<size_t>(n)] == 'X';
+}
+
+static bool NewsShown(int n) {
+  const std::string &flags = SessionState.NewsShownFlags;
+  return static_cast<size_t>(n) < flags.size() && flags[static_cast<size_t>(n)] == 'X';
+}
+
+/* The target asked for at the question; false when the caller pressed
+** Enter (stay here). */
+static bool AskJoinArgument(std::string *argument) {
+  PrintNewlines(1);
+  DisplayFile(SystemConfig.ConferenceListFile);
+  PrintNewlines(1);
+  SetColor(COLOR_GREEN);
+  InputLine(JOIN_ANSWER_LENGTH, 0, 0, "Enter Conference #/Name to Join, (+/-), (Enter)=stay here", nullptr);
+  if (SessionState.InputBuffer.empty()) {
+    PrintNewlines(1);
+    return false;
+  }
+  *argument = SessionState.InputBuffer;
+  return true;
+}
+
+void JoinConference(int mainBoard) {
+  SessionValues &s = SessionState;
+  int target = 0;
+  if (!mainBoard) {
+    std::string argument;
+    if (s.WordCount > 1)
+      argument = JoinArgumentOf(s.InputBuffer);
+    else if (!AskJoinArgument(&argument))
+      return;
+    int byName = 0;
+    target = JoinTarget(argument, s.CurrentConference, &byName);
+    if (byName && target < 0) {
+      Refuse("Invalid Conference Name!");
+      return;
+    }
+  }
+
+  if (target < 0 || target > MAX_CONFERENCE) {
+    Refuse("Invalid Conference Number!");
+    return;
+  }
+  if (!Registered(target)) {
+    Refuse("You do not have access to that Conference!");
+    return;
+  }
+  if (target == s.CurrentConference) {
+    PrintNewlines(1);
+    return;
+  }
+  if (OpenConference(target) != 0) {
+    Refuse("That Conference is not Available!");
+    return;
+  }
+
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  std::string joined = "Joined Conference: " + s.CurrentConferenceRecord.Name + " (" + std::to_string(target) + ")";
+  LogCaller(0, joined);
+  Print(2, joined + ".");
+
+  const std::string &news = s.CurrentConferenceRecord.NewsFile;
+  if (target != 0 && !NewsShown(target) && !news.empty() && FileExists(news)) {
+    DisplayFile(news);
+    PrintNewlines(1);
+    MarkConferenceNewsShown();
+  }
+}

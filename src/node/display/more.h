@@ -1,0 +1,28 @@
+/*
+** more.h -- the More prompt: after each line of long output, stop when
+** the caller's page is full and ask whether to go on.
+**
+** The prompt reads "More: (Y)es" followed by ", (N)o" while breaks are
+** allowed, ", (C)ontinuous", and ", (R)edisplay" while the display file
+** offers it (OfferRedisplay), then "? ".  The file-area options (F)lag
+** Files and (V)iew File join the prompt when the file areas exist; until
+** then F and V count as Yes.
+**
+** Invariants:
+**   1. A page of PageLength lines holds PageLength - 2 counted lines and
+**      the prompt; PageLength 0 (continuous) or MoreOff never prompts and
+**      keeps LineCount at 0.
+**   2. ForceMore is one-shot: it prompts at the next call whatever the
+**      count, and is cleared there.
+**   3. Every answer wipes the prompt line (ClearLine 75) and leaves the
+**      colour white.
+*/
+#ifndef TARN_NODE_DISPLAY_MORE_H
+#define TARN_NODE_DISPLAY_MORE_H
+
+/* Called after a line was shown and counted: 1 when the caller answered
+** No (stop the output), 0 to go on.  (C)ontinuous sets MoreOff;
+** (R)edisplay sets RedisplayRequested. */
+int MorePrompt();
+
+#endif

@@ -1,0 +1,193 @@
+/*
+** substitute.cpp -- the macros and control codes of Print's substitution
+** pass.  See substitute.h.
+**
+** The macro table is data: a name and the function that gives its value as
+** text.  A value is worked out only when its name is in the text, so that
+** the caller number file is read, and the time check made, only for texts
+** that show them.
+**
+** Invariants:
+**   1. Each macro and each control code replaces (or removes) the first
+**      place where its name occurs and nothing else; the counter goes up
+**      by one for each replacement.
+**   2. A value is inserted as it is; a macro name inside a value is left
+**      for the next pass.
+**   3. "$PASSWORD$" never shows a password or the hash that stands for
+**      one: a caller with a password sees PASSWORD_DISPLAY_LENGTH stars.
+*/
+#include "display/substitute.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "display/activeconference.h"
+#include "platform/clock.h"
+#include "records/password.h"
+#include "session/callernumber.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+/* ------------------------------------------------------ value formats */
+
+static std::string Number(int value) { return std::to_string(value); }
+
+std::string WholeNumberText(double value) {
+  if (!std::isfinite(value)) return "0"; /* a damaged total on disk */
+  char buf[400];
+  snprintf(buf, sizeof buf, "%.0f", std::round(std::fabs(value)));
+  return buf;
+}
+
+static std::string Ratio(double over, double under) {
+  if (under == 0) return "Infinite";
+  return WholeNumberText(over / under);
+}
+
+/* The mixed-case name up to its first blank. */
+static std::string FirstWord(const std::string &name) { return name.substr(0, name.find(' ')); }
+
+/* --------------------------------------------------------- the values */
+
+static const UserRecord &Caller() { return SessionState.User; }
+
+static std::string DlKbsPerUlKb() { return Number(SessionState.DownloadKRatio); }
+static std::string MinsPerDay() { return Number(SessionState.AllowedSeconds / 60); }
+static std::string DlFsPerUlF() { return Number(SessionState.DownloadFileRatio); }
+static std::string UserName() { return SessionState.UserName; }
+static std::string UserNameMixed() { return MixedCase(SessionState.UserName); }
+static std::string Password() {
+  return Caller().UserPassword.empty() || Caller().UserPassword[0] == '\0'
+             ? std::string()
+             : std::string(PASSWORD_DISPLAY_LENGTH, '*');
+}
+static std::string CityState() { return Caller().CityState; }
+static std::string BbsVersion() { return std::string("Tarnwick v") + TARN_VERSION; }
+static std::string SysopName() { return SystemConfig.SysopName; }
+static std::string SysopNameMixed() { return MixedCase(SystemConfig.SysopName); }
+static std::string BbsName() { return SystemConfig.BbsName; }
+static std::string VoiceNum() { return Caller().VoicePhone; }
+static std::string DataNum() { return Caller().DataPhone; }
+static std::string ExpireDate() { return Caller().ExpireDate; }
+static std::string LastDate() { return SessionState.PreviousDateOn; }
+static std::string LastTime() { return SessionState.PreviousTimeOn; }
+static std::string CurrentDate() { return DateText(); }
+static std::string CurrentTime() { return TimeText(); }
+static std::string ConfName() { return ActiveConference().Name; }
+static std::string BaudRate() { return SessionState.ConnectText; }
+static std::string Downloads() { return Number(Caller().DownloadCount); }
+static std::string Uploads() { return Number(Caller().UploadCount); }
+static std::string PageLength() { return Number(Caller().PageLength); }
+static std::string TimesOn() { return Number(Caller().TimesOn); }
+static std::string DoorsEntered() { return Number(Caller().DoorsEntered); }
+static std::string MsgsEntered() { return Number(Caller().MessagesEntered); }
+static std::string Sec() { return Number(Caller().SecurityLevel); }
+static std::string MinsLeft() { return Number(CheckTimeLeft()); }
+static std::string MinsUsed() { return Number(SessionState.ElapsedSeconds / 60); }
+static std::string UploadK() { return WholeNumberText(Caller().UploadKTotal); }
+static std::string EventTime() { return SessionState.NextEventTime; }
+static std::string DownloadK() { return WholeNumberText(Caller().DownloadKTotal); }
+static std::string DlkPerUlk() { return Ratio(Caller().DownloadKTotal, Caller().UploadKTotal); }
+static std::string DlsPerUl() { return Ratio(Caller().DownloadCount, Caller().UploadCount); }
+static std::string SysopStart() { return SystemConfig.SysopStart; }
+static std::string SysopEnd() { return SystemConfig.SysopEnd; }
+static std::string FirstNameMixed() { return FirstWord(MixedCase(SessionState.UserName)); }
+static std::string NodeNum() { return Number(SystemConfig.NodeNumber); }
+static std::string BirthDate() { return Caller().BirthDate; }
+
+struct Macro {
+  const char *name;
+  std::string (*value)();
+};
+
+/* In the order a pass tries them. */
+static const Macro MACRO_TABLE[] = {
+    {"$DLKBSPERULKB$", DlKbsPerUlKb}, {"$MINSPERDAY$", MinsPerDay},
+    {"$DLFSPERULF$", DlFsPerUlF},     {"$USERNAME$", UserName},
+    {"$USERNAMEM$", UserNameMixed},   {"$PASSWORD$", Password},
+    {"$CITYSTATE$", CityState},       {"$BBSVERSION$", BbsVersion},
+    {"$SYSOPNAME$", SysopName},       {"$SYSOPNAMEM$", SysopNameMixed},
+    {"$BBSNAME$", BbsName},           {"$VOICENUM$", VoiceNum},
+    {"$DATANUM$", DataNum},           {"$EXPIREDATE$", ExpireDate},
+    {"$LASTDATE$", LastDate},         {"$LASTTIME$", LastTime},
+    {"$CURRENTDATE$", CurrentDate},   {"$CURRENTTIME$", CurrentTime},
+    {"$CONFNAME$", ConfName},         {"$BAUDRATE$", BaudRate},
+    {"$DOWNLOADS$", Downloads},       {"$UPLOADS$", Uploads},
+    {"$PAGELENGTH$", PageLength},     {"$TIMESON$", TimesOn},
+    {"$DOORSENTERED$", DoorsEntered}, {"$MSGSENTERED$", MsgsEntered},
+    {"$SEC$", Sec},                   {"$MINSLEFT$", MinsLeft},
+    {"$MINSUSED$", MinsUsed},         {"$UPLOADK$", UploadK},
+    {"$EVENTTIME$", EventTime},       {"$DOWNLOADK$", DownloadK},
+    {"$DLKPERULK$", DlkPerUlk},       {"$DLSPERUL$", DlsPerUl},
+    {"$SYSOPSTART$", SysopStart},     {"$SYSOPEND$", SysopEnd},
+    {"$FIRSTNAMEM$", FirstNameMixed}, {"$NODENUM$", NodeNum},
+    {"$BIRTHDATE$", BirthDate},
+};
+
+/* ------------------------------------------------------- replacement */
+
+/* Replace the first place of name in *work by the value value() gives;
+** 1 when the name was there. */
+static int ReplaceFirst(std::string *work, const char *name, std::string (*value)()) {
+  size_t at = work->find(name);
+  if (at == std::string::npos) return 0;
+  work->replace(at, std::char_traits<char>::length(name), value());
+  return 1;
+}
+
+void ExpandMacros(std::string *work, int *replacements) {
+  for (const Macro &m : MACRO_TABLE) *replacements += ReplaceFirst(work, m.name, m.value);
+}
+
+/* ------------------------------------------------------ control codes */
+
+static void DoClearScreen() { ClearScreen(); }
+static void DoMore() { SessionState.ForceMore = 1; }
+static void DoMoreOff() { SessionState.MoreOff = 1; }
+static void DoMoreOn() { SessionState.MoreOff = 0; }
+static void DoBreakOff() { SessionState.BreakAllowed = 0; }
+static void DoBreakOn() { SessionState.BreakAllowed = 1; }
+
+/* The key is asked for before any of the line is shown. */
+static void DoAnyKey() {
+  SetColor(COLOR_RED);
+  SendBoth("Press (Any Key) To Continue");
+  GetKey();
+  ClearLine(28);
+}
+
+struct ControlCode {
+  const char *name;
+  void (*action)();
+};
+
+static const ControlCode CONTROL_CODES[] = {
+    {"$CLS$", DoClearScreen},   {"$MORE$", DoMore},       {"$MOREOFF$", DoMoreOff},
+    {"$MOREON$", DoMoreOn},     {"$BREAKOFF$", DoBreakOff}, {"$BREAKON$", DoBreakOn},
+    {"$ANYKEY$", DoAnyKey},
+};
+
+static std::string Nothing() { return std::string(); }
+
+void ApplyControlCodes(std::string *work, int *replacements) {
+  for (const ControlCode &c : CONTROL_CODES) {
+    if (!ReplaceFirst(work, c.name, Nothing)) continue;
+    *replacements += 1;
+    c.action();
+  }
+}
+
+/* ------------------------------------------------------ caller number */
+
+static std::string CallerNum() {
+  BumpCallerNumber(0);
+  return WholeNumberText(CallerNumber);
+}
+
+void ReplaceCallerNumber(std::string *work, int *replacements) {
+  *replacements += ReplaceFirst(work, "$CALLERNUM$", CallerNum);
+}

@@ -1,0 +1,53 @@
+/*
+** nodelist.h -- who is on line: the other nodes' records read for the
+** who's-on-line list and for refusing a name that is already on line.
+**
+** Both read the other records into a record of their own, never into the
+** node's record buffer, so the buffer keeps the node's own record
+** (including changes not yet written) and a record the file does not hold
+** is never mistaken for the one read before it.
+**
+** Layout of a list line (60 columns of blanks, fields laid over them):
+**
+**   COLUMN FIELD
+**        0 node number in decimal, no padding
+**        3 status text (at most 28 characters: "In %s Door" with a
+**          door name of 20)
+**       34 the caller's name, except for a node waiting for calls
+**
+** Chat colours: node n has colour n mod 6 of Blue, Yellow, Green, Cyan,
+** Magenta, Red; node chat shows node n's typing in it.
+*/
+#ifndef TARN_NODE_MULTINODE_NODELIST_H
+#define TARN_NODE_MULTINODE_NODELIST_H
+
+#include <string>
+
+#include "multinode/noderecord.h"
+#include "terminal/output.h"
+
+/* Columns of a list line. */
+constexpr size_t NODE_LINE_WIDTH = 60;
+constexpr size_t NODE_LINE_STATUS_COLUMN = 3;
+constexpr size_t NODE_LINE_USER_COLUMN = 34;
+
+/* True when a node other than this one (1 ... NodeCount) is running
+** (Status not 0) with exactly this name (byte for byte). */
+bool IsUserOnAnotherNode(const std::string &name);
+
+/* The who's-on-line list.  withColours adds the chat colour column (node
+** chat's page command); the WHO command and the sysop's node commands
+** show it without. */
+void ShowNodeList(bool withColours);
+
+/* The status text of a record as the list shows it. */
+std::string NodeStatusText(const NodeRecord &r);
+
+/* The 60-column line of node n (blanks kept at the end). */
+std::string NodeListLine(int n, const NodeRecord &r);
+
+/* Node n's chat colour and its name. */
+TextColor NodeChatColor(int n);
+const char *NodeChatColorName(int n);
+
+#endif

@@ -1,0 +1,246 @@
+/*
+** dispatcher.cpp -- CommandDispatcher and the command table.  See
+** dispatcher.h.
+**
+** The table is data: the words of a row, the key of its level in
+** CommandLevels (none for C, T and ?), and its action.  An action returns
+** PAUSE when the end-of-command pause follows and NO_PAUSE when it does
+** not.  The actions of other features are in commands_pending.h; the
+** features that no part of this system provides (message reading and
+** entry, file areas and transfers, questionnaires and the rest) answer as
+** an unknown word does, after the security check.
+*/
+#include "session/dispatcher.h"
+
+#include <cctype>
+#include <string>
+
+#include "conference/conference.h"
+#include "display/prompts.h"
+#include "multinode/nodelist.h"
+#include "multinode/noderecord.h"
+#include "session/commands_pending.h"
+#include "session/logoff.h"
+#include "session/logon_pending.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "users/settings.h"
+
+enum CommandEnd { NO_PAUSE = 0, PAUSE = 1 };
+
+void ShowInvalidCommand() {
+  SetColor(COLOR_RED);
+  Print(2, "Invalid Command Selection!");
+}
+
+static std::string UpperCase(std::string text) {
+  for (char &c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+/* -------------------------------------------------- the commands here */
+
+static int NotProvided() {
+  ShowInvalidCommand();
+  return NO_PAUSE;
+}
+
+static int Join() {
+  JoinConference(0);
+  return PAUSE;
+}
+
+/* A: back to the main board; further words are ignored. */
+static int MainBoard() {
+  JoinConference(1);
+  return PAUSE;
+}
+
+static int TerminalType() {
+  PrintNewlines(1);
+  AskTerminalType(1);
+  PrintNewlines(1);
+  return PAUSE;
+}
+
+static int WhoIsOnLine() {
+  PrintNewlines(1);
+  ShowNodeList(false);
+  PrintNewlines(1);
+  return PAUSE;
+}
+
+/* T: the protocol letter from the line, or asked for. */
+static int DefaultProtocol() {
+  PrintNewlines(1);
+  uint8_t &protocol = SessionState.User.DefaultProtocol;
+  if (SessionState.WordCount > 1 && !SessionState.InputWords[1].empty()) {
+    protocol = static_cast<uint8_t>(toupper(static_cast<unsigned char>(SessionState.InputWords[1][0])));
+  } else {
+    char chosen = ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no change");
+    if (chosen) protocol = static_cast<uint8_t>(chosen); /* Enter keeps the letter */
+  }
+  /* No protocol chosen yet shows as empty brackets, not as a cut text. */
+  std::string letter = protocol ? std::string(1, static_cast<char>(protocol)) : std::string();
+  SetColor(COLOR_RED);
+  Print(2, "Default Protocol Set To (" + letter + ").");
+  return PAUSE;
+}
+
+static int ExpertToggle() {
+  int16_t &expert = SessionState.User.ExpertMode;
+  expert = expert ? 0 : 1;
+  PrintNewlines(1);
+  SetColor(COLOR_WHITE);
+  Print(2, expert ? "Expert Mode On ..." : "Expert Mode Off ...");
+  return PAUSE;
+}
+
+/* 5: the node's page bell, kept in the own node record across runs. */
+static int PageBellToggle() {
+  SessionState.PageBell = SessionState.PageBell ? 0 : 1;
+  PrintNewlines(1);
+  SetColor(COLOR_WHITE);
+  Print(2, SessionState.PageBell ? "Page Bell On ..." : "Page Bell Off ...");
+  SessionState.NodeBuffer.PageBell = static_cast<uint8_t>(SessionState.PageBell);
+  SessionState.NodeBuffer.BeepsOn = static_cast<uint8_t>(SessionState.BeepsOn);
+  WriteNodeRecord(OwnNodeIndex(), true);
+  DrawStatusLines();
+  return PAUSE;
+}
+
+static int GoodbyeCommand() { Goodbye(); }
+
+static int Help() { return HelpPrompt() == 1 ? NO_PAUSE : PAUSE; }
+
+static int TimeBank() {
+  TimeBankCommand();
+  return PAUSE;
+}
+
+/* P and 7 serve remote callers only, whatever the level. */
+static int Page() {
+  if (!SessionState.LocalLogon) return CommandPageSysop();
+  SetColor(COLOR_RED);
+  Print(2, "Page is for Remote Users Only!");
+  return PAUSE;
+}
+
+static int RemoteDos() {
+  if (!SessionState.LocalLogon) return CommandRemoteDos();
+  SetColor(COLOR_RED);
+  Print(2, "Remote DOS is for Remote Users Only!");
+  return PAUSE;
+}
+
+/* ------------------------------------------------------------ the table */
+
+struct Command {
+  const char *words[4]; /* the spellings of the row; unused ones null */
+  const char *levelKey; /* key in CommandLevels; null: open to all */
+  int (*action)();
+  int quietRefusal; /* a caller below the level sees only the pause */
+};
+
+/* In the order the words are compared. */
+static const Command COMMAND_TABLE[] = {
+    {{"A"}, "J", MainBoard, 0},
+    {{"BI"}, "BI", NotProvided, 0},
+    {{"BB"}, "BB", CommandBbsList, 0},
+    {{"B"}, "B", CommandBulletins, 0},
+    {{"CH", "NO", "CHAT", "NODE"}, "CH", CommandNodeChat, 0},
+    {{"C"}, nullptr, TerminalType, 0},
+    {{"DO", "OP", "DOOR", "OPEN"}, "DO", CommandDoors, 0},
+    {{"D"}, "D", NotProvided, 0},
+    {{"ED"}, "ED", NotProvided, 0},
+    {{"E"}, "E", NotProvided, 0},
+    {{"FL"}, "FL", NotProvided, 0},
+    {{"F"}, "F", NotProvided, 0},
+    {{"G"}, "G", GoodbyeCommand, 0},
+    {{"I"}, "I", CommandWelcomeNews, 0},
+    {{"J"}, "J", Join, 0},
+    {{"K"}, "K", NotProvided, 0},
+    {{"L"}, "L", NotProvided, 0},
+    {{"M"}, "M", CommandScanSelection, 0},
+    {{"?"}, nullptr, Help, 0},
+    {{"N"}, "N", NotProvided, 0},
+    {{"O"}, "O", NotProvided, 0},
+    {{"P"}, "P", Page, 0},
+    {{"Q"}, "Q", NotProvided, 0},
+    {{"RE"}, "RE", NotProvided, 0},
+    {{"R"}, "R", NotProvided, 0},
+    {{"S"}, "S", NotProvided, 0},
+    {{"TI"}, "TI", TimeBank, 0},
+    {{"T"}, nullptr, DefaultProtocol, 0},
+    {{"US"}, "US", CommandUserList, 0},
+    {{"U"}, "U", NotProvided, 0},
+    {{"VI"}, "VI", NotProvided, 0},
+    {{"V"}, "V", NotProvided, 0},
+    {{"WH", "WHO"}, "WH", WhoIsOnLine, 0},
+    {{"W"}, "M", CommandUserSettings, 0},
+    {{"X"}, "X", ExpertToggle, 0},
+    {{"Y"}, "Y", NotProvided, 0},
+    {{"Z"}, "Z", NotProvided, 0},
+    {{"11"}, "11", CommandDropNode, 0},
+    {{"10"}, "10", CommandSearchCallerLog, 0},
+    {{"1"}, "1", CommandViewCallerLog, 0},
+    {{"2"}, "2", CommandDos, 0},
+    {{"3"}, "3", NotProvided, 0},
+    {{"4"}, "4", CommandViewTextFile, 0},
+    {{"5"}, "5", PageBellToggle, 0},
+    {{"6"}, "6", NotProvided, 1},
+    {{"7"}, "7", RemoteDos, 1},
+    {{"8"}, "8", CommandLogOffNode, 0},
+    {{"9"}, "9", NotProvided, 0},
+};
+
+static const Command *FindCommand(const std::string &word) {
+  for (const Command &c : COMMAND_TABLE)
+    for (const char *w : c.words)
+      if (w && word == w) return &c;
+  return nullptr;
+}
+
+/* ------------------------------------------------------------- the loop */
+
+static void EndOfCommandPause() {
+  if (SessionState.User.ExpertMode) return;
+  SetColor(COLOR_RED);
+  Print(0, "Press (Any Key) To Continue");
+  GetKey();
+  ClearLine(28);
+}
+
+/* Run a found command: its security check, its action, its pause. */
+static void RunCommand(const Command &c) {
+  if (c.levelKey && SessionState.User.SecurityLevel < CommandLevel(c.levelKey)) {
+    if (c.quietRefusal) {
+      EndOfCommandPause();
+      return;
+    }
+    PrintNewlines(1);
+    SetColor(COLOR_RED);
+    Print(2, "Insufficient Security for Command!");
+    return;
+  }
+  if (c.action() == PAUSE) EndOfCommandPause();
+}
+
+void DispatchOneCommand() {
+  CommandPrompt();
+  const Command *c = FindCommand(UpperCase(SessionState.InputWords[0]));
+  if (c) {
+    RunCommand(*c);
+    return;
+  }
+  if (CommandDoorByName(SessionState.InputBuffer)) return;
+  ShowInvalidCommand();
+}
+
+void CommandDispatcher() {
+  for (;;) DispatchOneCommand();
+}

@@ -1,0 +1,478 @@
+/*
+** logon.cpp -- the logon of a call: the speed check, the banner, the
+** terminal type, the name and password, the checks that keep a caller
+** out, the subscription expiry, the logon files, and the hand-over to the
+** command dispatcher.  See logon.h for the invariants.
+**
+** Texts and log lines are the system's own and appear in this order on
+** every call; a node-password logon (the answer "C =" at the terminal
+** question) is the short form: no welcome, logon, expiry, news or
+** birthday screens and no pauses, but every check that keeps a caller out.
+*/
+#include "session/logon.h"
+
+#include <string>
+
+#include "conference/conference.h"
+#include "display/displayfile.h"
+#include "multinode/nodelist.h"
+#include "multinode/noderecord.h"
+#include "platform/files.h"
+#include "records/password.h"
+#include "session/calendar.h"
+#include "session/callerlog.h"
+#include "session/callernumber.h"
+#include "session/dispatcher.h"
+#include "session/logoff.h"
+#include "session/logon_pending.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+#include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "users/limits.h"
+#include "users/settings.h"
+#include "users/userfile.h"
+
+/* Name prompts of one logon beyond which the call ends (six prompts). */
+static const int MAX_NAME_ATTEMPTS = 5;
+
+/* Width of "Press (Any Key) To Continue", blanked after the key. */
+static const int ANY_KEY_WIDTH = 28;
+
+static std::string UpperCase(std::string s) {
+  for (char &c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+/* The bell of the banner and of a wrong password: to the caller, and on
+** the local console when the beeps are on. */
+static void RingBell() {
+  if (!SessionState.LocalLogon) SendRemoteChar('\a');
+  if (SessionState.BeepsOn) LocalPlainWrite("\a");
+}
+
+static void PressAnyKey() {
+  SetColor(COLOR_RED);
+  Print(0, "Press (Any Key) To Continue");
+  GetKey();
+  ClearLine(ANY_KEY_WIDTH);
+}
+
+/* A text that holds the caller's name: shown as it is, since the name is
+** the caller's own text and must not act as a macro or control code. */
+static void PrintRaw(int newlines, const std::string &text) {
+  SessionState.RawNextPrint = 1;
+  Print(newlines, text);
+}
+
+void CloseOutAndEnd() {
+  CloseOutCall();
+  EndCall(END_FORCED_OFF);
+}
+
+/* A refusal after the record is known: red text, the log line, close out
+** and end. */
+[[noreturn]] static void RefuseAndEnd(const char *text, int newlines, const char *logLine) {
+  SetColor(COLOR_RED);
+  Print(newlines, text);
+  if (logLine) LogCaller(0, logLine);
+  CloseOutAndEnd();
+}
+
+/* ---------------------------------------------------- speed and banner */
+
+void CheckMinimumSpeed() {
+  if (SystemConfig.MinimumBps <= SessionState.ConnectBps) return;
+  SetColor(COLOR_RED);
+  PrintNewlines(1);
+  Print(2, "Sorry, at least " + std::to_string(SystemConfig.MinimumBps) + " bps is required!");
+  DrainOutput();
+  EndCall(END_FORCED_OFF);
+}
+
+void ConnectionBanner() {
+  SessionValues &s = SessionState;
+  if (!s.LocalLogon) SendRemoteChar('\f');
+  RingBell();
+  PrintNewlines(1);
+  std::string connection = s.LocalLogon ? std::string("Local") : std::to_string(s.ConnectBps) + " bps";
+  Print(1, "  Connection: " + connection + ", Date: " + s.Today + ", Time: " + s.LogonTimeText + ".");
+  Print(1, "Connected To: " + SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText + ").");
+}
+
+/* --------------------------------------------- terminal and welcome */
+
+/* The node password asked for after "C =": failing it ends the call at
+** once, before anything of the caller is known. */
+static void NodePasswordLogon() {
+  SessionState.NodePasswordPassed = 1;
+  if (AskPassword(3, 1)) return;
+  PrintNewlines(1);
+  EndCall(END_FORCED_OFF);
+}
+
+void TerminalAndWelcome() {
+  SessionValues &s = SessionState;
+  AskTerminalType(0);
+  bool suffix = false;
+  if (s.WordCount > 1 && s.InputBuffer.size() > 2) {
+    char mark = s.InputBuffer[2];
+    if (mark == '=' && !SystemConfig.NodePassword.empty()) {
+      NodePasswordLogon();
+      suffix = true;
+    } else if (mark == 'Q' || mark == 'q') {
+      s.QuickLogon = 1;
+      suffix = true;
+    }
+  }
+  if ((suffix && SystemConfig.WelcomeAbortable) || s.NodePasswordPassed) return;
+  s.MoreOff = 1;
+  s.BreakAllowed = SystemConfig.WelcomeAbortable ? 1 : 0;
+  DisplayFile(SystemConfig.WelcomeFile);
+}
+
+/* ------------------------------------------------------------- name */
+
+static int CountBlanks(const std::string &s) {
+  int n = 0;
+  for (char c : s)
+    if (c == ' ') n++;
+  return n;
+}
+
+/* The session's three forms of an accepted name. */
+static void TakeName(const std::string &name) {
+  SessionValues &s = SessionState;
+  s.UserName = name;
+  s.UserNameMixed = MixedCase(name);
+  size_t blank = s.UserNameMixed.find(' ');
+  s.FirstNameMixed = blank == std::string::npos ? s.UserNameMixed : s.UserNameMixed.substr(0, blank);
+}
+
+void AskUserName() {
+  SessionValues &s = SessionState;
+  for (;;) {
+    if (s.NameAttempts > MAX_NAME_ATTEMPTS) {
+      PrintNewlines(1);
+      EndCall(END_FORCED_OFF);
+    }
+    PrintNewlines(1);
+    s.NameAttempts++;
+    SetColor(COLOR_YELLOW);
+    s.Check7E1 = 1;
+    InputLine(25, 25, 1, "What is your full name (first and last)", nullptr);
+    s.Check7E1 = 0;
+    if (s.InputBuffer.empty()) continue;
+    std::string name = UpperCase(s.InputBuffer);
+    if (name == "ALL") continue;
+    for (char &c : name)
+      if (c == ';') c = ' ';
+    if (!SystemConfig.OneWordNamesAllowed && CountBlanks(name) != 1) {
+      SetColor(COLOR_RED);
+      PrintNewlines(1);
+      Print(1, "Sorry, this BBS requires a two-word (first and last) name!");
+      continue;
+    }
+    TakeName(name);
+    return;
+  }
+}
+
+/* --------------------------------------------------------- password */
+
+/* Forget an answer that held a password as soon as it has been used. */
+static void ForgetAnswer() {
+  SessionValues &s = SessionState;
+  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
+  s.InputBuffer.clear();
+  for (std::string &w : s.InputWords) w.clear();
+  s.WordCount = 0;
+}
+
+/* Equal texts without regard to case, taking as long for every entry of
+** the same length. */
+static bool SameWithoutCase(const std::string &a, const std::string &b) {
+  std::string ua = UpperCase(a), ub = UpperCase(b);
+  unsigned diff = ua.size() == ub.size() ? 0u : 1u;
+  for (size_t i = 0; i < ua.size(); i++) diff |= static_cast<unsigned char>(ua[i]) ^ static_cast<unsigned char>(i < ub.size() ? ub[i] : 0);
+  return diff == 0;
+}
+
+/* The entry checked against the node password or the caller's record.  A
+** password of several words (the settings store the whole answer) is
+** given whole; the first word alone is what the check has always taken. */
+static bool EntryMatches(const std::string &firstWord, const std::string &whole, int nodePassword, std::string *matched) {
+  const std::string *tries[2] = {&firstWord, &whole};
+  int count = whole != firstWord ? 2 : 1;
+  for (int i = 0; i < count; i++) {
+    bool ok = nodePassword ? SameWithoutCase(*tries[i], SystemConfig.NodePassword)
+                           : CheckUserPassword(SessionState.User, *tries[i]) == 1;
+    if (ok) {
+      *matched = *tries[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+int AskPassword(int tries, int nodePassword) {
+  SessionValues &s = SessionState;
+  for (int attempt = 1; attempt <= tries; attempt++) {
+    SetColor(COLOR_CYAN);
+    s.HideInput = 1;
+    if (nodePassword)
+      InputLine(MAX_ANSWER, 0, 0, "Enter Password (No Echo)/Other Data (Separated by ~)", nullptr);
+    else
+      InputLine(20, 20, 0, "Enter Password (No Echo)", nullptr);
+    s.HideInput = 0;
+    if (s.WordCount > 0) {
+      std::string matched;
+      bool ok = EntryMatches(s.InputWords[0], s.InputBuffer, nodePassword, &matched);
+      /* A clear-text password written by another tool is replaced by its
+      ** hash as soon as its owner has given it. */
+      if (ok && !nodePassword && !PasswordIsHashed(s.User)) SetUserPassword(&s.User, matched);
+      matched.assign(matched.size(), ' ');
+      ForgetAnswer();
+      if (ok) return 1;
+    }
+    SetColor(COLOR_RED);
+    RingBell();
+    Print(1, "Wrong Password!");
+    if (!s.NodePasswordPassed) LogCaller(0, "Wrong Password!");
+  }
+  return 0;
+}
+
+void PasswordFailure() {
+  SessionValues &s = SessionState;
+  s.RecordNumber = -1;
+  SetColor(COLOR_RED);
+  PrintNewlines(1);
+  if (OpenConference(0) != 0) {
+    Print(1, "Sorry, Cannot Join Conference # 0!");
+    LogCaller(0, "Conference # 0 Not Available!");
+    EndCall(END_FORCED_OFF);
+  }
+  AskYesNo("Leave a Message to the SysOp Regarding Password Failure", "Y");
+  if (!s.AnsweredNo) {
+    s.CarriedSeconds = 0;
+    s.AllowedSeconds = 400;
+    s.User.SecurityLevel = 0;
+    LeavePasswordFailureMessage();
+  }
+  SetColor(COLOR_RED);
+  PrintNewlines(1);
+  Print(1, "Excessive Password Failures, Logging You Off!");
+  LogCaller(0, "Excessive Logon Password Failures!");
+  EndCall(END_FORCED_OFF);
+}
+
+/* ----------------------------------------------------- logon files */
+
+int ShowSecurityLogonFile() {
+  const std::string &dir = SystemConfig.SecurityFilesDir;
+  std::string level = std::to_string(SessionState.User.SecurityLevel);
+  std::string name = dir.empty() ? level : dir + "\\" + level;
+  SessionState.NoSecurityVariant = 1;
+  SessionState.BreakAllowed = 0;
+  SessionState.TimeCheckSuspended = 1;
+  /* Not abortable: 1 can only mean that no file (plain or variant) is there. */
+  return DisplayFile(name);
+}
+
+/* The sysop's file for this one caller; true when one was shown. */
+static bool ShowUserLogonFile() {
+  UserRecord &u = SessionState.User;
+  if (u.UserLogonFile.empty() || !FileExists(u.UserLogonFile)) return false;
+  SessionState.NoSecurityVariant = 1;
+  DisplayFile(u.UserLogonFile);
+  LogCaller(0, "User Specific Logon File Displayed");
+  if (SystemConfig.DeleteUserLogonFile) {
+    FileDelete(u.UserLogonFile);
+    u.UserLogonFile.clear();
+  }
+  return true;
+}
+
+/* ------------------------------------------------------ the sequence */
+
+/* The first conference the caller may join, or -1. */
+static int FirstRegisteredConference() {
+  const std::string &flags = SessionState.RegisteredFlags;
+  for (int c = 0; c <= MAX_CONFERENCE && static_cast<size_t>(c) < flags.size(); c++)
+    if (flags[static_cast<size_t>(c)] == 'X') return c;
+  return -1;
+}
+
+/* Subscription end: the caller's level and registrations become those he
+** keeps after it, once (the date is cleared). */
+static void ApplyExpiry() {
+  SessionValues &s = SessionState;
+  int expires = DateNumber(s.User.ExpireDate);
+  if (expires == 0 || DateNumber(s.Today) < expires) return;
+  if (!s.NodePasswordPassed) DisplayFile(SystemConfig.ExpiredFile);
+  s.RegisteredFlags = s.ExpiredRegisteredFlags;
+  s.User.SecurityLevel = s.User.ExpiredSecurity;
+  LookupLimits();
+  SetIdleStatus();
+  s.User.ExpireDate = "00/00/00";
+}
+
+static void RefuseLockedOut() {
+  RefuseAndEnd("You are Locked Out of this BBS!", 2, "User is Locked Out of BBS!");
+}
+
+static void ShowLogonScreens() {
+  int noSecurityFile = ShowSecurityLogonFile();
+  PrintNewlines(1);
+  bool userFileShown = ShowUserLogonFile();
+  if (noSecurityFile == 0 && !userFileShown) PressAnyKey();
+}
+
+static void NewsAndPause() {
+  SessionValues &s = SessionState;
+  if (s.User.SecurityLevel >= CommandLevel("Y")) LogonMessageScan();
+  if (s.PreviousDateOn != s.User.LastDateOn) {
+    DisplayFile(s.CurrentConferenceRecord.NewsFile);
+    MarkConferenceNewsShown();
+  }
+  PressAnyKey();
+}
+
+static void BirthDateOrBirthday() {
+  SessionValues &s = SessionState;
+  if (s.User.BirthDate.empty()) {
+    AskBirthDate();
+    PrintNewlines(1);
+  } else if (s.User.BirthDate.size() >= 5 && s.User.BirthDate.compare(0, 5, s.Today, 0, 5) == 0) {
+    LogCaller(0, "Birthday File Displayed");
+    DisplayFile(SystemConfig.BirthdayFile);
+    PressAnyKey();
+    PrintNewlines(1);
+  }
+}
+
+void LogonSequence() {
+  SessionValues &s = SessionState;
+  s.Identified = 1;
+  ResetDisplayFlags();
+  DrawStatusLines();
+  PrintNewlines(1);
+
+  if (IsUserOnAnotherNode(s.UserName)) {
+    SetColor(COLOR_RED);
+    PrintRaw(1, s.UserName + " is Logged Onto Another Node!");
+    CloseOutAndEnd();
+  }
+  int first = FirstRegisteredConference();
+  if (first < 0) RefuseAndEnd("You have no Conference to Join!", 1, "User has no Conference to Join!");
+  if (OpenConference(first) != 0)
+    RefuseAndEnd("Sorry, no Conferences are Available to You!", 1, "No Conferences are Available to User!");
+
+  /* A record that was never on (just registered) keeps "None". */
+  if (s.User.LastDateOn != "00/00/00" || s.PreviousDateOn != "None") {
+    s.PreviousDateOn = s.User.LastDateOn;
+    s.PreviousTimeOn = s.User.LastTimeOn;
+  }
+  s.User.LastDateOn = s.Today;
+  s.User.LastTimeOn = s.LogonTimeText;
+
+  if (!s.NodePasswordPassed) ShowLogonScreens();
+  if (s.User.SecurityLevel < 1) RefuseLockedOut();
+  SetIdleStatus();
+  WriteNodeRecord(OwnNodeIndex(), false);
+
+  ApplyExpiry();
+  /* A subscription whose after-expiry level is 0 locks the caller out now,
+  ** not only from his next call on. */
+  if (s.User.SecurityLevel < 1) RefuseLockedOut();
+  if (SystemConfig.LimitedAccessLevel > s.User.SecurityLevel) {
+    DisplayFile(SystemConfig.LimitedAccessFile);
+    RefuseAndEnd("Sorry, this is a Limited Access Node!", 1, "Sorry, this is a Limited Access Node!");
+  }
+
+  if (!s.NodePasswordPassed) NewsAndPause();
+  if (s.User.TimesOn < INT16_MAX) s.User.TimesOn++;
+  BumpCallerNumber(1);
+  if (!s.LocalLogon) {
+    if (s.User.AutoPage == 'I') LogonPageSysop(PAGE_INVISIBLE_AUTO);
+    if (s.User.AutoPage == 'V') LogonPageSysop(PAGE_VISIBLE_AUTO);
+  }
+  PrintNewlines(1);
+  AdjustTimeForEvent(0);
+  if (!s.NodePasswordPassed) BirthDateOrBirthday();
+  s.LogonLastFileScan = s.User.LastFileScan;
+  if (s.LogonDoorNumber != 0) RunLogonDoor(s.LogonDoorNumber);
+  CommandDispatcher();
+}
+
+/* ------------------------------------------------------------ logon */
+
+std::string TerminalText() {
+  if (!SessionState.EightBitLine) return "7E1";
+  switch (SessionState.TerminalType) {
+    case 1: return "B&W";
+    case 2: return "Color";
+    default: return "Non";
+  }
+}
+
+/* Steps of a known name before its password: the record, the logon line,
+** the level's limits and today's minutes already used.  The record number
+** is held back until the password has been given (logon.h, invariant 2). */
+static void LoadKnownCaller(int32_t record) {
+  SessionValues &s = SessionState;
+  s.RecordNumber = record;
+  if (LoadUser() != 0) {
+    /* The index names a record the user file does not hold. */
+    SetColor(COLOR_RED);
+    Print(1, "Sorry, your User Record cannot be Read!");
+    LogCaller(0, "User Record " + std::to_string(record) + " cannot be Read!");
+    EndCall(END_FORCED_OFF);
+  }
+  s.RecordNumber = -1;
+  s.LogonLine += " (Sec " + std::to_string(s.User.SecurityLevel) + ")";
+  LogCaller(1, s.LogonLine);
+  LookupLimits();
+  if (s.User.LastDateOn == s.Today)
+    s.CarriedSeconds = s.User.MinutesUsedToday * 60;
+  else
+    s.User.DownloadKToday = 0;
+  DrawStatusLines();
+}
+
+void Logon() {
+  SessionValues &s = SessionState;
+  CheckMinimumSpeed();
+  ConnectionBanner();
+  PurgeInput();
+  TerminalAndWelcome();
+  for (;;) {
+    AskUserName();
+    s.LoggedOn = 1;
+    s.ConnectText = s.LocalLogon ? std::string("Local") : std::to_string(s.ConnectBps);
+    s.LogonLine = s.Today + " " + s.UserName + " (" + s.ConnectText + ") (" + TerminalText() + ")";
+    s.NodeBuffer.UserName = s.UserName;
+    s.NodeBuffer.Status = 'o';
+    WriteNodeRecord(OwnNodeIndex(), false);
+
+    int32_t record = FindUser(s.UserName);
+    if (record < 0) {
+      s.RecordNumber = -1;
+      if (NewUserRegistration() == 1) continue;
+      LogonSequence();
+    }
+    LoadKnownCaller(record);
+    bool clearText = !PasswordIsHashed(s.User);
+    if (!AskPassword(3, 0)) PasswordFailure();
+    s.RecordNumber = record;
+    if (clearText && PasswordIsHashed(s.User)) SaveUser();
+    LogonSequence();
+  }
+}

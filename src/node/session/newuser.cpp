@@ -1,0 +1,197 @@
+/*
+** newuser.cpp -- new-user registration: the name confirmed, the admission
+** rules, the caller's details, the start values of every other field, and
+** the new record claimed and indexed.
+**
+** Invariants:
+**   1. Every refusal ends the call before anything reaches the user file.
+**   2. The record number is claimed and the record written as one step
+**      under the user file's claim lock (ClaimNewUserRecord), so two nodes
+**      registering at the same moment never get the same number.
+**   3. The new record starts from zero bytes: fields registration does not
+**      set stay zero, as other tools expect of a new record.
+*/
+#include <string>
+
+#include "display/displayfile.h"
+#include "multinode/nodelist.h"
+#include "platform/files.h"
+#include "records/user_record.h"
+#include "session/callerlog.h"
+#include "session/logoff.h"
+#include "session/logon.h"
+#include "session/logon_pending.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+#include "users/limits.h"
+#include "users/settings.h"
+#include "users/userfile.h"
+
+/* A display that the caller may not stop and that shows no level variant
+** (the caller has no level of his own yet). */
+static void ShowUnbroken(const std::string &name) {
+  SessionState.BreakAllowed = 0;
+  SessionState.NoSecurityVariant = 1;
+  DisplayFile(name);
+}
+
+/* The 200 flags of the configured default registrations. */
+static std::string DefaultFlags() {
+  std::string flags = SystemConfig.DefaultConferenceFlags;
+  flags.resize(CONFERENCE_COUNT, ' ');
+  return flags;
+}
+
+/* Step 3: "JOHN SMITH, is this your full name"; false unless Yes. */
+static bool NameConfirmed() {
+  SessionState.RawNextPrint = 1; /* the prompt holds the caller's own text */
+  AskYesNo(SessionState.UserName + ", is this your full name", "N");
+  return SessionState.AnsweredYes != 0;
+}
+
+static void RefuseName() {
+  SetColor(COLOR_RED);
+  PrintNewlines(1);
+  Print(1, "Sorry, that name is not allowed on this system!");
+  LogCaller(0, "User's Name is in the Aliases File!");
+  EndCall(END_FORCED_OFF);
+}
+
+/* The caller's details, with the questions of the settings command. */
+static void AskDetails() {
+  UserRecord &u = SessionState.User;
+  PrintNewlines(1);
+  ChangePassword(0);
+  PrintNewlines(1);
+  AskDataPhone();
+  PrintNewlines(1);
+  AskVoicePhone();
+  PrintNewlines(1);
+  AskCityState();
+  PrintNewlines(1);
+  AskBirthDate();
+  PrintNewlines(1);
+  AskPageLength(0);
+
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  InputLine(1, 1, 0, "Use Full Screen Editor: (Y)es, (N)o, (A)sk", "A");
+  char editor = SessionState.InputBuffer.empty() ? 'A' : SessionState.InputBuffer[0];
+  u.FullScreenEditor = (editor == 'Y' || editor == 'y') ? 1 : (editor == 'N' || editor == 'n') ? 2 : 0;
+
+  SessionState.RegisteredFlags = DefaultFlags();
+  SessionState.ScanFlags = DefaultFlags();
+  SessionState.ExpiredRegisteredFlags = DefaultFlags();
+
+  PrintNewlines(1);
+  SetColor(COLOR_GREEN);
+  AskYesNo("Clear the Screen Before Each Message", "Y");
+  u.ClearBeforeMessage = SessionState.AnsweredNo ? 0 : 1;
+
+  PrintNewlines(1);
+  u.DefaultProtocol = static_cast<uint8_t>(ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
+  /* No protocol chosen shows as empty brackets, not as a cut text. */
+  std::string letter = u.DefaultProtocol ? std::string(1, static_cast<char>(u.DefaultProtocol)) : std::string();
+  SetColor(COLOR_RED);
+  Print(1, "Default Protocol Set To (" + letter + ").");
+}
+
+static void SetStartValues() {
+  SessionValues &s = SessionState;
+  s.User.AutoPage = 'N';
+  s.PreviousDateOn = "None";
+  s.PreviousTimeOn = "None";
+  s.User.LastFileScan = s.Today;
+  s.User.LastDateOn = "00/00/00";
+  s.User.LastTimeOn = "00:00";
+  s.User.ExpireDate = "00/00/00";
+}
+
+/* Claim the record and index the name; refusals end the call. */
+static void StoreNewUser() {
+  SessionValues &s = SessionState;
+  int32_t n = ClaimNewUserRecord();
+  if (n == USER_FILE_FULL) {
+    SetColor(COLOR_RED);
+    PrintNewlines(1);
+    Print(1, "Sorry, the User File is Full!");
+    EndCall(END_FORCED_OFF);
+  }
+  if (n < 0) {
+    /* The claim lock could not be had or the write failed: nothing was
+    ** claimed, and the caller is told rather than left without a record. */
+    SetColor(COLOR_RED);
+    PrintNewlines(1);
+    Print(1, "Sorry, the User File is Busy, Please Call Again Later!");
+    LogCaller(0, "Cannot Write New User Record!");
+    EndCall(END_FORCED_OFF);
+  }
+  s.RecordNumber = n;
+  if (AppendUserIndex(s.UserName, n) != 0) LogCaller(0, "Cannot Write User Index for Record " + std::to_string(n) + "!");
+}
+
+int NewUserRegistration() {
+  SessionValues &s = SessionState;
+  /* A fresh record: nothing of a name tried before stays in it. */
+  uint8_t pageLength = s.User.PageLength;
+  s.User = UserRecord();
+  s.User.PageLength = pageLength;
+  s.User.SpareWord = 0;
+
+  CheckTimeLeft();
+  s.AllowedSeconds = SystemConfig.NewUserSeconds + s.ElapsedSeconds;
+
+  SetColor(COLOR_GREEN);
+  PrintNewlines(1);
+  if (!NameConfirmed()) {
+    s.NameAttempts = 0;
+    return 1;
+  }
+  s.LogonLine += " (New)";
+  LogCaller(1, s.LogonLine);
+  /* The same new name typed on two nodes at once: neither registers it,
+  ** so the index never holds it twice. */
+  if (IsUserOnAnotherNode(s.UserName)) {
+    SetColor(COLOR_RED);
+    s.RawNextPrint = 1;
+    Print(1, s.UserName + " is Logged Onto Another Node!");
+    EndCall(END_FORCED_OFF);
+  }
+
+  if (!SystemConfig.NewUsersAllowed) {
+    s.NoSecurityVariant = 1;
+    DisplayFile(SystemConfig.NoNewUsersFile);
+    LogCaller(0, "No New Users are Allowed!");
+    EndCall(END_FORCED_OFF);
+  }
+  if (IsAliasName(s.UserName)) RefuseName();
+
+  s.User.SecurityLevel = static_cast<int16_t>(SystemConfig.NewUserSecurity);
+  s.TimeCheckSuspended = 1;
+  PrintNewlines(1);
+  ShowUnbroken(SystemConfig.NewUserInfoFile);
+  s.BreakAllowed = 1;
+  PrintNewlines(1);
+
+  SetColor(COLOR_GREEN);
+  AskYesNo("Would you like to register", "Y");
+  if (s.AnsweredNo) {
+    PrintNewlines(1);
+    ShowUnbroken(SystemConfig.RefusedRegistrationFile);
+    LogCaller(0, "New User Refused to Register!");
+    EndCall(END_FORCED_OFF);
+  }
+
+  s.User.ExpireDate = "00/00/00";
+  s.User.ExpiredSecurity = s.User.SecurityLevel;
+  AskDetails();
+  SetStartValues();
+  if (FileExists(SystemConfig.NewUserQuestionnaire))
+    RunNewUserQuestionnaire(SystemConfig.NewUserQuestionnaire, SystemConfig.NewUserAnswerFile);
+  LookupLimits();
+  StoreNewUser();
+  return 0;
+}

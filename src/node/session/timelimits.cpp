@@ -1,0 +1,262 @@
+/*
+** timelimits.cpp -- the caller's daily time, the time bank and the daily
+** events.
+**
+** Time is counted in whole seconds of the wall clock: LogonTime is the
+** clock value at which counting started, moved later when time is granted
+** and earlier when it is taken.  CarriedSeconds are the minutes of earlier
+** calls today; EventCut is time withheld so that the call ends before the
+** next daily event and is not counted as used.
+**
+** Invariants:
+**   1. CheckTimeLeft never ends a call while TimeCheckSuspended is set or
+**      once EndCall has begun.
+**   2. The time-bank offer is made once per expiry: while it runs, the
+**      checks made by the question's own input return at once; when its
+**      30 seconds pass, the next check ends the call.
+*/
+#include "session/timelimits.h"
+
+#include <cstdio>
+
+#include "multinode/noderecord.h"
+#include "platform/clock.h"
+#include "session/calendar.h"
+#include "session/callerlog.h"
+#include "session/exit.h"
+#include "session/logoff.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "users/userfile.h"
+
+static std::string Format(const char *fmt, int value) {
+  char buf[160];
+  snprintf(buf, sizeof buf, fmt, value);
+  return buf;
+}
+
+/* ------------------------------------------------------ CheckTimeLeft */
+
+/* The bank offer: ask, and grant the banked minutes unless refused.
+** Returns 1 when the minutes were granted (count again), 0 to end. */
+static int OfferTimeBank() {
+  SessionState.BankOfferDeadline = ClockSeconds() + 30;
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  int dateMode = SessionState.DateEntryMode;
+  SessionState.DateEntryMode = 0;
+  InputLine(1, 1, 0, "Time Expired.  30 Seconds: Remove Time from Time Bank to Stay on BBS", "Y");
+  SessionState.DateEntryMode = dateMode;
+  SessionState.BankOfferDeadline = 0;
+  if (SessionState.AnsweredNo) return 0;
+  AdjustTimeForEvent(SessionState.User.TimeBankMinutes * 60);
+  SessionState.User.TimeBankMinutes = 0;
+  return 1;
+}
+
+/* Nothing left: save what the caller used and end the call. */
+[[noreturn]] static void TimeExpired() {
+  SessionState.User.MinutesUsedToday = static_cast<int16_t>(SessionState.ElapsedSeconds / 60);
+  SaveUser();
+  EndCall(END_TIME_EXPIRED);
+}
+
+/* The "Time Up" warning of the last three minutes, shown for a second. */
+static void WarnTimeUp(int minutes) {
+  std::string text = Format("Time Up in %d Minutes!", minutes);
+  std::string erase;
+  for (int i = 0; i < 21; i++) erase += "\b \b";
+  if (!SessionState.LocalLogon) SendRemote(text);
+  LocalWrite(text);
+  SleepMs(1000);
+  if (!SessionState.LocalLogon) SendRemote(erase);
+  LocalWrite(erase);
+}
+
+int CheckTimeLeft() {
+  for (;;) {
+    SessionState.ElapsedSeconds =
+        static_cast<int32_t>(ClockSeconds() - SessionState.LogonTime + SessionState.CarriedSeconds);
+    SessionState.MinutesLeft = (SessionState.AllowedSeconds - SessionState.ElapsedSeconds) / 60;
+    SessionState.ElapsedSeconds -= SessionState.EventCut;
+    if (SessionState.TimeCheckSuspended || SessionState.EndingCall) return SessionState.MinutesLeft;
+    if (SessionState.MinutesLeft >= 1) break;
+    if (SessionState.EventCut == 0 && SessionState.User.TimeBankMinutes > 0) {
+      if (SessionState.BankOfferDeadline != 0) {
+        if (ClockSeconds() < SessionState.BankOfferDeadline) return SessionState.MinutesLeft;
+        TimeExpired(); /* the caller did not answer in time */
+      }
+      if (OfferTimeBank()) continue;
+    }
+    TimeExpired();
+  }
+  int left = SessionState.MinutesLeft;
+  if (left <= 3 && SessionState.Identified && !SessionState.EditorActive) {
+    if (left != SessionState.LastWarnedMinutes) {
+      WarnTimeUp(left);
+      SessionState.LastWarnedMinutes = left;
+    }
+  } else {
+    SessionState.LastWarnedMinutes = 0;
+  }
+  return left;
+}
+
+/* ------------------------------------------------- AdjustTimeForEvent */
+
+static void SayTimeAdjusted() {
+  SetColor(COLOR_RED);
+  Print(2, "Time Adjusted for this Call, due to Daily Event.  ");
+}
+
+/* Seconds from now to the next event, by its date against today. */
+static int SecondsToEvent(int now) {
+  int order = CompareDates(DateText(), SessionState.NextEventDate);
+  if (order > 0) return SessionState.NextEventSeconds - now + 86400;
+  if (order == 0) return SessionState.NextEventSeconds - now;
+  return 0;
+}
+
+void AdjustTimeForEvent(int seconds) {
+  if (SessionState.EventCut != 0) {
+    SessionState.EventCut += seconds;
+    SayTimeAdjusted();
+    return;
+  }
+  SessionState.LogonTime += seconds;
+  if (!SessionState.EventsEnabled) return;
+  int now = SecondsOfDayNow();
+  int left = CheckTimeLeft() * 60;
+  int toEvent = SecondsToEvent(now);
+  if (left <= toEvent) return;
+  SessionState.EventCut = left - toEvent;
+  SayTimeAdjusted();
+  SessionState.LogonTime -= SessionState.EventCut;
+}
+
+/* ---------------------------------------------------- TimeBankCommand */
+
+static void ShowBankFigure(const char *label, int value, int newlines) {
+  SetColor(COLOR_RED);
+  Print(0, label);
+  SetColor(COLOR_CYAN);
+  Print(newlines, std::to_string(value));
+}
+
+void TimeBankCommand() {
+  PrintNewlines(1);
+  ShowBankFigure("Maximum Minutes Storable in Time Bank: ", SystemConfig.MaxTimeBankMinutes, 2);
+  ShowBankFigure("       Minutes Currently in Time Bank: ", SessionState.User.TimeBankMinutes, 1);
+  ShowBankFigure("     Minutes Unavailable Due to Event: ", SessionState.EventCut / 60, 1);
+  ShowBankFigure("Minutes Currently Remaining on System: ", CheckTimeLeft(), 1);
+  SetColor(COLOR_RED);
+  Print(1, "                                       ----");
+
+  SessionState.LogonTime += SessionState.EventCut;
+  SessionState.EventCut = 0;
+  SessionState.LogonTime += SessionState.User.TimeBankMinutes * 60;
+  SessionState.User.TimeBankMinutes = 0;
+
+  SetColor(COLOR_RED);
+  Print(0, "       Total Minutes Available to You: ");
+  SetColor(COLOR_GREEN);
+  Print(2, std::to_string(CheckTimeLeft()));
+
+  SetColor(COLOR_YELLOW);
+  InputLine(3, 3, 0, Format("Out of the %d Minutes Available, How Many Should be Placed in the Bank", CheckTimeLeft()), "0");
+  PrintNewlines(1);
+
+  int n = atoi(SessionState.InputBuffer.c_str());
+  int left = CheckTimeLeft();
+  if (n < 1) n = 0;
+  if (n > left) n = left;
+  if (n > SystemConfig.MaxTimeBankMinutes) n = SystemConfig.MaxTimeBankMinutes;
+  if (n < 0) n = 0;
+  SessionState.User.TimeBankMinutes = static_cast<int16_t>(n);
+  SessionState.LogonTime -= n * 60;
+  AdjustTimeForEvent(0);
+  LogCaller(0, Format("Minutes Now Stored in Time Bank: %d", n));
+}
+
+/* --------------------------------------------------------- the events */
+
+static int EventOn(int number) {
+  return number == 1 ? SystemConfig.Event1On : number == 2 ? SystemConfig.Event2On : SystemConfig.Event3On;
+}
+
+static const std::string &EventTime(int number) {
+  return number == 1 ? SystemConfig.Event1Time : number == 2 ? SystemConfig.Event2Time : SystemConfig.Event3Time;
+}
+
+/* A disabled event sorts after every real time of day. */
+static const int EVENT_OFF_SECONDS = 90000;
+
+static int EventSeconds(int number) {
+  return EventOn(number) ? TimeToSeconds(EventTime(number)) : EVENT_OFF_SECONDS;
+}
+
+/* The chosen time: the first enabled event after the reference, or the
+** earliest event of the next day. */
+static int ChooseEventSeconds(int reference) {
+  int lowest = EVENT_OFF_SECONDS, nextAfter = EVENT_OFF_SECONDS;
+  for (int e = 1; e <= 3; e++) {
+    int s = EventSeconds(e);
+    if (s == EVENT_OFF_SECONDS) continue;
+    if (s < lowest) lowest = s;
+    if (s > reference && s < nextAfter) nextAfter = s;
+  }
+  return nextAfter != EVENT_OFF_SECONDS ? nextAfter : lowest;
+}
+
+void ScheduleNextEvent() {
+  if (!SystemConfig.Event1On && !SystemConfig.Event2On && !SystemConfig.Event3On) {
+    SessionState.EventsEnabled = 0;
+    return;
+  }
+  SessionState.EventsEnabled = 1;
+  const NodeRecord &own = SessionState.NodeBuffer;
+  int reference = TimeToSeconds(own.LastEventTime);
+  int chosen = ChooseEventSeconds(reference);
+  for (int e = 1; e <= 3; e++) {
+    if (EventOn(e) && EventSeconds(e) == chosen) {
+      SessionState.NextEventNumber = e;
+      break;
+    }
+  }
+  SessionState.NextEventSeconds = chosen;
+  SessionState.NextEventTime = EventTime(SessionState.NextEventNumber);
+  std::string today = DateText();
+  if (chosen == reference) {
+    SessionState.NextEventDate = own.LastEventDate != today ? today : NextDay(today);
+  } else if (chosen < reference) {
+    SessionState.NextEventDate = SecondsOfDayNow() >= reference ? NextDay(today) : today;
+  } else {
+    SessionState.NextEventDate = today;
+  }
+}
+
+void CheckEventDue() {
+  if (!SessionState.EventsEnabled) return;
+  int now = SecondsOfDayNow();
+  std::string today = DateText();
+  if (SessionState.NextEventSeconds <= now && SessionState.NextEventDate == today) RunEvent();
+  if (SessionState.NextEventSeconds > now && CompareDates(today, SessionState.NextEventDate) < 0) RunEvent();
+}
+
+void RunEvent() {
+  SendRemote(SystemConfig.OffHookString + "\r");
+  NodeRecord &own = SessionState.NodeBuffer;
+  own.LastEventDate = DateText();
+  own.LastEventTime = SessionState.NextEventTime;
+  own.LastEventNumber = static_cast<int16_t>(SessionState.NextEventNumber);
+  WriteNodeRecord(OwnNodeIndex(), true);
+  LogCaller(0, Format("Event # %d Running", SessionState.NextEventNumber));
+  LogCaller(1, std::string(60, '*'));
+  static const int codes[] = {EXIT_EVENT1, EXIT_EVENT1, EXIT_EVENT2, EXIT_EVENT3};
+  ExitNode(codes[SessionState.NextEventNumber >= 1 && SessionState.NextEventNumber <= 3 ? SessionState.NextEventNumber : 1]);
+}

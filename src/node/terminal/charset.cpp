@@ -1,0 +1,40 @@
+/*
+** charset.cpp -- translation of the call to and from UTF-8.  See charset.h.
+*/
+#include "terminal/charset.h"
+
+#include <deque>
+
+#include "platform/console_cp437.h"
+#include "session/state.h"
+#include "startup/config.h"
+
+static Utf8Decoder decoder;
+static std::deque<uint8_t> queued;
+
+bool CallerUsesUtf8() { return SystemConfig.CallerCharset == "utf8" && !SessionState.WaitingForCall; }
+
+std::string TextForCaller(const std::string &text) {
+  if (!CallerUsesUtf8()) return text;
+  return Cp437TextToUtf8(text);
+}
+
+void FeedCallerByte(uint8_t b) {
+  std::string keys;
+  Utf8DecodeByte(&decoder, b, &keys);
+  for (unsigned char k : keys) queued.push_back(k);
+}
+
+bool CallerKeyQueued() { return !queued.empty(); }
+
+int TakeCallerKey() {
+  if (queued.empty()) return -1;
+  int k = queued.front();
+  queued.pop_front();
+  return k;
+}
+
+void ResetCallerInput() {
+  decoder = Utf8Decoder();
+  queued.clear();
+}

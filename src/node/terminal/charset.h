@@ -1,0 +1,35 @@
+/*
+** charset.h -- the caller's character set.  The node keeps every text in
+** code page 437; a node whose callers use UTF-8 terminals (CallerCharset
+** "utf8") translates what it sends them to UTF-8 and what they type back
+** to code page 437.  The local console always works in code page 437.
+**
+** Invariants:
+**   1. Only the call is translated: while the node waits for calls (modem
+**      commands and result lines) bytes pass unchanged.
+**   2. Bytes below 80h pass unchanged both ways, so ANSI sequences and
+**      control keys are never touched.
+**   3. A UTF-8 character cut between two reads is held until it is whole;
+**      a byte that is not UTF-8 is taken as code page 437 as it came.
+*/
+#ifndef TARN_NODE_TERMINAL_CHARSET_H
+#define TARN_NODE_TERMINAL_CHARSET_H
+
+#include <cstdint>
+#include <string>
+
+/* True while the call's text is translated. */
+bool CallerUsesUtf8();
+
+/* A code page 437 text in the form the caller's terminal takes. */
+std::string TextForCaller(const std::string &text);
+
+/* A byte from the caller's line: the keys it completes are queued. */
+void FeedCallerByte(uint8_t b);
+bool CallerKeyQueued();
+int TakeCallerKey(); /* the oldest queued key, or -1 */
+
+/* Forget queued keys and any character under way (purge, tests). */
+void ResetCallerInput();
+
+#endif

@@ -1,0 +1,182 @@
+/*
+** input.cpp -- GetKey, CheckAbort, PollLocalKey, WaitSeconds and the
+** watch kept while waiting: carrier, idle time and the caller's daily
+** time.  See input.h.
+**
+** Each wait is a loop of passes.  A pass makes every check the waiting
+** rules ask for, in their order, and then blocks in WaitForActivity until
+** a descriptor (the caller's line, the local keyboard) is readable or the
+** nearest deadline comes, never longer than WAIT_PASS_MS.
+*/
+#include "terminal/input.h"
+
+#include "platform/clock.h"
+#include "platform/wait.h"
+#include "session/logoff.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "terminal/console.h"
+#include "terminal/serial.h"
+#include "terminal/sysopkeys.h"
+
+/* ------------------------------------------------------- type-ahead */
+
+void AppendTypeAhead(int key) {
+  if (SessionState.TypeAheadBuffer.size() >= TYPE_AHEAD_SIZE) return;
+  SessionState.TypeAheadBuffer.push_back(static_cast<char>(key));
+}
+
+int TakeTypeAhead() {
+  if (SessionState.TypeAheadBuffer.empty()) return -1;
+  int key = static_cast<unsigned char>(SessionState.TypeAheadBuffer[0]);
+  SessionState.TypeAheadBuffer.erase(0, 1);
+  return key;
+}
+
+/* --------------------------------------------------- pieces of a wait */
+
+void RunTimeCheck() {
+  if (SessionState.EndingCall) return;
+  CheckTimeLeft();
+}
+
+void StartIdlePeriod() {
+  SessionState.IdleDeadline = MonotonicMs() + static_cast<int64_t>(SystemConfig.IdleLimit) * 1000;
+  SessionState.IdleWarned = 0;
+}
+
+/* The bell: to the caller, and to the sysop when the beeps are on. */
+static void GiveIdleWarning() {
+  if (!SessionState.LocalLogon) SendRemoteChar('\a');
+  if (SessionState.BeepsOn) LocalPlainWrite("\a");
+}
+
+void EndForCarrierLoss() {
+  if (SessionState.EndingCall) return;
+  CloseOutCall();
+  EndCall(END_CARRIER_LOST);
+}
+
+int WatchIdleTime() {
+  int64_t now = MonotonicMs();
+  if (now > SessionState.IdleDeadline) {
+    if (SessionState.EndingCall) return 1;
+    CloseOutCall();
+    EndCall(END_IDLE);
+  }
+  if (now + IDLE_WARNING_SECONDS * 1000 > SessionState.IdleDeadline && !SessionState.IdleWarned) {
+    GiveIdleWarning();
+    SessionState.IdleWarned = 1;
+  }
+  return 0;
+}
+
+void WaitBetweenPasses(bool idleApplies) {
+  int64_t now = MonotonicMs();
+  int64_t wait = WAIT_PASS_MS;
+  auto until = [&](int64_t moment) {
+    int64_t d = moment - now + 1; /* the checks fire once past the moment */
+    if (d < wait) wait = d;
+  };
+  if (idleApplies) {
+    if (!SessionState.IdleWarned) until(SessionState.IdleDeadline - IDLE_WARNING_SECONDS * 1000);
+    until(SessionState.IdleDeadline);
+  }
+  if (SessionState.StatusPage != 0) until(SessionState.StatusPageUntil - 1);
+  WaitForActivity(wait < 0 ? 0 : wait);
+}
+
+/* ------------------------------------------------------------- keys */
+
+int PollLocalKey() {
+  if (SessionState.WatchRings) WatchModemForRing();
+  if (SessionState.StatusPage != 0 && MonotonicMs() >= SessionState.StatusPageUntil) {
+    SessionState.StatusPage = 0;
+    DrawStatusLines();
+  }
+  SessionState.LastExtendedKey = 0;
+  if (!LocalKeyWaiting()) return 0;
+  int key = ReadLocalRawKey();
+  if (key < 0) return 0;
+  if (key != 0) return key;
+  int scan = ReadLocalRawKey();
+  if (scan <= 0) return 0;
+  if (!PerformSysopKey(scan)) SessionState.LastExtendedKey = scan;
+  return 0;
+}
+
+/* GetKey's filter: 1 when the key is given to the caller of GetKey. */
+static int KeyPasses(int key) {
+  if (SessionState.Paused && key == KEY_CTRL_Q) {
+    SessionState.Paused = 0;
+    return 1;
+  }
+  return key >= 32 || key == KEY_CR || key == KEY_ESC;
+}
+
+int GetKey() {
+  StartIdlePeriod();
+  int key = TakeTypeAhead();
+  if (key >= 0 && KeyPasses(key)) return key;
+  for (;;) {
+    RunTimeCheck();
+    key = PollLocalKey();
+    if (!key && !SessionState.LocalLogon) {
+      if (RemoteKeyReady()) {
+        key = ReadRemoteKey();
+      } else if (CarrierLost()) {
+        EndForCarrierLoss();
+        return KEY_CR; /* the call is ending already */
+      }
+    }
+    if (key) {
+      if (KeyPasses(key)) return key;
+      continue; /* dropped; the idle period goes on */
+    }
+    if (WatchIdleTime()) return KEY_CR;
+    WaitBetweenPasses(true);
+  }
+}
+
+int CheckAbort() {
+  std::string &ahead = SessionState.TypeAheadBuffer;
+  size_t at = ahead.find(static_cast<char>(KEY_CTRL_X));
+  if (at != std::string::npos) {
+    ahead.erase(0, at + 1);
+    return 1;
+  }
+  at = ahead.find(static_cast<char>(KEY_CTRL_S));
+  if (at != std::string::npos) {
+    ahead.erase(0, at + 1);
+    GetKey();
+    return 0;
+  }
+  int key = 0;
+  SessionState.KeyFromCaller = 0;
+  if (!SessionState.LocalLogon && RemoteKeyReady()) {
+    key = ReadRemoteKey();
+    SessionState.KeyFromCaller = 1;
+  } else {
+    if (!SessionState.LocalLogon && CarrierLost()) {
+      EndForCarrierLoss();
+      return 0;
+    }
+    key = PollLocalKey();
+  }
+  if (!key) return 0;
+  if (key == KEY_CTRL_X) return 1;
+  if (key == KEY_CTRL_S) {
+    SessionState.Paused = 1;
+    GetKey();
+    return 0;
+  }
+  if (SessionState.KeyFromCaller && SessionState.PageTuneRunning) return 0;
+  AppendTypeAhead(key);
+  return 0;
+}
+
+void WaitSeconds(int n) {
+  if (n <= 0) return;
+  SleepMs(static_cast<int64_t>(n) * 1000);
+}

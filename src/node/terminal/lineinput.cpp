@@ -1,0 +1,350 @@
+/*
+** lineinput.cpp -- InputLine, AskYesNo and InputTextLine.  See lineinput.h.
+**
+** Invariants:
+**   1. The answer never holds more than maxlen (at most MAX_ANSWER)
+**      characters, a text line never more than its limit, and InputWords
+**      never more than MAX_INPUT_WORDS words of MAX_WORD characters.
+**   2. Whatever is echoed for a hidden answer is '*', stacked answers
+**      included: a password is never shown.
+**   3. Each key renews the idle period; a key that is ignored does too.
+*/
+#include "terminal/lineinput.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "session/logoff.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+
+/* CR as a 7E1 terminal sends it to an 8N1 port: the parity bit set. */
+static const int CR_WITH_PARITY = 0x8D;
+static const int KEY_DEL = 0x7F;
+
+static const int DESCRIPTION_LINE_LIMIT = 45;
+static const int CHAT_LINE_LIMIT = 78;
+static const int MESSAGE_LINE_LIMIT = 73;
+static const int TEXT_LINE_SLOT = 80;
+static const int MESSAGE_LINE_COUNT = 150;
+
+static bool AnsiCaller() { return SessionState.TerminalType == 1 || SessionState.TerminalType == 2; }
+
+static std::string Blanks(size_t n) { return std::string(n, ' '); }
+
+static std::string CursorMove(int n, char direction) {
+  char buf[24];
+  snprintf(buf, sizeof buf, "\x1b[%d%c", n, direction);
+  return buf;
+}
+
+static std::string Repeat(const char *s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; i++) out += s;
+  return out;
+}
+
+/* Backspace is BS; terminals that send DEL for it are understood too. */
+static bool IsBackspace(int key) { return key == KEY_BS || key == KEY_DEL; }
+
+/* ---------------------------------------------------------- the field */
+
+/* ANSI callers see the field in brackets with the cursor on its start;
+** others the default only (the ruler above marks the field). */
+static void DrawInputField(int width, const std::string &dflt) {
+  if (!AnsiCaller()) {
+    if (!dflt.empty()) SendBoth(dflt);
+    return;
+  }
+  SendBoth("(");
+  SetColor(COLOR_WHITE);
+  if (!dflt.empty()) SendBoth(dflt);
+  int free = width - static_cast<int>(dflt.size());
+  if (free > 0) SendBoth(CursorMove(free, 'C'));
+  SetColor(COLOR_CYAN);
+  SendBoth(")" + CursorMove(width + 1, 'D'));
+}
+
+/* The default goes from the field before the first key is entered. */
+static void TakeBackDefault(size_t length) {
+  if (length == 0) return;
+  if (AnsiCaller()) {
+    SendBoth(Blanks(length) + CursorMove(static_cast<int>(length), 'D'));
+  } else {
+    SendBoth(std::string(length, '\b') + Blanks(length) + std::string(length, '\b'));
+  }
+}
+
+static void EraseAnswer() {
+  std::string &answer = SessionState.InputBuffer;
+  SendBoth(Repeat("\b \b", answer.size()));
+  answer.clear();
+}
+
+static void Echo(const std::string &text) {
+  SendBoth(SessionState.HideInput ? std::string(text.size(), '*') : text);
+}
+
+/* ------------------------------------------------------ waiting for keys */
+
+/* One key for InputLine: the type-ahead first, then the passes.  In date
+** entry the node types the slash itself after the second and fourth
+** digit, before it takes the next key, so that a fast typist's digits get
+** their slashes too. */
+static int NextLineKey() {
+  StartIdlePeriod();
+  size_t have = SessionState.InputBuffer.size();
+  if (SessionState.DateEntryMode && (have == 2 || have == 5)) return '/';
+  int key = TakeTypeAhead();
+  if (key >= 0) return key;
+  for (;;) {
+    key = PollLocalKey();
+    if (key) return key;
+    if (!SessionState.LocalLogon) {
+      if (RemoteKeyReady()) return ReadRemoteKey();
+      if (CarrierLost()) {
+        EndForCarrierLoss();
+        return KEY_CR; /* the call is ending already */
+      }
+    }
+    RunTimeCheck();
+    if (WatchIdleTime()) return KEY_CR;
+    WaitBetweenPasses(true);
+  }
+}
+
+/* ------------------------------------------------------- the answer */
+
+/* Words at blanks and ';' (a run counts as one), at most 15, each cut. */
+static void SplitWords(const std::string &answer) {
+  for (std::string &w : SessionState.InputWords) w.clear();
+  int count = 0;
+  size_t i = 0;
+  while (i < answer.size() && count < MAX_INPUT_WORDS) {
+    while (i < answer.size() && (answer[i] == ' ' || answer[i] == ';')) i++;
+    if (i >= answer.size()) break;
+    size_t start = i;
+    while (i < answer.size() && answer[i] != ' ' && answer[i] != ';') i++;
+    SessionState.InputWords[count++] = answer.substr(start, std::min<size_t>(i - start, MAX_WORD));
+  }
+  SessionState.WordCount = count;
+}
+
+static void FinishAnswer(int width, const std::string &dflt) {
+  std::string &answer = SessionState.InputBuffer;
+  if (!SessionState.KeepLeadingSpace) {
+    size_t end = answer.find_last_not_of(' ');
+    answer.erase(end == std::string::npos ? 0 : end + 1);
+  }
+  SplitWords(answer);
+  if (SessionState.KeepLeadingSpace && !answer.empty() && answer[0] == ' ') SessionState.WordCount = 1;
+  char first = answer.empty() ? '\0' : answer[0];
+  SessionState.AnsweredNo = first == 'N' || first == 'n';
+  SessionState.AnsweredYes = first == 'Y' || first == 'y';
+  SessionState.HideInput = 0;
+  if (SessionState.WordCount == 0 && width > 0 && !SessionState.KeepLeadingSpace && !dflt.empty()) {
+    /* Typed and erased everything: the default stands, shown again. */
+    answer = dflt;
+    SetColor(COLOR_WHITE);
+    SendBoth(dflt);
+  }
+  SessionState.KeepLeadingSpace = 0;
+  if (!SessionState.NoNewlineAfterInput) PrintNewlines(1);
+}
+
+/* A queued answer: up to the next '~'. */
+static std::string TakeStackedAnswer(int maxlen) {
+  std::string &queue = SessionState.StackedInput;
+  size_t tilde = queue.find('~');
+  std::string answer = queue.substr(0, tilde);
+  queue = tilde == std::string::npos ? std::string() : queue.substr(tilde + 1);
+  if (static_cast<int>(answer.size()) > maxlen) answer.resize(static_cast<size_t>(maxlen));
+  return answer;
+}
+
+/* A 7E1 caller: the line goes to 7E1; a node that does not take them ends
+** the call, one that does starts the answer again. */
+static void SevenE1Caller() {
+  SwitchTo7E1();
+  if (SystemConfig.Allow7E1) {
+    EraseAnswer();
+    return;
+  }
+  PrintNewlines(2);
+  Print(1, "Sorry, 7E1 Callers Are Not Allowed!  Call Back At 8N1.");
+  EndCall(END_FORCED_OFF);
+}
+
+/* Handle one key; true when the answer is complete. */
+static bool HandleLineKey(int key, int maxlen, const std::string &dflt, bool *defaultShown) {
+  std::string &answer = SessionState.InputBuffer;
+  if (key != KEY_CR && *defaultShown) {
+    TakeBackDefault(dflt.size());
+    *defaultShown = false;
+  }
+  if (key == CR_WITH_PARITY && SessionState.Check7E1 && !SessionState.LocalLogon) {
+    SevenE1Caller();
+    return false;
+  }
+  if (IsBackspace(key)) {
+    if (answer.empty()) return false;
+    size_t n = answer.size();
+    if (SessionState.DateEntryMode && (n == 3 || n == 6)) {
+      answer.erase(n - 2);
+      SendBoth("\b \b\b \b");
+    } else {
+      answer.erase(n - 1);
+      SendBoth("\b \b");
+    }
+    return false;
+  }
+  if (key == KEY_CR) {
+    if (*defaultShown) answer = dflt;
+    size_t tilde = answer.find('~');
+    if (tilde != std::string::npos) {
+      SessionState.StackedInput = answer.substr(tilde + 1);
+      answer.erase(tilde);
+    }
+    return true;
+  }
+  if (key == ' ' && answer.empty() && !SessionState.KeepLeadingSpace) return false;
+  if (key == KEY_ESC) {
+    EraseAnswer();
+    return false;
+  }
+  if (key < 32) return false;
+  size_t n = answer.size();
+  if (SessionState.DateEntryMode && !isdigit(key) && n != 2 && n != 5) return false;
+  if (static_cast<int>(n) >= maxlen) return false;
+  char ch = static_cast<char>(key);
+  if (SessionState.MarkWithX && ch != ' ') ch = 'X';
+  answer.push_back(ch);
+  Echo(std::string(1, ch));
+  return false;
+}
+
+void InputLine(int maxlen, int width, int ruler, const std::string &prompt, const std::string &dflt) {
+  if (maxlen <= 0 || maxlen > MAX_ANSWER) maxlen = MAX_ANSWER;
+  if (width < 0) width = 0;
+  if (!AnsiCaller() && width > 0 && ruler) {
+    SendBoth(Blanks(prompt.size() + 1) + "(" + Blanks(static_cast<size_t>(width)) + ")");
+    PrintNewlines(1);
+  }
+  Print(0, prompt);
+  SendBoth("? ");
+  SessionState.WordCount = 0;
+  SessionState.InputBuffer.clear();
+  SetColor(COLOR_CYAN);
+  bool defaultShown = false;
+  if (width > 0) {
+    DrawInputField(width, dflt);
+    defaultShown = !dflt.empty();
+  }
+  SetColor(COLOR_WHITE);
+  const std::string &usedDefault = width > 0 ? dflt : std::string();
+
+  if (!SessionState.StackedInput.empty()) {
+    std::string answer = TakeStackedAnswer(maxlen);
+    if (!answer.empty()) {
+      if (defaultShown) TakeBackDefault(dflt.size());
+      Echo(answer);
+    }
+    SessionState.InputBuffer = answer;
+    FinishAnswer(width, usedDefault);
+    return;
+  }
+  while (!HandleLineKey(NextLineKey(), maxlen, dflt, &defaultShown)) {
+  }
+  FinishAnswer(width, usedDefault);
+}
+
+void InputLine(int maxlen, int width, int ruler, const std::string &prompt, const char *dflt) {
+  InputLine(maxlen, width, ruler, prompt, std::string(dflt ? dflt : ""));
+}
+
+void AskYesNo(const std::string &prompt, const char *dflt) { InputLine(1, 1, 0, prompt, dflt); }
+
+/* ------------------------------------------------------- text lines */
+
+int TextLineLimit() {
+  if (SessionState.DescriptionMode) return DESCRIPTION_LINE_LIMIT;
+  if (SessionState.SysopChatActive) return CHAT_LINE_LIMIT;
+  return MESSAGE_LINE_LIMIT;
+}
+
+/* One key for a text line: the type-ahead is looked at on every pass; in
+** sysop chat the idle time does not count. */
+static int NextTextKey(bool idleApplies) {
+  StartIdlePeriod();
+  for (;;) {
+    int key = TakeTypeAhead();
+    if (key >= 0) return key;
+    key = PollLocalKey();
+    if (key) return key;
+    if (!SessionState.LocalLogon) {
+      if (RemoteKeyReady()) return ReadRemoteKey();
+      if (CarrierLost()) {
+        EndForCarrierLoss();
+        return KEY_CR;
+      }
+    }
+    RunTimeCheck();
+    if (idleApplies && WatchIdleTime()) return KEY_CR;
+    WaitBetweenPasses(idleApplies);
+  }
+}
+
+/* The line is full: the word after its last blank moves to the start of
+** the next line; a line without a blank simply ends. */
+static void WrapTextLine(int line) {
+  std::string &text = SessionState.MessageLines[static_cast<size_t>(line)];
+  size_t blank = text.rfind(' ');
+  if (blank != std::string::npos) {
+    SendBoth(Repeat("\b \b", text.size() - blank));
+    std::string &next = SessionState.MessageLines[static_cast<size_t>(line) + 1];
+    next = text.substr(blank + 1) + next;
+    if (next.size() > static_cast<size_t>(TEXT_LINE_SLOT)) next.resize(TEXT_LINE_SLOT);
+    text.erase(blank);
+  }
+  PrintNewlines(1);
+}
+
+int InputTextLine(int line) {
+  if (line < 1 || line > MESSAGE_LINE_COUNT) return 0;
+  std::string &text = SessionState.MessageLines[static_cast<size_t>(line)];
+  size_t limit = static_cast<size_t>(TextLineLimit());
+  bool chat = SessionState.SysopChatActive != 0;
+  bool lastLine = SessionState.LastTextLine || line == MESSAGE_LINE_COUNT;
+  SetColor(COLOR_WHITE);
+  for (;;) {
+    int key = NextTextKey(!chat);
+    if (IsBackspace(key)) {
+      if (!text.empty()) {
+        text.pop_back();
+        SendBoth("\b \b");
+      }
+      continue;
+    }
+    if (key == KEY_CR) {
+      PrintNewlines(1);
+      return 0;
+    }
+    if (key == KEY_ESC) {
+      if (chat) return 1;
+      if (SessionState.DescriptionMode || !SessionState.AllowEscInMessages) continue;
+    } else if (key < 32) {
+      continue;
+    }
+    if (text.size() >= limit) continue; /* a last line stays full */
+    text.push_back(static_cast<char>(key));
+    SendBoth(std::string(1, static_cast<char>(key)));
+    if (text.size() >= limit && !lastLine) {
+      WrapTextLine(line);
+      return 0;
+    }
+  }
+}

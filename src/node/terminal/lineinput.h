@@ -1,0 +1,41 @@
+/*
+** lineinput.h -- line input: every question the node asks.  InputLine
+** prints the prompt, draws the field with its default, edits the answer as
+** keys come and leaves it in SessionState.InputBuffer, split into
+** InputWords / WordCount, with AnsweredYes / AnsweredNo.  Answers queued
+** with '~' (StackedInput) answer the following questions without a key.
+** InputTextLine edits one line of free text with word wrap.
+**
+** The options HideInput, DateEntryMode, MarkWithX, KeepLeadingSpace,
+** Check7E1 and NoNewlineAfterInput are fields of SessionState set by the
+** caller before the call (HideInput and KeepLeadingSpace last one answer).
+*/
+#ifndef TARN_NODE_TERMINAL_LINEINPUT_H
+#define TARN_NODE_TERMINAL_LINEINPUT_H
+
+#include <string>
+
+/* The longest answer (and the size the buffers hold, with the NUL). */
+constexpr int MAX_ANSWER = 250;
+constexpr int MAX_INPUT_WORDS = 15;
+constexpr int MAX_WORD = 60;
+
+/* Ask a question.  maxlen 0 means 250; width 0 draws no field (and then no
+** default is shown or used); ruler asks non-ANSI callers for a line that
+** marks the field.  A null or empty default is none.  May not return. */
+void InputLine(int maxlen, int width, int ruler, const std::string &prompt, const char *defaultAnswer);
+void InputLine(int maxlen, int width, int ruler, const std::string &prompt, const std::string &defaultAnswer);
+
+/* InputLine with maxlen 1, width 1, no ruler and the one-letter default
+** ("Y" or "N"); the answer is in AnsweredYes / AnsweredNo. */
+void AskYesNo(const std::string &prompt, const char *defaultAnswer);
+
+/* Edit line (1-150) of SessionState.MessageLines: 0 when the line was
+** ended (Enter or word wrap, the carried word then starts the next line),
+** 1 when ESC ended sysop chat input. */
+int InputTextLine(int line);
+
+/* The longest text line: 45 describing a file, 78 in sysop chat, else 73. */
+int TextLineLimit();
+
+#endif

@@ -1,0 +1,169 @@
+/*
+** output.cpp -- Print and the small output operations.  See output.h.
+**
+** Invariants:
+**   1. Nothing reaches the serial line in a local log-on.
+**   2. A text without '$' is shown as it is, without a copy; the passes
+**      work on a copy and never on the caller's text.
+**   3. The carrier check after sending stands down once the call is
+**      ending, so that the farewell cannot end the call a second time.
+**   4. The status lines are redrawn from here at most every 5 seconds.
+*/
+#include "terminal/output.h"
+
+#include "display/substitute.h"
+#include "multinode/notices.h"
+#include "platform/clock.h"
+#include "session/logoff.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "startup/fatal.h"
+#include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/serial.h"
+#include "terminal/tune.h"
+
+static const int STATUS_REFRESH_SECONDS = 5;
+
+/* Seconds of the program's millisecond clock. */
+static int64_t ClockSecond() { return MonotonicMs() / 1000; }
+
+void SendBoth(const std::string &text) {
+  if (!SessionState.LocalLogon) SendRemote(text);
+  LocalWrite(text);
+}
+
+/* ------------------------------------------------------ substitution */
+
+void RunSubstitutionPasses(std::string *work) {
+  int replacements = 0;
+  for (;;) {
+    if (SessionState.SubstitutionsOff) return;
+    int before = replacements;
+    ExpandMacros(work, &replacements);
+    ApplyControlCodes(work, &replacements);
+    ReplaceCallerNumber(work, &replacements);
+    if (replacements == before || replacements > SUBSTITUTION_LIMIT) return;
+  }
+}
+
+/* ------------------------------------------------------- ANSI music */
+
+static const char MUSIC_START[] = "\x1b[M";
+static const char MUSIC_END = 14; /* SO */
+
+/* The console's half of a text: in a local log-on with beeps on, ANSI
+** music in it is played instead of written. */
+static void WriteToConsole(const std::string &text) {
+  if (!SessionState.LocalLogon || !SessionState.BeepsOn) {
+    LocalWrite(text);
+    return;
+  }
+  size_t from = 0;
+  for (;;) {
+    size_t start = text.find(MUSIC_START, from);
+    if (start == std::string::npos) break;
+    size_t end = text.find(MUSIC_END, start + 3);
+    if (end == std::string::npos) break;
+    LocalWrite(text.substr(from, start - from));
+    std::string music = text.substr(start + 3, end - start - 3);
+    if (!music.empty() && (music[0] == 'F' || music[0] == 'B')) music.erase(0, 1);
+    TunePlayer(music);
+    from = end + 1;
+  }
+  LocalWrite(from == 0 ? text : text.substr(from));
+}
+
+/* ------------------------------------------------------------- Print */
+
+void Print(int newlines, const std::string &given) {
+  /* Texts are NUL-terminated: nothing after a NUL is part of them. */
+  size_t nul = given.find('\0');
+  const std::string cut = nul == std::string::npos ? std::string() : given.substr(0, nul);
+  const std::string &text = nul == std::string::npos ? given : cut;
+
+  RunTimeCheck();
+  int interval = SystemConfig.NodeCheckInterval;
+  if (interval != 0 && SessionState.LastNodeCheck + interval <= ClockSecond()) CheckNodeNotices();
+
+  std::string work;
+  const std::string *shown = &text;
+  if (SessionState.RawNextPrint) {
+    SessionState.RawNextPrint = 0;
+  } else if (text.find('$') != std::string::npos) {
+    work = text;
+    RunSubstitutionPasses(&work);
+    shown = &work;
+  }
+
+  if (!SessionState.LocalLogon) {
+    SendRemote(*shown);
+    if (!SessionState.EndingCall && CarrierLost()) {
+      CloseOutCall();
+      EndCall(END_CARRIER_LOST);
+    }
+  }
+  WriteToConsole(*shown);
+  if (newlines > 0) PrintNewlines(newlines);
+
+  int key = PollLocalKey();
+  if (key) AppendTypeAhead(key);
+
+  if (ClockSecond() - SessionState.LastStatusRefresh >= STATUS_REFRESH_SECONDS) {
+    DrawStatusLines();
+    SessionState.LastStatusRefresh = ClockSecond();
+  }
+}
+
+/* --------------------------------------------------- the small ones */
+
+void PrintNewlines(int n) {
+  if (n < 1) return;
+  std::string ends;
+  for (int i = 0; i < n; i++) ends += "\r\n";
+  SendBoth(ends);
+}
+
+const char *ColorSequence(TextColor colour) {
+  switch (colour) {
+    case COLOR_RED: return "\x1b[31;1m";
+    case COLOR_GREEN: return "\x1b[32;1m";
+    case COLOR_YELLOW: return "\x1b[33;1m";
+    case COLOR_BLUE: return "\x1b[34;1m";
+    case COLOR_MAGENTA: return "\x1b[35;1m";
+    case COLOR_CYAN: return "\x1b[36;1m";
+    case COLOR_WHITE: return "\x1b[37;1m";
+    default: return "\x1b[0m";
+  }
+}
+
+void SetColor(TextColor colour) {
+  if (SessionState.TerminalType != 2) return;
+  SendBoth(ColorSequence(colour));
+}
+
+void ClearScreen() {
+  if (!SessionState.LocalLogon) SendRemote("\x0c");
+  LocalWrite("\x1b[2J");
+}
+
+void ClearLine(int width) {
+  if (SessionState.TerminalType == 1 || SessionState.TerminalType == 2) {
+    SendBoth("\r\x1b[0K");
+    return;
+  }
+  SendBoth("\r" + std::string(width > 0 ? static_cast<size_t>(width) : 0, ' ') + "\r");
+}
+
+void EraseChars(int n) {
+  if (n < 1) return;
+  std::string s;
+  for (int i = 0; i < n; i++) s += "\b \b";
+  SendBoth(s);
+}
+
+void MakeFill(std::string *dest, int n, char ch) {
+  if (n < 0) FatalError("Attempted to Build a Negative String!");
+  dest->assign(static_cast<size_t>(n), ch);
+}

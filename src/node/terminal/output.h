@@ -1,0 +1,70 @@
+/*
+** output.h -- the output channel: everything the node shows goes to the
+** caller's line and to the local console at once through these.
+**
+** Print is also the heartbeat while the node talks: each call runs the
+** time check, looks at the node notices at the configured interval,
+** watches the carrier, performs a sysop key pressed meanwhile, keeps the
+** sysop's ordinary keys for the next input, and refreshes the status
+** lines every 5 seconds.  It may therefore not return: the call can end
+** inside it.
+**
+** During a local log-on nothing reaches the serial line.  Colours go only
+** to colour ANSI callers (and then to the console too).
+*/
+#ifndef TARN_NODE_TERMINAL_OUTPUT_H
+#define TARN_NODE_TERMINAL_OUTPUT_H
+
+#include <string>
+
+/* The colours of SetColor: all but NORMAL the bright form. */
+enum TextColor {
+  COLOR_RED,     /* "\x1b[31;1m" errors, warnings */
+  COLOR_GREEN,   /* "\x1b[32;1m" questions */
+  COLOR_YELLOW,  /* "\x1b[33;1m" headings, the More prompt */
+  COLOR_BLUE,    /* "\x1b[34;1m" */
+  COLOR_MAGENTA, /* "\x1b[35;1m" "(Wait)" */
+  COLOR_CYAN,    /* "\x1b[36;1m" input brackets, page messages */
+  COLOR_WHITE,   /* "\x1b[37;1m" what the caller types, defaults */
+  COLOR_NORMAL,  /* "\x1b[0m" after a display file */
+};
+
+/* Show text (substitutions made) to both sinks, then newlines CR LF pairs
+** (a negative count is 0).  See the file comment for what else it does. */
+void Print(int newlines, const std::string &text);
+
+/* n times CR LF to both sinks; nothing for n < 1. */
+void PrintNewlines(int n);
+
+/* The colour's sequence to both sinks, only for colour ANSI callers. */
+void SetColor(TextColor colour);
+
+/* Form feed to the caller, "\x1b[2J" to the console. */
+void ClearScreen();
+
+/* Blank the cursor's line and go to its start; width is what was printed
+** there (for non-ANSI callers, who get that many blanks). */
+void ClearLine(int width);
+
+/* n times backspace, blank, backspace to both sinks. */
+void EraseChars(int n);
+
+/* n copies of ch into *dest; a negative n is fatal. */
+void MakeFill(std::string *dest, int n, char ch);
+
+/* A text to both sinks as it is: the caller (unless a local log-on) and the
+** console.  No substitution and none of Print's checks. */
+void SendBoth(const std::string &text);
+
+/* The substitution passes of Print over a copy of a text, with the limit
+** of ten replacements tested after each whole pass (Print uses this;
+** tests see it work). */
+void RunSubstitutionPasses(std::string *work);
+
+/* Replacements made by the passes beyond which no further pass starts. */
+constexpr int SUBSTITUTION_LIMIT = 10;
+
+/* The sequence SetColor sends for a colour. */
+const char *ColorSequence(TextColor colour);
+
+#endif

@@ -1,0 +1,251 @@
+/*
+** console_terminal.cpp -- the sysop's terminal as the local display and
+** keyboard, through ncursesw.
+**
+** Cells are drawn with their PC colours (sixteen foregrounds on eight
+** backgrounds where the terminal has them, bold for the bright half where
+** it has eight) and their code page 437 glyphs as Unicode.  Keys are read
+** from standard input by this file, not by curses, and decoded to the PC's
+** codes by console_keys.
+**
+** Invariants:
+**   1. Only cells that changed since the last Present are drawn again.
+**   2. A lone ESC from the terminal waits at most ESC_WAIT_MS for the rest
+**      of a sequence; that short wait is the only one this backend makes.
+**   3. When standard input closes, the keyboard goes quiet for good: it is
+**      no longer offered to poll(2), so a vanished terminal cannot make the
+**      node's waits spin.
+*/
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/console.h"
+#include "platform/console_cp437.h"
+#include "platform/console_keys.h"
+
+static const int ESC_WAIT_MS = 25;
+
+static struct {
+  SCREEN *screen = nullptr;
+  int colourMode = 0;          /* 16: sixteen foregrounds; 8: eight and bold; 0: none */
+  ConsoleScreen shown;         /* what the terminal shows now */
+  bool shownValid = false;
+  int shownShape = -1;
+  KeyDecoder decoder;
+  std::string keys;            /* decoded key bytes not yet read */
+  bool inputClosed = false;
+} term;
+
+/* PC colour number (0-7) to curses colour. */
+static const short CURSES_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                       COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+/* ------------------------------------------------------------ colours */
+
+static void SetUpColours() {
+  term.colourMode = 0;
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+    for (int bg = 0; bg < 8; bg++)
+      for (int fg = 0; fg < 16; fg++)
+        init_pair(static_cast<short>(1 + bg * 16 + fg),
+                  static_cast<short>(CURSES_COLOUR[fg & 7] + (fg >= 8 ? 8 : 0)), CURSES_COLOUR[bg]);
+    term.colourMode = 16;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 2) {
+    for (int bg = 0; bg < 8; bg++)
+      for (int fg = 0; fg < 8; fg++) {
+        int pair = 1 + bg * 8 + fg;
+        if (pair < COLOR_PAIRS) init_pair(static_cast<short>(pair), CURSES_COLOUR[fg], CURSES_COLOUR[bg]);
+      }
+    term.colourMode = 8;
+  }
+}
+
+/* The curses attributes and colour pair of a PC attribute byte. */
+static void CursesAttributes(uint8_t attr, attr_t *attrs, short *pair) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  *attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  *pair = 0;
+  if (term.colourMode == 16) {
+    *pair = static_cast<short>(1 + bg * 16 + fg);
+  } else if (term.colourMode == 8) {
+    int p = 1 + bg * 8 + (fg & 7);
+    *pair = p < COLOR_PAIRS ? static_cast<short>(p) : 0;
+    if (fg >= 8) *attrs |= A_BOLD;
+  } else {
+    if (fg >= 8) *attrs |= A_BOLD;
+    if (bg != 0) *attrs |= A_REVERSE;
+  }
+}
+
+/* --------------------------------------------------------------- keys */
+
+/* The terminal's own key strings, where its description has them. */
+static void LearnTerminalKeys() {
+  static const struct {
+    const char *capability;
+    int scan;
+  } caps[] = {
+      {"kf1", SCAN_F1},   {"kf2", SCAN_F2},   {"kf3", SCAN_F3},    {"kf4", SCAN_F4},
+      {"kf5", SCAN_F5},   {"kf6", SCAN_F6},   {"kf7", SCAN_F7},    {"kf8", SCAN_F8},
+      {"kf9", SCAN_F9},   {"kf10", SCAN_F10}, {"kcuu1", SCAN_UP},  {"kcud1", SCAN_DOWN},
+      {"kcuf1", SCAN_RIGHT}, {"kcub1", SCAN_LEFT}, {"khome", SCAN_HOME}, {"kend", SCAN_END},
+      {"kpp", SCAN_PGUP}, {"knp", SCAN_PGDN}, {"kich1", SCAN_INS}, {"kdch1", SCAN_DEL},
+  };
+  for (const auto &c : caps) {
+    char *s = tigetstr(const_cast<char *>(c.capability));
+    if (s && s != reinterpret_cast<char *>(-1)) KeyDecoderAddSequence(&term.decoder, s, c.scan);
+  }
+}
+
+static bool InputReadable(int timeoutMs) {
+  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) > 0;
+}
+
+/* Read what the terminal has sent and decode it. */
+static void PumpKeys() {
+  if (term.inputClosed) return;
+  while (InputReadable(0)) {
+    unsigned char buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      term.inputClosed = true;
+      return;
+    }
+    for (ssize_t i = 0; i < n; i++) KeyDecoderFeed(&term.decoder, buf[i], &term.keys);
+  }
+  if (KeyDecoderHolding(&term.decoder)) {
+    /* The rest of a key sequence comes at once; a lone ESC does not. */
+    if (InputReadable(ESC_WAIT_MS)) {
+      PumpKeys();
+      return;
+    }
+    KeyDecoderFlush(&term.decoder, &term.keys);
+  }
+}
+
+/* ---------------------------------------------------------- operations */
+
+static bool LocaleIsUtf8() {
+  const char *codeset = nl_langinfo(CODESET);
+  return codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+}
+
+static int TerminalOpen(std::string *error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *error = "no terminal";
+    return -1;
+  }
+  /* The glyphs go out as UTF-8; the rest of the node keeps its C locale. */
+  setlocale(LC_CTYPE, "");
+  if (!LocaleIsUtf8()) setlocale(LC_CTYPE, "C.UTF-8");
+  term.screen = newterm(nullptr, stdout, stdin);
+  if (!term.screen) {
+    *error = "unknown terminal type";
+    return -1;
+  }
+  set_term(term.screen);
+  int rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  if (rows < SCREEN_ROWS || cols < SCREEN_COLUMNS) {
+    endwin();
+    delscreen(term.screen);
+    term.screen = nullptr;
+    *error = "terminal smaller than 80x25";
+    return -1;
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  SetUpColours();
+  LearnTerminalKeys();
+  erase();
+  refresh();
+  term.shownValid = false;
+  term.shownShape = -1;
+  term.keys.clear();
+  term.inputClosed = false;
+  return 0;
+}
+
+static void TerminalClose() {
+  if (!term.screen) return;
+  curs_set(1);
+  endwin();
+  delscreen(term.screen);
+  term.screen = nullptr;
+}
+
+static void DrawCell(int row, int col, const ConsoleCell &cell) {
+  attr_t attrs;
+  short pair;
+  CursesAttributes(cell.attr, &attrs, &pair);
+  wchar_t wc[2] = {static_cast<wchar_t>(Cp437Glyph(cell.ch)), 0};
+  cchar_t cc;
+  setcchar(&cc, wc, attrs, pair, nullptr);
+  mvadd_wch(row, col, &cc);
+}
+
+static void TerminalPresent(const ConsoleScreen *s) {
+  if (!term.screen) return;
+  for (int r = 0; r < SCREEN_ROWS; r++)
+    for (int c = 0; c < SCREEN_COLUMNS; c++) {
+      const ConsoleCell &cell = s->cells[r][c];
+      const ConsoleCell &old = term.shown.cells[r][c];
+      if (term.shownValid && cell.ch == old.ch && cell.attr == old.attr) continue;
+      DrawCell(r, c, cell);
+      term.shown.cells[r][c] = cell;
+    }
+  term.shownValid = true;
+  if (s->cursorShape != term.shownShape) {
+    curs_set(s->cursorShape == CURSOR_HIDDEN ? 0 : s->cursorShape == CURSOR_INSERT ? 2 : 1);
+    term.shownShape = s->cursorShape;
+  }
+  int row = s->cursorRow < 1 ? 1 : s->cursorRow > SCREEN_ROWS ? SCREEN_ROWS : s->cursorRow;
+  int col = s->cursorColumn < 1 ? 1 : s->cursorColumn > SCREEN_COLUMNS ? SCREEN_COLUMNS : s->cursorColumn;
+  move(row - 1, col - 1);
+  refresh();
+}
+
+static int TerminalKeyWaiting() {
+  if (term.keys.empty()) PumpKeys();
+  return term.keys.empty() ? 0 : 1;
+}
+
+static int TerminalReadKey() {
+  if (term.keys.empty()) PumpKeys();
+  if (term.keys.empty()) return -1;
+  int k = static_cast<unsigned char>(term.keys[0]);
+  term.keys.erase(0, 1);
+  return k;
+}
+
+static void TerminalBeep(int, int) {
+  if (term.screen) beep();
+}
+
+static int TerminalWaitDescriptors(int *fds, int max) {
+  if (term.inputClosed || max < 1) return 0;
+  fds[0] = STDIN_FILENO;
+  return 1;
+}
+
+static const ConsoleBackend terminalBackend = {
+    "terminal",     TerminalOpen,  TerminalClose, TerminalPresent, TerminalKeyWaiting,
+    TerminalReadKey, TerminalBeep, TerminalWaitDescriptors,
+};
+
+const ConsoleBackend *TerminalConsoleBackend() { return &terminalBackend; }

@@ -1,0 +1,138 @@
+// Who is on line: the other-node check of the logon and the who's-on-line
+// list with its line layout and chat colours.
+#include "multinode/nodelist.h"
+
+#include <gtest/gtest.h>
+
+#include "../session/callfixture.h"
+#include "multinode/noderecord.h"
+
+namespace {
+
+class NodeListTest : public CallTest {};
+
+NodeRecord Record(uint8_t status, const std::string &name, const std::string &door = "") {
+  NodeRecord r;
+  r.Status = status;
+  r.UserName = name;
+  r.DoorName = door;
+  return r;
+}
+
+/* 60 columns: the number at 0, the status at 3, the name at 34. */
+std::string Columns(int n, const std::string &status, const std::string &user) {
+  std::string line = std::to_string(n);
+  line.resize(3, ' ');
+  line += status;
+  line.resize(34, ' ');
+  line += user;
+  line.resize(60, ' ');
+  return line;
+}
+
+}  // namespace
+
+TEST_F(NodeListTest, ANameIsOnAnotherNodeOnlyWhileThatNodeRuns) {
+  PutNode(2, 'd', "JOHN SMITH");
+  PutNode(3, 0, "MARY JONES");  // a stale name on a node that is not running
+  EXPECT_TRUE(IsUserOnAnotherNode("JOHN SMITH"));
+  EXPECT_FALSE(IsUserOnAnotherNode("MARY JONES"));
+  EXPECT_FALSE(IsUserOnAnotherNode("john smith"));  // byte for byte
+  PutNode(2, 'm', "JOHN SMITH");                      // any status but 0 counts
+  EXPECT_TRUE(IsUserOnAnotherNode("JOHN SMITH"));
+
+  // The own node never counts, and the buffer keeps the own record.
+  SessionState.NodeBuffer.UserName = "OWN NAME";
+  SessionState.NodeBuffer.Status = 'o';
+  WriteNodeRecord(OwnNodeIndex(), false);
+  SessionState.NodeBuffer.UserName = "OWN NAME";
+  EXPECT_FALSE(IsUserOnAnotherNode("OWN NAME"));
+  EXPECT_EQ("OWN NAME", SessionState.NodeBuffer.UserName);
+  EXPECT_EQ('o', SessionState.NodeBuffer.Status);
+}
+
+TEST_F(NodeListTest, NodesPastTheEndOfTheFileAreNotOnLine) {
+  // A node information file cut short: nodes 2 and 3 have no record, and
+  // the own record read before them must not be taken for theirs.
+  SessionState.NodeBuffer.UserName = "JOHN SMITH";
+  SessionState.NodeBuffer.Status = 'o';
+  WriteNodeRecord(OwnNodeIndex(), true);
+  ASSERT_EQ(0, FileSetLength(&DataFiles.NodeInfo, NODE_RECORD_SIZE));
+  SystemConfig.NodeNumber = 3;
+  EXPECT_TRUE(IsUserOnAnotherNode("JOHN SMITH"));  // node 1 holds it
+  SystemConfig.NodeNumber = 1;
+  EXPECT_FALSE(IsUserOnAnotherNode("JOHN SMITH"));
+}
+
+TEST_F(NodeListTest, LineLayout) {
+  struct Case {
+    int node;
+    NodeRecord record;
+    std::string line;
+  } cases[] = {
+      {1, Record('d', "JOHN SMITH"), Columns(1, "Available for Chat", "JOHN SMITH")},
+      {2, Record('e', "MARY JONES"), Columns(2, "Unavailable for Chat", "MARY JONES")},
+      {3, Record('f', "A B"), Columns(3, "Entering a Message", "A B")},
+      {4, Record('g', "A B", "TRADEWARS"), Columns(4, "In TRADEWARS Door", "A B")},
+      {5, Record('g', "A B", "ABCDEFGHIJKLMNOPQRST"), Columns(5, "In ABCDEFGHIJKLMNOPQRST Door", "A B")},
+      {6, Record('h', "A B"), Columns(6, "In Remote DOS", "A B")},
+      {7, Record('i', "A B"), Columns(7, "Transferring a File", "A B")},
+      {8, Record('l', "A B"), Columns(8, "Node Chat - Main Channel", "A B")},
+      {9, Record('m', "STALE NAME"), Columns(9, "Waiting for Calls", "")},
+      {10, Record('n', "A B"), Columns(10, "Chatting with SysOp", "A B")},
+      {11, Record('o', "A B"), Columns(11, "Logging Onto BBS", "A B")},
+      {12, Record(7, "A B"), Columns(12, "Node Chat - Channel # 7", "A B")},
+      {13, Record('j', "A B"), Columns(13, "Node Chat - Channel # 106", "A B")},
+      {14, Record('d', "ABCDEFGHIJKLMNOPQRSTUVWXY"), Columns(14, "Available for Chat", "ABCDEFGHIJKLMNOPQRSTUVWXY")},
+  };
+  for (const Case &c : cases) {
+    std::string line = NodeListLine(c.node, c.record);
+    EXPECT_EQ(NODE_LINE_WIDTH, line.size()) << c.line;
+    EXPECT_EQ(c.line, line);
+  }
+  EXPECT_EQ(28u, NodeStatusText(Record('g', "", "ABCDEFGHIJKLMNOPQRST")).size());
+}
+
+TEST_F(NodeListTest, TheListWithoutColours) {
+  SessionState.NodeBuffer.UserName = "OWN CALLER";
+  SessionState.NodeBuffer.Status = 'd';  // not written yet: the list writes it
+  PutNode(2, 0, "GONE CALLER");
+  PutNode(3, 'g', "DOOR CALLER", "CHESS");
+  ShowNodeList(false);
+  EXPECT_EQ("#  Status                         User                     \r\n"
+            "-- ------------------------------ -------------------------\r\n"
+            "1  Available for Chat             OWN CALLER\r\n"
+            "3  In CHESS Door                  DOOR CALLER\r\n",
+            Sent());
+  EXPECT_EQ("OWN CALLER", NodeOnDisk(1).UserName);
+}
+
+TEST_F(NodeListTest, TheListWithChatColours) {
+  SystemConfig.NodeCount = 12;
+  SessionState.TerminalType = 2;
+  SessionState.NodeBuffer.Status = 'm';
+  for (int n : {6, 7, 12}) PutNode(n, 'l', "CHATTER " + std::to_string(n));
+  ShowNodeList(true);
+  std::string shown = Sent();
+  EXPECT_NE(std::string::npos,
+            shown.find("#  Status                         User                      Chat Color\r\n"));
+  EXPECT_NE(std::string::npos, shown.find("------------------------- ----------\r\n"));
+  auto colourLine = [](int n, const char *seq, const char *name) {
+    std::string line = std::to_string(n) + (n < 10 ? "  " : " ") + "Node Chat - Main Channel";
+    line.resize(NODE_LINE_USER_COLUMN, ' ');
+    line += "CHATTER " + std::to_string(n);
+    line.resize(NODE_LINE_WIDTH, ' ');
+    return line + seq + name + "\r\n";
+  };
+  EXPECT_NE(std::string::npos, shown.find(colourLine(6, "\x1b[34;1m", "Blue")));
+  EXPECT_NE(std::string::npos, shown.find(colourLine(7, "\x1b[33;1m", "Yellow")));
+  EXPECT_NE(std::string::npos, shown.find(colourLine(12, "\x1b[34;1m", "Blue")));
+  EXPECT_STREQ("Green", NodeChatColorName(2));
+  EXPECT_STREQ("Red", NodeChatColorName(5));
+}
+
+TEST_F(NodeListTest, ANameIsShownAsItIsNotAsAMacro) {
+  PutNode(2, 'd', "$CLS$ $USERNAME$");
+  ShowNodeList(false);
+  EXPECT_NE(std::string::npos, Sent().find("2  Available for Chat             $CLS$ $USERNAME$\r\n"));
+}

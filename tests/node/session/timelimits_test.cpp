@@ -1,0 +1,210 @@
+// The caller's daily time, the warnings, the time bank and the events.
+#include "session/timelimits.h"
+
+#include <gtest/gtest.h>
+
+#include "multinode/noderecord.h"
+#include "nodefixture.h"
+#include "platform/clock.h"
+#include "platform/serial.h"
+#include "session/calendar.h"
+#include "session/exit.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+
+class TimeLimits : public NodeTest {
+ protected:
+  void SetUp() override {
+    NodeTest::SetUp();
+    FakeSerialReset();
+    InstallSerialDriver(FakeSerialDriver());
+    SystemConfig.NoModem = 0;
+    SetFakeLocalTime(1991, 12, 20, 3, 30, 0);
+    OpenDataFiles();
+    SessionState.LogonTime = ClockSeconds();
+    SessionState.RecordNumber = -1;
+  }
+  void TearDown() override {
+    InstallSerialDriver(nullptr);
+    NodeTest::TearDown();
+  }
+  // Minutes given as the day's allowance and as earlier use today.
+  void Allow(int minutes, int usedBefore) {
+    SessionState.AllowedSeconds = minutes * 60;
+    SessionState.CarriedSeconds = usedBefore * 60;
+  }
+  int EndedWith() {
+    try {
+      CheckTimeLeft();
+    } catch (const NodeExit &e) {
+      return e.code;
+    }
+    return -1;
+  }
+};
+
+TEST_F(TimeLimits, EarlierCallsOfTheDayCount) {
+  Allow(60, 20);
+  EXPECT_EQ(40, CheckTimeLeft());
+  AdvanceFakeClock(5 * 60 * 1000 + 59000);
+  EXPECT_EQ(34, CheckTimeLeft());
+  EXPECT_EQ(25 * 60 + 59, SessionState.ElapsedSeconds);
+}
+
+TEST_F(TimeLimits, WarningsAtThreeTwoAndOneMinuteOnceEach) {
+  Allow(4, 0);
+  SessionState.Identified = 1;
+  EXPECT_EQ(4, CheckTimeLeft());
+  EXPECT_EQ("", FakeSerialTakeOutput());
+  AdvanceFakeClock(30000);  // 3 minutes and 30 seconds left
+  EXPECT_EQ(3, CheckTimeLeft());
+  std::string out = FakeSerialTakeOutput();
+  std::string erase;
+  for (int i = 0; i < 21; i++) erase += "\b \b";
+  EXPECT_EQ("Time Up in 3 Minutes!" + erase, out);
+  EXPECT_EQ(3, CheckTimeLeft());
+  EXPECT_EQ("", FakeSerialTakeOutput());  // once per minute value
+  AdvanceFakeClock(60000);
+  EXPECT_EQ(2, CheckTimeLeft());
+  EXPECT_EQ("Time Up in 2 Minutes!" + erase, FakeSerialTakeOutput());
+  SessionState.Identified = 0;
+  AdvanceFakeClock(60000);
+  CheckTimeLeft();
+  EXPECT_EQ("", FakeSerialTakeOutput());  // no warnings before the logon sequence
+}
+
+TEST_F(TimeLimits, ExpiryWithoutBankEndsTheCallAndSavesNothingWithoutRecord) {
+  Allow(1, 0);
+  AdvanceFakeClock(60000);
+  EXPECT_EQ(0, EndedWith());
+  EXPECT_NE(std::string::npos, FakeSerialOutput().find("Daily Time Limit Exceeded ..."));
+}
+
+TEST_F(TimeLimits, BankOfferEnterTakesTheBankedMinutes) {
+  Allow(10, 0);
+  SessionState.User.TimeBankMinutes = 15;
+  AdvanceFakeClock(10 * 60 * 1000);
+  FakeSerialFeed("\r");
+  EXPECT_EQ(15, CheckTimeLeft());
+  EXPECT_EQ(0, SessionState.User.TimeBankMinutes);
+  EXPECT_EQ(0, SessionState.BankOfferDeadline);
+  EXPECT_NE(std::string::npos,
+            FakeSerialOutput().find("Time Expired.  30 Seconds: Remove Time from Time Bank to Stay on BBS"));
+}
+
+TEST_F(TimeLimits, BankOfferUnansweredForThirtySecondsEndsTheCall) {
+  Allow(10, 0);
+  SessionState.User.TimeBankMinutes = 15;
+  AdvanceFakeClock(10 * 60 * 1000);
+  int64_t start = ClockSeconds();
+  EXPECT_EQ(0, EndedWith());
+  EXPECT_GE(ClockSeconds() - start, 30);
+  EXPECT_LT(ClockSeconds() - start, 40);
+  EXPECT_EQ(15, SessionState.User.TimeBankMinutes);
+}
+
+TEST_F(TimeLimits, EventCutBeforeADailyEvent) {
+  SystemConfig.Event1On = 1;
+  SystemConfig.Event1Time = "04:00";
+  ScheduleNextEvent();
+  EXPECT_EQ(1, SessionState.EventsEnabled);
+  EXPECT_EQ("04:00", SessionState.NextEventTime);
+  EXPECT_EQ("12/20/91", SessionState.NextEventDate);
+  Allow(60, 0);
+  AdjustTimeForEvent(0);
+  EXPECT_EQ(30 * 60, SessionState.EventCut);
+  EXPECT_EQ(30, CheckTimeLeft());
+  EXPECT_NE(std::string::npos, FakeSerialOutput().find("Time Adjusted for this Call, due to Daily Event.  "));
+  // The cut time is not counted as used.
+  AdvanceFakeClock(10 * 60 * 1000);
+  CheckTimeLeft();
+  EXPECT_EQ(10 * 60, SessionState.ElapsedSeconds);
+  // At the event: no bank offer, the event text.
+  SessionState.User.TimeBankMinutes = 20;
+  AdvanceFakeClock(20 * 60 * 1000);
+  EXPECT_EQ(0, EndedWith());
+  EXPECT_NE(std::string::npos, FakeSerialOutput().find("Time for Daily Event!  Call Back Later ..."));
+}
+
+TEST_F(TimeLimits, NoEventsNeverCut) {
+  ScheduleNextEvent();
+  EXPECT_EQ(0, SessionState.EventsEnabled);
+  Allow(600, 0);
+  AdjustTimeForEvent(0);
+  EXPECT_EQ(0, SessionState.EventCut);
+}
+
+TEST_F(TimeLimits, ScheduleNextEventAfterTheOneThatRan) {
+  SystemConfig.Event1On = SystemConfig.Event2On = SystemConfig.Event3On = 1;
+  SystemConfig.Event1Time = "02:00";
+  SystemConfig.Event2Time = "03:00";
+  SystemConfig.Event3Time = "04:00";
+  struct Case {
+    const char *lastTime, *lastDate;
+    int hour, minute;
+    int number;
+    const char *date;
+  } cases[] = {
+      {"03:00", "12/20/91", 3, 30, 3, "12/20/91"},  // after 03:00 comes 04:00
+      {"04:00", "12/20/91", 4, 30, 1, "12/21/91"},  // then 02:00 of the next day
+      {"04:00", "12/19/91", 1, 0, 1, "12/20/91"},   // before 04:00: still today
+      {"00:00", "00/00/00", 3, 30, 1, "12/20/91"},  // a new file
+  };
+  for (const Case &c : cases) {
+    SetFakeLocalTime(1991, 12, 20, c.hour, c.minute, 0);
+    SessionState.NodeBuffer.LastEventTime = c.lastTime;
+    SessionState.NodeBuffer.LastEventDate = c.lastDate;
+    ScheduleNextEvent();
+    EXPECT_EQ(c.number, SessionState.NextEventNumber) << c.lastTime << " " << c.lastDate;
+    EXPECT_EQ(c.date, SessionState.NextEventDate) << c.lastTime << " " << c.lastDate;
+  }
+  // The event that ran last runs again tomorrow when it is the only one.
+  SystemConfig.Event2On = SystemConfig.Event3On = 0;
+  SessionState.NodeBuffer.LastEventTime = "02:00";
+  SessionState.NodeBuffer.LastEventDate = "12/20/91";
+  SetFakeLocalTime(1991, 12, 20, 2, 5, 0);
+  ScheduleNextEvent();
+  EXPECT_EQ("12/21/91", SessionState.NextEventDate);
+}
+
+TEST_F(TimeLimits, DueEventLeavesWithItsCodeAndMarksTheNode) {
+  SystemConfig.Event2On = 1;
+  SystemConfig.Event2Time = "03:45";
+  ScheduleNextEvent();
+  CheckEventDue();  // 03:30: not yet
+  SetFakeLocalTime(1991, 12, 20, 3, 45, 0);
+  int code = -1;
+  try {
+    CheckEventDue();
+  } catch (const NodeExit &e) {
+    code = e.code;
+  }
+  EXPECT_EQ(5, code);
+  EXPECT_EQ("ATH1\r", FakeSerialOutput());
+  std::string nodes = dir->Read("NODEINFO.DAT");
+  EXPECT_EQ("12/20/91", std::string(&nodes[4]));
+  EXPECT_EQ("03:45", std::string(&nodes[13]));
+  EXPECT_EQ(2, nodes[69]);
+  std::string log = dir->Read("CALLER1");
+  EXPECT_EQ("03:45    Event # 2 Running", log.substr(0, 26));
+  EXPECT_EQ("03:45 " + std::string(60, '*'), log.substr(79, 66));
+}
+
+TEST_F(TimeLimits, TimeBankDepositIsCappedByTheMaximumAndTheTimeLeft) {
+  SystemConfig.MaxTimeBankMinutes = 30;
+  Allow(60, 0);
+  SessionState.LocalLogon = 1;
+  FakeSerialFeed("");
+  SessionState.StackedInput = "999";
+  TimeBankCommand();
+  EXPECT_EQ(30, SessionState.User.TimeBankMinutes);
+  EXPECT_EQ(30, CheckTimeLeft());
+  SessionState.StackedInput = "999";
+  SystemConfig.MaxTimeBankMinutes = 500;
+  TimeBankCommand();  // withdraws the 30, then deposits all that is left
+  EXPECT_EQ(60, SessionState.User.TimeBankMinutes);
+  std::string log = dir->Read("CALLER1");
+  EXPECT_NE(std::string::npos, log.find("   Minutes Now Stored in Time Bank: 30"));
+  EXPECT_NE(std::string::npos, log.find("   Minutes Now Stored in Time Bank: 60"));
+}

@@ -1,0 +1,119 @@
+// The end of a call: each reason's farewell, the log-off lines, the
+// hang-up and the exit code; closing out; a call ends once.
+#include "session/logoff.h"
+
+#include <gtest/gtest.h>
+
+#include "multinode/noderecord.h"
+#include "terminal/output.h"
+#include "terminalfixture.h"
+
+namespace {
+
+class EndCallTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    SessionState.LoggedOn = 1;
+    SessionState.UserName = "JOHN SMITH";
+  }
+  int End(int reason) {
+    return ExitCodeOf([reason] { EndCall(reason); });
+  }
+};
+
+}  // namespace
+
+TEST_F(EndCallTest, EachReasonsFarewellLogLineAndExitCode) {
+  struct Case {
+    int reason;
+    int32_t eventCut;
+    int exitCode;
+    const char *sent; /* to the caller before the off-hook command */
+    const char *logText;
+  } cases[] = {
+      {END_FORCED_OFF, 0, 0, "", " Forced Off"},
+      {END_GOODBYE, 0, 0, "\r\n", " Logged Off"},
+      {END_TIME_EXPIRED, 0, 0, "\x1b[31;1m\r\n\r\nDaily Time Limit Exceeded ...\r\n\r\n", " Time Expired"},
+      {END_TIME_EXPIRED, 600, 0, "\x1b[31;1m\r\n\r\nTime for Daily Event!  Call Back Later ...\r\n\r\n",
+       " Event Time"},
+      {END_IDLE, 0, 0, "\x1b[31;1m\r\n\r\nKeyboard Idle Time Exceeded ...\r\n\r\n", " Idle Time Up"},
+      {END_GOODBYE_EXIT, 0, 4, "\r\n", " Logged Off & Exited"},
+  };
+  for (const Case &c : cases) {
+    SessionState.EndingCall = 0;
+    SessionState.EventCut = c.eventCut;
+    if (!FileIsOpen(&DataFiles.CallerLog)) {  // the last exit closed it
+      ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
+                            FILE_CREATE));
+    }
+    FileSetLength(&DataFiles.CallerLog, 0);
+    LogEntryCount = 0;
+    Sent();
+    int drops = FakeSerialDtrDrops();
+    int64_t start = MonotonicMs();
+    EXPECT_EQ(c.exitCode, End(c.reason)) << c.reason;
+    EXPECT_EQ(std::string(c.sent) + "ATH1\r", Sent()) << c.reason;
+    std::string mainLine = "10:42 12/20/91 JOHN SMITH" + std::string(c.logText);
+    EXPECT_EQ(mainLine + std::string(77 - mainLine.size(), ' ') + "\r\n" + "10:42 " + std::string(71, '*') + "\r\n",
+              Log())
+        << c.reason;
+    EXPECT_EQ(drops + 1, FakeSerialDtrDrops());
+    EXPECT_GE(MonotonicMs() - start, 4000 + 2500);
+  }
+}
+
+TEST_F(EndCallTest, CarrierLostIsToldToTheSysopOnly) {
+  FakeSerialSetCarrier(0);
+  EXPECT_EQ(0, End(END_CARRIER_LOST));
+  EXPECT_TRUE(FakeConsoleEverShowed("Carrier Lost ..."));
+  EXPECT_NE(std::string::npos, Log().find("JOHN SMITH Dropped Carrier"));
+}
+
+TEST_F(EndCallTest, NoLogLinesBeforeANameAndNoHangUpLocally) {
+  SessionState.LoggedOn = 0;
+  SessionState.LocalLogon = 1;
+  SessionState.WatchRings = 1;
+  EXPECT_EQ(0, End(END_FORCED_OFF));
+  EXPECT_EQ("", Log());
+  EXPECT_EQ(0, FakeSerialDtrDrops());
+  EXPECT_EQ("", FakeSerialOutput());  // no off-hook while the modem watches for rings
+}
+
+TEST_F(EndCallTest, ExitNextInTheNodeRecordStopsTheNode) {
+  OpenNodeInformationFile();
+  SessionState.NodeBuffer.DropToDos = 1;
+  WriteNodeRecord(OwnNodeIndex(), true);
+  SessionState.NodeBuffer.DropToDos = 0;  // set by another node since: read again
+  EXPECT_EQ(4, End(END_GOODBYE));
+}
+
+TEST_F(EndCallTest, AChattingNodeLeavesTheForcedOffRecord) {
+  dir->Write("NODECHAT.DAT", "abc");
+  ASSERT_EQ(0, FileOpen(&DataFiles.NodeChat, "NODECHAT.DAT", FileAccess::ReadWrite, FileShare::DenyNone,
+                        FILE_CREATE));
+  SessionState.InNodeChat = 1;
+  SessionState.ChatChannel = 7;
+  SystemConfig.NodeNumber = 3;
+  End(END_FORCED_OFF);
+  EXPECT_EQ(std::string("abc\x07\xFD\x03", 6), dir->Read("NODECHAT.DAT"));
+}
+
+TEST_F(EndCallTest, TheFarewellCannotEndTheCallAgain) {
+  // The carrier goes during the farewell: its Print must not end the call
+  // a second time (one log-off line, the first reason).
+  FakeSerialSetCarrier(0);
+  EXPECT_EQ(0, End(END_IDLE));
+  std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("JOHN SMITH Idle Time Up"));
+  EXPECT_EQ(std::string::npos, log.find("Dropped Carrier"));
+  EXPECT_EQ(2u * 79, log.size());
+}
+
+TEST_F(EndCallTest, CloseOutCountsTheMinutesUsedToday) {
+  SessionState.CarriedSeconds = 600;
+  SessionState.LogonTime = ClockSeconds() - 125;
+  SessionState.ElapsedSeconds = 725;
+  CloseOutCall();
+  EXPECT_EQ(12, SessionState.User.MinutesUsedToday);
+}

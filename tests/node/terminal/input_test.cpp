@@ -1,0 +1,204 @@
+// Keys from the caller and the sysop, and the watch kept while waiting for
+// them: type-ahead, Ctrl-S and Ctrl-X, carrier, idle time.
+#include "terminal/input.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console_keys.h"
+#include "platform/wait.h"
+#include "terminal/output.h"
+#include "terminalfixture.h"
+
+namespace {
+
+class InputTest : public TerminalTest {
+ protected:
+  void SetUp() override {
+    TerminalTest::SetUp();
+    SystemConfig.IdleLimit = 240;
+    SessionState.LoggedOn = 1;
+    SessionState.UserName = "JOHN SMITH";
+  }
+  /* A run of GetKey that must end the call: the exit code, and the
+  ** monotonic time at which the farewell began (the end of the wait). */
+  int IdleEnd(int64_t *endedAt) {
+    int code = ExitCodeOf([] { GetKey(); });
+    // The farewell waits 4 s and the hang-up 2.5 s after the wait ended.
+    *endedAt = MonotonicMs() - 4000 - 2500;
+    return code;
+  }
+};
+
+}  // namespace
+
+TEST_F(InputTest, TypeAheadComesFirstInTheOrderTyped) {
+  SessionState.TypeAheadBuffer = "ab";
+  FakeSerialFeed("c");
+  FakeConsoleFeedKeys("d");
+  std::string got;
+  for (int i = 0; i < 4; i++) got.push_back(static_cast<char>(GetKey()));
+  EXPECT_EQ("abdc", got);  // the local keyboard is looked at before the line
+}
+
+TEST_F(InputTest, AKeyTypedLocallyDuringOutputIsNotLost) {
+  FakeConsoleFeedKeys("k");
+  Print(1, "A line of a display file");
+  FakeSerialFeed("r");
+  EXPECT_EQ('k', GetKey());
+  EXPECT_EQ('r', GetKey());
+}
+
+TEST_F(InputTest, AControlKeyIsDroppedAndOnlyOneTypeAheadKeyIsLookedAt) {
+  SessionState.TypeAheadBuffer = "\bxy";
+  FakeSerialFeed(std::string("\x01\x00z", 3));
+  EXPECT_EQ('z', GetKey());  // BS dropped; ^A and NUL from the line too
+  EXPECT_EQ("xy", SessionState.TypeAheadBuffer);
+  FakeSerialFeed("\x1b\r");
+  EXPECT_EQ('x', GetKey());
+  EXPECT_EQ('y', GetKey());
+  EXPECT_EQ(KEY_ESC, GetKey());
+  EXPECT_EQ(KEY_CR, GetKey());
+}
+
+TEST_F(InputTest, CtrlXStopsAndThrowsAwayWhatCameBefore) {
+  SessionState.TypeAheadBuffer = "ab\x18" "cd";
+  EXPECT_EQ(1, CheckAbort());
+  EXPECT_EQ("cd", SessionState.TypeAheadBuffer);
+  SessionState.TypeAheadBuffer.clear();
+  FakeSerialFeed("\x18");
+  EXPECT_EQ(1, CheckAbort());
+  FakeConsoleFeedKeys("\x18");
+  EXPECT_EQ(1, CheckAbort());
+  EXPECT_EQ(0, CheckAbort());  // nothing waiting
+}
+
+TEST_F(InputTest, CtrlSHoldsUntilAnyKeyWhichIsNotKept) {
+  FakeSerialFeed("\x13q");
+  EXPECT_EQ(0, CheckAbort());
+  EXPECT_EQ(0, FakeSerialPending());
+  EXPECT_EQ("", SessionState.TypeAheadBuffer);
+  EXPECT_EQ(1, SessionState.Paused);
+  FakeSerialFeed("\x11");
+  EXPECT_EQ(KEY_CTRL_Q, GetKey());  // Ctrl-Q passes while paused, and resumes
+  EXPECT_EQ(0, SessionState.Paused);
+  // A Ctrl-S typed ahead: the key after it in the buffer resumes.
+  SessionState.TypeAheadBuffer = "ab\x13" "cd";
+  EXPECT_EQ(0, CheckAbort());
+  EXPECT_EQ("d", SessionState.TypeAheadBuffer);
+}
+
+TEST_F(InputTest, OtherKeysAreKeptUnlessThePageTunePlays) {
+  FakeSerialFeed("x");
+  EXPECT_EQ(0, CheckAbort());
+  EXPECT_EQ(1, SessionState.KeyFromCaller);
+  EXPECT_EQ("x", SessionState.TypeAheadBuffer);
+  SessionState.PageTuneRunning = 1;
+  FakeSerialFeed("y");
+  EXPECT_EQ(0, CheckAbort());
+  FakeConsoleFeedKeys("z");
+  EXPECT_EQ(0, CheckAbort());
+  EXPECT_EQ(0, SessionState.KeyFromCaller);
+  EXPECT_EQ("xz", SessionState.TypeAheadBuffer);
+  FakeSerialFeed("\x18");
+  EXPECT_EQ(1, CheckAbort());  // Ctrl-X still ends the page
+}
+
+TEST_F(InputTest, TypeAheadHoldsAtMostItsSize) {
+  for (size_t i = 0; i < TYPE_AHEAD_SIZE + 10; i++) AppendTypeAhead('a' + static_cast<int>(i % 26));
+  EXPECT_EQ(TYPE_AHEAD_SIZE, SessionState.TypeAheadBuffer.size());
+  EXPECT_EQ('a', TakeTypeAhead());
+}
+
+TEST_F(InputTest, IdleBellAt210SecondsAndTheEndAt240) {
+  SessionState.BeepsOn = 1;
+  int64_t ended;
+  EXPECT_EQ(0, IdleEnd(&ended));
+  ASSERT_EQ(1u, FakeConsoleBeepTimes().size());
+  EXPECT_GE(FakeConsoleBeepTimes()[0], 210000);
+  EXPECT_LE(FakeConsoleBeepTimes()[0], 210000 + WAIT_PASS_MS);
+  EXPECT_GT(ended, 240000);
+  EXPECT_LE(ended, 240000 + WAIT_PASS_MS);
+  std::string sent = FakeSerialOutput();
+  EXPECT_EQ(0u, sent.find("\a"));
+  EXPECT_EQ(std::string::npos, sent.find('\a', 1));
+  EXPECT_NE(std::string::npos, sent.find("\r\n\r\nKeyboard Idle Time Exceeded ...\r\n\r\n"));
+  EXPECT_NE(std::string::npos, Log().find("10:46 12/20/91 JOHN SMITH Idle Time Up"));
+}
+
+TEST_F(InputTest, TheIdleBellIsSilentLocallyWithBeepsOff) {
+  SessionState.BeepsOn = 0;
+  int64_t ended;
+  EXPECT_EQ(0, IdleEnd(&ended));
+  EXPECT_TRUE(FakeConsoleBeepTimes().empty());
+  EXPECT_EQ(0u, FakeSerialOutput().find("\a"));
+}
+
+TEST_F(InputTest, ADroppedControlKeyDoesNotRenewTheIdlePeriod) {
+  FakeConsoleFeedKeysAt(100000, "\x01");
+  int64_t ended;
+  EXPECT_EQ(0, IdleEnd(&ended));
+  EXPECT_LE(ended, 240000 + WAIT_PASS_MS);
+  EXPECT_EQ(0, FakeConsolePendingKeys());
+}
+
+TEST_F(InputTest, EachGetKeyStartsAFreshIdlePeriod) {
+  FakeConsoleFeedKeysAt(200000, "k");
+  EXPECT_EQ('k', GetKey());
+  int64_t ended;
+  EXPECT_EQ(0, IdleEnd(&ended));
+  EXPECT_GT(ended, 440000);
+  EXPECT_LE(ended, 440000 + 2 * WAIT_PASS_MS);
+}
+
+TEST_F(InputTest, AKeyIsSeenAtTheFirstPassAfterItCame) {
+  FakeConsoleFeedKeysAt(1234, "k");
+  EXPECT_EQ('k', GetKey());
+  EXPECT_GE(MonotonicMs(), 1234);
+  EXPECT_LE(MonotonicMs(), 1234 + WAIT_PASS_MS);
+}
+
+TEST_F(InputTest, CarrierLostWhileWaitingEndsTheCall) {
+  FakeSerialSetCarrier(0);
+  EXPECT_EQ(0, ExitCodeOf([] { GetKey(); }));
+  EXPECT_NE(std::string::npos, Log().find("JOHN SMITH Dropped Carrier"));
+  EXPECT_TRUE(FakeConsoleEverShowed("Carrier Lost ..."));
+}
+
+TEST_F(InputTest, ALocalLogonNeverLooksAtTheLine) {
+  SessionState.LocalLogon = 1;
+  FakeSerialSetCarrier(0);
+  FakeSerialFeed("r");
+  FakeConsoleFeedKeysAt(5000, "k");
+  EXPECT_EQ('k', GetKey());
+  EXPECT_EQ(1, FakeSerialPending());
+  FakeConsoleFeedKeys("\x18");
+  EXPECT_EQ(1, CheckAbort());
+}
+
+TEST_F(InputTest, AnEndingCallIsNotEndedAgain) {
+  SessionState.EndingCall = 1;
+  FakeSerialSetCarrier(0);
+  EXPECT_EQ(KEY_CR, GetKey());  // the farewell's wait completes
+  EXPECT_EQ(0, CheckAbort());
+  FakeSerialSetCarrier(1);
+  EXPECT_EQ(KEY_CR, GetKey());  // idle: answered after the limit
+  EXPECT_GT(MonotonicMs(), 240000);
+  EXPECT_EQ("", Log());
+}
+
+TEST_F(InputTest, ExtendedKeysThatAreNotSysopKeys) {
+  FakeConsoleFeedKeys(std::string("\0", 1) + static_cast<char>(SCAN_UP));
+  EXPECT_EQ(0, PollLocalKey());
+  EXPECT_EQ(SCAN_UP, SessionState.LastExtendedKey);
+  EXPECT_EQ(0, PollLocalKey());
+  EXPECT_EQ(0, SessionState.LastExtendedKey);
+}
+
+TEST_F(InputTest, WaitSeconds) {
+  int64_t start = MonotonicMs();
+  WaitSeconds(3);
+  EXPECT_EQ(start + 3000, MonotonicMs());
+  WaitSeconds(0);
+  WaitSeconds(-2);
+  EXPECT_EQ(start + 3000, MonotonicMs());
+}
