@@ -114,6 +114,24 @@ TEST_F(Telnet, OutputDoublesIacAndFollowsTheBinaryAgreement) {
   EXPECT_EQ(0, link.clientReceivesBinary);
 }
 
+TEST_F(Telnet, PlainDataNeedsNoEncoding) {
+  struct Case {
+    std::string data;
+    int binary;
+    bool plain;
+  } cases[] = {
+      {"text\r\n", 1, true}, {"text\r\n", 0, false}, {"text", 0, true}, {Bytes({'a', IAC}), 1, false},
+      {"\xb3\xc4", 0, true},
+  };
+  for (const Case &c : cases) {
+    link.clientReceivesBinary = c.binary;
+    EXPECT_EQ(c.plain, TelnetDataIsPlain(&link, c.data.data(), c.data.size())) << c.data << c.binary;
+    if (c.plain) {
+      EXPECT_EQ(c.data, Out(c.data));  // what the encoder would send anyway
+    }
+  }
+}
+
 TEST_F(Telnet, MalformedInputNeverGrowsOrStops) {
   // A sub-negotiation that never ends, then garbage after IAC, then data.
   std::string flood = Bytes({IAC, SB, NAWS}) + std::string(100000, 'x');

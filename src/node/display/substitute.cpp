@@ -139,8 +139,30 @@ static int ReplaceFirst(std::string *work, const char *name, std::string (*value
   return 1;
 }
 
+/* A macro's value is shown as it is and never read as a code itself: a
+** caller named "$CLS$" must not clear the screens of those who list him.
+** Its '$' characters are held as SUBSTITUTED_DOLLAR until the passes end
+** (RestoreSubstitutedDollars); no display text holds a NUL. */
+static std::string ShownAsItIs(std::string value) {
+  for (char &c : value)
+    if (c == '$') c = SUBSTITUTED_DOLLAR;
+  return value;
+}
+
+static int ReplaceMacro(std::string *work, const Macro &m) {
+  size_t at = work->find(m.name);
+  if (at == std::string::npos) return 0;
+  work->replace(at, std::char_traits<char>::length(m.name), ShownAsItIs(m.value()));
+  return 1;
+}
+
 void ExpandMacros(std::string *work, int *replacements) {
-  for (const Macro &m : MACRO_TABLE) *replacements += ReplaceFirst(work, m.name, m.value);
+  for (const Macro &m : MACRO_TABLE) *replacements += ReplaceMacro(work, m);
+}
+
+void RestoreSubstitutedDollars(std::string *work) {
+  for (char &c : *work)
+    if (c == SUBSTITUTED_DOLLAR) c = '$';
 }
 
 /* ------------------------------------------------------ control codes */

@@ -17,8 +17,15 @@
 
 #include <string>
 
-/* Every macro of the macro table, in the order of the table. */
+/* Every macro of the macro table, in the order of the table.  A value is
+** never read as a code by a later replacement: its '$' characters are
+** held as SUBSTITUTED_DOLLAR until RestoreSubstitutedDollars. */
 void ExpandMacros(std::string *work, int *replacements);
+
+constexpr char SUBSTITUTED_DOLLAR = '\0';
+
+/* Give the held '$' characters back, after the last pass. */
+void RestoreSubstitutedDollars(std::string *work);
 
 /* "$CLS$", "$MORE$", "$MOREOFF$", "$MOREON$", "$BREAKOFF$", "$BREAKON$",
 ** "$ANYKEY$", in that order; each acts when it is found. */

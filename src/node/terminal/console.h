@@ -4,9 +4,16 @@
 ** caller's output, the status lines, screen save slots, and the local
 ** keyboard.
 **
-** The cells are drawn on a backend chosen at start-up (the sysop's
-** terminal, headless, or the test fake); this header is what the rest of
-** the node may use.
+** The cells are drawn on a backend chosen at start-up by LocalConsole (the
+** sysop's terminal, headless, or the test fake); this header is what the
+** rest of the node may use.
+**
+** Invariants:
+**   1. Every operation here is safe before VideoInit and after
+**      VideoShutdown: the cells are kept all the same, only nothing is
+**      shown (and plain writes go to standard error so they are not lost).
+**   2. Rows 24-25 belong to the status lines; text written to the window
+**      never scrolls them away.
 */
 #ifndef TARN_NODE_TERMINAL_CONSOLE_H
 #define TARN_NODE_TERMINAL_CONSOLE_H

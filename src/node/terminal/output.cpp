@@ -39,13 +39,14 @@ void SendBoth(const std::string &text) {
 void RunSubstitutionPasses(std::string *work) {
   int replacements = 0;
   for (;;) {
-    if (SessionState.SubstitutionsOff) return;
+    if (SessionState.SubstitutionsOff) break;
     int before = replacements;
     ExpandMacros(work, &replacements);
     ApplyControlCodes(work, &replacements);
     ReplaceCallerNumber(work, &replacements);
-    if (replacements == before || replacements > SUBSTITUTION_LIMIT) return;
+    if (replacements == before || replacements > SUBSTITUTION_LIMIT) break;
   }
+  RestoreSubstitutedDollars(work);
 }
 
 /* ------------------------------------------------------- ANSI music */

@@ -188,17 +188,19 @@ TEST_F(Macros, TheTenReplacementRule) {
   EXPECT_EQ(tenShown + " 2 $SEC$", Passes(ten + " $DOORSENTERED$ $SEC$"));
 }
 
-TEST_F(Macros, AValueHoldingAMacroNameIsReplacedInTableOrder) {
-  // $SEC$ comes after $CITYSTATE$ in the table: the same pass replaces it.
-  SessionState.User.CityState = "$SEC$";
-  int n = 0;
-  EXPECT_EQ("City 20", OnePass("City $CITYSTATE$", &n));
-  EXPECT_EQ(2, n);
-  // $USERNAME$ comes before it: left for the next pass.
-  SessionState.User.CityState = "$USERNAME$";
-  EXPECT_EQ("City $USERNAME$", OnePass("City $CITYSTATE$", &n));
-  EXPECT_EQ(1, n);
-  EXPECT_EQ("City JOHN SMITH", Passes("City $CITYSTATE$"));
+TEST_F(Macros, AValueIsShownAsItIsNeverReadAsACode) {
+  // A caller may choose his name and city: what he chose is shown, and a
+  // code in it neither expands nor acts on other callers' screens.
+  struct Case {
+    const char *city;
+  } cases[] = {{"$SEC$"}, {"$USERNAME$"}, {"$CLS$"}, {"$ANYKEY$"}, {"$MOREOFF$$CALLERNUM$"}, {"$$"}};
+  for (const Case &c : cases) {
+    SessionState.User.CityState = c.city;
+    SessionState.MoreOff = 0;
+    EXPECT_EQ(std::string("City ") + c.city + " 20", Passes("City $CITYSTATE$ $SEC$")) << c.city;
+    EXPECT_EQ(0, SessionState.MoreOff);
+  }
+  EXPECT_EQ("", FakeSerialOutput());  // no form feed, no key asked for
 }
 
 class ControlCodes : public DisplayTest {};
