@@ -11,7 +11,7 @@
 **     target is under 0.1).
 **   KeyLatency: keys written at random moments while GetKey waits; the
 **     time from the write to GetKey's return (counters latency_median_us
-**     and latency_max_us; the target is under 5 ms).
+**     latency_p99_us and latency_max_us; the target is under 5 ms).
 **
 ** Build with -DTARN_BENCH=ON (a Release build for honest figures) and run
 ** bench/getkey_idle_bench.
@@ -151,7 +151,7 @@ BENCHMARK(IdleWaitTenSeconds)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 void KeyLatency(benchmark::State &state) {
   SetUpNode();
   std::mt19937 random(20261220);
-  std::uniform_int_distribution<int> delay(5, 250);
+  std::uniform_int_distribution<int> delay(5, 100);
   std::vector<double> latencies;
   for (auto _ : state) {
     std::atomic<int64_t> written{0};
@@ -166,9 +166,10 @@ void KeyLatency(benchmark::State &state) {
   }
   std::sort(latencies.begin(), latencies.end());
   state.counters["latency_median_us"] = latencies[latencies.size() / 2];
+  state.counters["latency_p99_us"] = latencies[latencies.size() * 99 / 100];
   state.counters["latency_max_us"] = latencies.back();
   VideoShutdown();
 }
-BENCHMARK(KeyLatency)->Iterations(60)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(KeyLatency)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,7 @@
 // an iteration ends when the caller has received every byte.  At the end
 // the ratio of the rates is printed.
 //
-//   bench/telnet_bench [--benchmark_min_time=2]
+//   bench/telnet_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -164,10 +164,12 @@ BENCHMARK(BM_PlainSocketCopy)->Arg(0)->Arg(1)->ArgName("byLine")->UseRealTime();
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rates;
+  // With repetitions the median counts; without, the one run.
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second;
+      if (it != r.counters.end()) rates[r.run_name.str()] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }

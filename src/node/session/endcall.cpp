@@ -83,7 +83,7 @@ static void ShowFarewell(int reason) {
       ShowGoodbyeFile(reason == END_GOODBYE);
       break;
     case END_CARRIER_LOST:
-      if (SessionState.TerminalType == 2) LocalWrite(ColorSequence(COLOR_RED));
+      LocalWrite(ColorSequence(COLOR_RED));
       LocalWrite("\r\n\r\nCarrier Lost ...\r\n");
       break;
     case END_TIME_EXPIRED:

@@ -54,7 +54,7 @@ enum WaitField {
 
 /* What one wait for a call keeps between passes. */
 struct WaitContext {
-  int64_t startMs = 0;         /* the program's start, for the idle minutes */
+  int64_t startMs = 0;         /* the wait's start (a moment after the program's), for the idle minutes */
   int64_t nextNodeCheckMs = 0; /* when the own node record is read next */
   std::string shown[FIELD_COUNT]; /* each field as last written, so that a
                                   ** pass writes only what changed */
@@ -104,8 +104,6 @@ static void RefreshFields(WaitContext *w) {
     ShowField(w, FIELD_NEXT_EVENT_TIME, 20, 70, SessionState.NextEventTime);
   }
 }
-
-static void DrawWaitingScreen() { ShowWaitForCallScreen(); }
 
 /* ---------------------------------------------------- the modem window */
 
@@ -311,7 +309,7 @@ static void SetUpWaiting() {
   LocalCursorShape(0);
   SessionState.WaitingForCall = 1;
   FossilInit();
-  DrawWaitingScreen();
+  ShowWaitForCallScreen();
   if (SystemConfig.NoModem) return;
   SessionState.PortBps = SystemConfig.ModemPortSpeed;
   SessionState.EightBitLine = 1;

@@ -9,6 +9,9 @@
 **   tarnsetup check [DIR|FILE]     check a description, write nothing
 **   tarnsetup show [--kind K] FILE...
 **                                  print binary files as readable text
+**   tarnsetup user DIR NAME [--level N] [--password] [--password-stdin]
+**                                  make a caller's account (the sysop's
+**                                  own), or change its level or password
 **
 ** Exit status: 0 done, 1 the description or a file was refused (nothing
 ** written), 2 the command line was wrong.
@@ -25,6 +28,7 @@
 #include "description.h"
 #include "platform/files.h"
 #include "show.h"
+#include "useradd.h"
 
 extern const char *const SYSTEM_TOML_SAMPLE;
 
@@ -34,6 +38,7 @@ static int Usage() {
           "       tarnsetup build [DIR|FILE]\n"
           "       tarnsetup check [DIR|FILE]\n"
           "       tarnsetup show [--kind KIND] FILE...\n"
+          "       tarnsetup user DIR NAME [--level N] [--password] [--password-stdin]\n"
           "kinds:");
   for (int i = 0; i < SHOW_KIND_COUNT; i++) fprintf(stderr, " %s", SHOW_KINDS[i]);
   fprintf(stderr, "\n");
@@ -116,8 +121,11 @@ static int Init(const std::string &dir) {
   if (!ok) return Fail("cannot write " + file);
   printf("tarnsetup: wrote %s, the description of the demo system\n", file.c_str());
   int r = BuildFrom(SYSTEM_TOML_SAMPLE, file, dir, false);
-  if (r == 0)
+  if (r == 0) {
+    std::string hint = SysopAccountHint(dir);
+    if (!hint.empty()) printf("%s\n", hint.c_str());
     printf("Start node 1 with: cd %s/node1 && tarn   (or: scripts/node-loop.sh %s/node1)\n", dir.c_str(), dir.c_str());
+  }
   return r;
 }
 
@@ -166,5 +174,6 @@ int main(int argc, char **argv) {
   if ((command == "build" || command == "check") && argc <= 3)
     return Build(argc == 3 ? argv[2] : ".", command == "check");
   if (command == "show") return Show(argc - 2, argv + 2);
+  if (command == "user") return UserCommand(argc - 2, argv + 2);
   return Usage();
 }

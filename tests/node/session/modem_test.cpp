@@ -3,9 +3,16 @@
 // console.
 #include "session/modem.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "multinode/noderecord.h"
@@ -18,6 +25,8 @@
 #include "startup/config.h"
 #include "startup/datafiles.h"
 #include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
 #include "terminal/screen.h"
 #include "terminal/serial.h"
 
@@ -472,18 +481,6 @@ TEST_F(WaitingForCalls, WaitForCarrier) {
 // A caller on the virtual modem who hangs up in the middle of the call: the
 // real line over loopback TCP, the real clock, and the node's own output and
 // input.
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
-#include "terminal/input.h"
-#include "terminal/output.h"
 
 namespace {
 
