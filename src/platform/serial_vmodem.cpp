@@ -384,7 +384,7 @@ void SetSerialBusyText(const std::string &text) { vm.busyText = text; }
 
 int VirtualModemPort() { return vm.port; }
 
-static void CloseVirtualModem() {
+void CloseVirtualModemLine() {
   EndLine(false);
   if (vm.listenFd >= 0) close(vm.listenFd);
   std::string busy = vm.busyText;
@@ -401,8 +401,6 @@ static void CloseVirtualModem() {
   vm.busyText = busy;
 }
 
-void CloseVirtualModemLine() { CloseVirtualModem(); }
-
 /* "HOST:PORT" with HOST a name, an IPv4 address or a bracketed IPv6
 ** address; "*" listens on every address. */
 static int SplitAddress(const std::string &address, std::string *host, std::string *port) {
@@ -416,7 +414,7 @@ static int SplitAddress(const std::string &address, std::string *host, std::stri
 }
 
 const SerialDriver *OpenVirtualModem(const std::string &address, std::string *error) {
-  CloseVirtualModem();
+  CloseVirtualModemLine();
   std::string host, port;
   if (SplitAddress(address, &host, &port) != 0) {
     *error = "Cannot Listen on tcp:" + address + ": not an ADDRESS:PORT";
