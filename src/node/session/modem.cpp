@@ -74,8 +74,11 @@ static void WriteAt(int row, int column, const std::string &text) {
   LocalWrite(text);
 }
 
-/* The status field, row 9, column 15. */
-static void ShowStatus(const std::string &text) { WriteAt(9, 15, text); }
+/* The status field, row 9, column 15: a text and its trailing blanks
+** (which wipe a longer text shown before) are kept inside the box. */
+static void ShowStatus(const std::string &text) {
+  WriteAt(WAIT_STATUS.row, WAIT_STATUS.column, text.substr(0, static_cast<size_t>(WAIT_STATUS.width)));
+}
 
 /* A field of the waiting screen, written when its text changed. */
 static void ShowField(WaitContext *w, WaitField field, int row, int column, const std::string &text) {
@@ -98,10 +101,10 @@ static void RefreshFields(WaitContext *w) {
   snprintf(idle, sizeof idle, "%u mins", static_cast<unsigned>((MonotonicMs() - w->startMs) / 60000));
   ShowField(w, FIELD_IDLE, 13, 15, idle);
   if (SessionState.EventsEnabled) {
-    ShowField(w, FIELD_LAST_EVENT_DATE, 17, 70, SessionState.NodeBuffer.LastEventDate);
-    ShowField(w, FIELD_LAST_EVENT_TIME, 18, 70, SessionState.NodeBuffer.LastEventTime);
-    ShowField(w, FIELD_NEXT_EVENT_DATE, 19, 70, SessionState.NextEventDate);
-    ShowField(w, FIELD_NEXT_EVENT_TIME, 20, 70, SessionState.NextEventTime);
+    ShowField(w, FIELD_LAST_EVENT_DATE, WAIT_LAST_EVENT_DATE.row, WAIT_LAST_EVENT_DATE.column, SessionState.NodeBuffer.LastEventDate);
+    ShowField(w, FIELD_LAST_EVENT_TIME, WAIT_LAST_EVENT_TIME.row, WAIT_LAST_EVENT_TIME.column, SessionState.NodeBuffer.LastEventTime);
+    ShowField(w, FIELD_NEXT_EVENT_DATE, WAIT_NEXT_EVENT_DATE.row, WAIT_NEXT_EVENT_DATE.column, SessionState.NextEventDate);
+    ShowField(w, FIELD_NEXT_EVENT_TIME, WAIT_NEXT_EVENT_TIME.row, WAIT_NEXT_EVENT_TIME.column, SessionState.NextEventTime);
   }
 }
 

@@ -115,18 +115,18 @@ constexpr ScreenField WAIT_INFO_LINE1 = {2, 3, 76};
 constexpr ScreenField WAIT_INFO_LINE2 = {3, 3, 76};
 constexpr ScreenField WAIT_INFO_LINE3 = {4, 3, 76};
 /* Values of the "System Status" box, to the right of their labels. */
-constexpr ScreenField WAIT_DATE = {7, 15, 11};
-constexpr ScreenField WAIT_TIME = {8, 15, 11};
-constexpr ScreenField WAIT_STATUS = {9, 15, 11};
-constexpr ScreenField WAIT_BEEPS = {10, 15, 11};
-constexpr ScreenField WAIT_PAGE_BELL = {11, 15, 11};
-constexpr ScreenField WAIT_BPS_RATE = {12, 15, 11};
-constexpr ScreenField WAIT_IDLE_TIME = {13, 15, 11};
+constexpr ScreenField WAIT_DATE = {7, 15, 12};
+constexpr ScreenField WAIT_TIME = {8, 15, 12};
+constexpr ScreenField WAIT_STATUS = {9, 15, 12};
+constexpr ScreenField WAIT_BEEPS = {10, 15, 12};
+constexpr ScreenField WAIT_PAGE_BELL = {11, 15, 12};
+constexpr ScreenField WAIT_BPS_RATE = {12, 15, 12};
+constexpr ScreenField WAIT_IDLE_TIME = {13, 15, 12};
 /* Values of the "Events" box. */
-constexpr ScreenField WAIT_LAST_EVENT_DATE = {17, 68, 11};
-constexpr ScreenField WAIT_LAST_EVENT_TIME = {18, 68, 11};
-constexpr ScreenField WAIT_NEXT_EVENT_DATE = {19, 68, 11};
-constexpr ScreenField WAIT_NEXT_EVENT_TIME = {20, 68, 11};
+constexpr ScreenField WAIT_LAST_EVENT_DATE = {17, 70, 10};
+constexpr ScreenField WAIT_LAST_EVENT_TIME = {18, 70, 10};
+constexpr ScreenField WAIT_NEXT_EVENT_DATE = {19, 70, 10};
+constexpr ScreenField WAIT_NEXT_EVENT_TIME = {20, 70, 10};
 /* The inside of the "Modem Session" box, where the modem's messages
 ** scroll: rows 13-24, columns 28-53. */
 constexpr int WAIT_MODEM_TOP = 13;

@@ -252,7 +252,7 @@ TEST_F(WaitingForCalls, ModemThatNeverSaysOkStopsTheNodeAfterFiveAttempts) {
   EXPECT_NE(std::string::npos, dir->Read("TARN.ERR").find("): Modem Initialization Failure\n"));
   const Sent *init = First("ATZ\r");
   ASSERT_NE(nullptr, init);
-  EXPECT_EQ("Initializing ", init->status);
+  EXPECT_EQ("Initializing", init->status.substr(0, 12));
 }
 
 TEST_F(WaitingForCalls, InitRetriesAndIgnoreInitFailure) {

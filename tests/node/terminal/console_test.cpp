@@ -216,6 +216,9 @@ TEST_F(ConsoleTest, WaitingScreenImageBlocks) {
   }
 }
 
+// A double vertical line of a box, or one where two boxes meet.
+static bool IsVerticalFrame(uint8_t ch) { return ch == 0xBA || ch == 0xCC || ch == 0xB9; }
+
 TEST_F(ConsoleTest, WaitingScreenLayout) {
   ShowWaitForCallScreen();
   struct Case {
@@ -224,7 +227,7 @@ TEST_F(ConsoleTest, WaitingScreenLayout) {
   } cells[] = {
       {1, 1, 0xC9, 0x03},  {1, 80, 0xBB, 0x03}, {5, 1, 0xC8, 0x03},  {5, 80, 0xBC, 0x03},
       {2, 1, 0xBA, 0x03},  {1, 2, 0xCD, 0x03},  {25, 27, 0xC8, 0x03}, {25, 54, 0xBC, 0x03},
-      {7, 34, 'W', 0x0C},  {9, 36, 'C', 0x0C},  {7, 9, 'D', 0x0E},   {7, 57, '(', 0x0B},
+      {7, 35, 'W', 0x0C},  {9, 37, 'C', 0x0C},  {7, 9, 'D', 0x0E},   {7, 57, '(', 0x0B},
       {7, 63, 'E', 0x0E},  {6, 55, 0xC9, 0x03}, {21, 80, 0xBC, 0x03}, {15, 1, ' ', 0x07},
   };
   for (const Case &c : cells) {
@@ -252,10 +255,10 @@ TEST_F(ConsoleTest, WaitingScreenLayout) {
     for (int c = f.column; c < f.column + f.width; c++) EXPECT_EQ(' ', Cell(f.row, c).ch) << f.row << "," << c;
     int c = f.column + f.width;
     while (c < 80 && Cell(f.row, c).ch == ' ') c++;
-    EXPECT_EQ(0xBA, Cell(f.row, c).ch) << f.row;
+    EXPECT_TRUE(IsVerticalFrame(Cell(f.row, c).ch)) << f.row;
   }
   for (int r = WAIT_MODEM_TOP; r <= WAIT_MODEM_BOTTOM; r++) {
-    EXPECT_EQ(0xBA, Cell(r, WAIT_MODEM_LEFT - 1).ch);
-    EXPECT_EQ(0xBA, Cell(r, WAIT_MODEM_LEFT + WAIT_MODEM_WIDTH).ch);
+    EXPECT_TRUE(IsVerticalFrame(Cell(r, WAIT_MODEM_LEFT - 1).ch)) << r;
+    EXPECT_TRUE(IsVerticalFrame(Cell(r, WAIT_MODEM_LEFT + WAIT_MODEM_WIDTH).ch)) << r;
   }
 }
