@@ -128,10 +128,13 @@ int ReadTerminalLine(const std::string &prompt, std::string *out) {
   TerminalFd = fd;
   SavedTerminal = saved;
   CatchEndingSignals();
-  WriteAll(fd, prompt);
+  /* Echo goes off before the prompt shows: the terminal echoes a key as
+  ** it arrives, so a password typed the moment the prompt appears would
+  ** otherwise be on the screen. */
   int r = PASSWORD_READ_ERROR;
   if (tcsetattr(fd, TCSAFLUSH, &quiet) == 0) {
     EchoIsOff = 1;
+    WriteAll(fd, prompt);
     r = ReadLine(fd, out);
     tcsetattr(fd, TCSAFLUSH, &saved);
     EchoIsOff = 0;

@@ -115,6 +115,10 @@ int FromDescription(const std::string &root, const std::string &file, UserSystem
       TakeNode(c, root + "/" + NodeDirectoryName(n.NodeNumber), &n == &d.nodes.front(), s);
     }
   }
+  if (s->userFileBase.empty()) {
+    *error = file + " makes no node's TARN.DAT";
+    return -1;
+  }
   for (const LevelDescription &l : d.levels)
     if (l.limits.SecurityLevel > s->sysopLevel) s->sysopLevel = l.limits.SecurityLevel;
   s->levelSource = "the sysop level of " + Shown(file);
@@ -197,7 +201,7 @@ int NameFromCp437(std::string name, bool twoWords, std::string *out, std::string
     return -1;
   }
   if (name == "ALL") {
-    *problem = "the name ALL is refused (it addresses messages to everybody)";
+    *problem = "the name ALL is refused, as the name prompt refuses it";
     return -1;
   }
   if (name.front() == ' ' || name.back() == ' ') {
@@ -256,27 +260,20 @@ int PasswordFromTyped(const std::string &typed, std::string *out, std::string *p
     *problem = "the password holds a character that has no code page 437 byte, which a caller could not type";
     return -1;
   }
-  if (out->size() > PASSWORD_MAX_LENGTH) {
-    *problem = "the password is longer than " + std::to_string(PASSWORD_MAX_LENGTH) +
-               " characters, the most the password prompt takes";
-  } else if (out->front() == ' ' || out->back() == ' ') {
-    *problem = "the password begins or ends with a blank, which the password prompt drops";
-  } else if (out->find('~') != std::string::npos) {
-    *problem = "the password holds '~', which the password prompt takes as the start of stacked answers";
-  } else {
-    for (char c : *out) {
-      unsigned char u = static_cast<unsigned char>(c);
-      if (u < 32 || u == 127) {
-        *problem = "the password holds a control character";
-        break;
-      }
-    }
-  }
-  if (!problem->empty()) {
-    WipeText(out);
-    return -1;
-  }
-  return 0;
+  std::string why;
+  if (out->size() > PASSWORD_MAX_LENGTH)
+    why = "the password is longer than " + std::to_string(PASSWORD_MAX_LENGTH) +
+          " characters, the most the password prompt takes";
+  else if (out->front() == ' ' || out->back() == ' ')
+    why = "the password begins or ends with a blank, which the password prompt drops";
+  else if (out->find('~') != std::string::npos)
+    why = "the password holds '~', which the password prompt takes as the start of stacked answers";
+  for (char c : *out)
+    if (why.empty() && (static_cast<unsigned char>(c) < 32 || c == 127)) why = "the password holds a control character";
+  if (why.empty()) return 0;
+  WipeText(out);
+  *problem = why;
+  return -1;
 }
 
 std::string ReadProblem(int r, bool fromStdin) {
@@ -391,7 +388,9 @@ int OpenUserFile(const UserSystem &s, DosFile *f) {
 int MakeUser(const UserRequest &q, const UserSystem &s, const std::string &name) {
   int level = q.level >= 0 ? q.level : s.sysopLevel;
   std::string why = q.level >= 0 ? "" : " (" + s.levelSource + ")";
-  if (level < 1) return Refuse("the system's sysop level is " + std::to_string(level) + ": give --level");
+  if (level < 1)
+    return Refuse(q.level >= 0 ? std::string("a new account at level 0 would be locked out (nothing was written)")
+                               : "the system's sysop level is " + std::to_string(level) + ": give --level");
   std::string clear, problem;
   if (AskNewPassword(name, q.passwordStdin, &clear, &problem) != 0) return Refuse(problem);
   UserRecord u = NewUserRecord(name, level, s.defaultFlags);
@@ -527,6 +526,9 @@ int UserCommand(int argc, char **argv) {
   std::string name, problem;
   if (UserNameFromTyped(q.typedName, s.twoWords, &name, &problem) != 0)
     return Refuse(problem + " (nothing was written)");
+  if (!FileExists(s.userFileBase + ".DAT"))
+    return Refuse("there is no user file " + Shown(s.userFileBase + ".DAT") + ": build the system first (tarnsetup build " +
+                  q.dir + ")");
   if (int node = NodeShowingName(s.nodeInfoPath, name)) return RefuseOnLine(node, name);
   int32_t n = FindUser(s.userFileBase, name);
   return n < 0 ? MakeUser(q, s, name) : ChangeUser(q, s, name, n);

@@ -458,6 +458,18 @@ TEST_F(UserCommandTest, FindsTheUserFileWithoutADescription) {
   EXPECT_NE(std::string::npos, r.out.find("the index is damaged")) << r.out;
   EXPECT_EQ(before, UserFiles());
 
+  // A new account locked out from the start, and a system never built.
+  r = Make("MARY JONES", "secret1", {"--level", "0"});
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(std::string::npos, r.out.find("would be locked out")) << r.out;
+  EXPECT_EQ(before, UserFiles());
+  ASSERT_EQ(0, unlink("demo/data/USERS.DAT"));
+  r = Make("MARY JONES", "secret1");
+  EXPECT_EQ(1, r.code);
+  EXPECT_NE(std::string::npos, r.out.find("build the system first")) << r.out;
+  EXPECT_FALSE(dir.Exists("demo/data/USERS.DAT"));
+  EXPECT_FALSE(dir.Exists("demo/data/USERS.M"));
+
   r = Tarnsetup({"user", "nowhere", "JOHN SMITH", "--level", "20"});
   EXPECT_EQ(1, r.code);
   EXPECT_NE(std::string::npos, r.out.find("holds no system")) << r.out;

@@ -111,7 +111,6 @@ class SysopLogsOn(unittest.TestCase):
                 self.caller.send(b" ")
         self.expect("Conference Command? ", at)
         self.assertNotIn(b"Wrong Password!", self.plain())
-        print(self.plain().decode("cp437"), file=sys.stderr)
 
         with open(self.path("data", "CALLER1"), "rb") as f:
             log = f.read().decode("cp437")
