@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "nodefixture.h"
+#include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
@@ -23,43 +23,16 @@
 #include "terminal/charset.h"
 #include "terminal/console.h"
 
-class DisplayTest : public NodeTest {
+class DisplayTest : public CallerTest {
  protected:
   void SetUp() override {
-    NodeTest::SetUp();
-    FakeSerialReset();
-    InstallSerialDriver(FakeSerialDriver());
-    SystemConfig.NoModem = 0;
+    CallerTest::SetUp();
     SystemConfig.NodeCheckInterval = 0;
-    ResetCallerInput();
-    FakeConsoleReset();
-    InstallConsoleBackend(FakeConsoleBackend());
-    VideoInit();
     SessionState.TerminalType = 0;
     SessionState.LogonTime = ClockSeconds();
     SessionState.AllowedSeconds = 3600;
     SessionState.User.SecurityLevel = 20;
     SessionState.User.PageLength = 24;
-  }
-  void TearDown() override {
-    CallerNumber = 0; /* a global of the run: the next test starts afresh */
-    VideoShutdown();
-    InstallConsoleBackend(nullptr);
-    InstallSerialDriver(nullptr);
-    NodeTest::TearDown();
-  }
-  /* What the caller was sent since the last look. */
-  std::string Sent() { return FakeSerialTakeOutput(); }
-  /* The caller types. */
-  void Type(const std::string &keys) { FakeSerialFeed(keys); }
-  /* Run f, which must end the run: its exit code, or -1 if it returned. */
-  int ExitCodeOf(const std::function<void()> &f) {
-    try {
-      f();
-    } catch (const NodeExit &e) {
-      return e.code;
-    }
-    return -1;
   }
 };
 

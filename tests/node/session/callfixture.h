@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "conference/conference.h"
-#include "nodefixture.h"
+#include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -37,19 +37,12 @@
 #include "terminal/console.h"
 #include "terminal/serial.h"
 
-class CallTest : public NodeTest {
+class CallTest : public CallerTest {
  protected:
   void SetUp() override {
-    NodeTest::SetUp();
-    FakeSerialReset();
-    InstallSerialDriver(FakeSerialDriver());
-    SystemConfig.NoModem = 0;
+    CallerTest::SetUp();
     SystemConfig.NodeCheckInterval = 0;
     SystemConfig.NodeCount = 3;
-    ResetCallerInput();
-    FakeConsoleReset();
-    InstallConsoleBackend(FakeConsoleBackend());
-    VideoInit();
     OpenDataFiles();
     ResetSession();
     SessionState.TerminalType = 0;
@@ -58,28 +51,10 @@ class CallTest : public NodeTest {
   }
   void TearDown() override {
     CloseConference();
-    VideoShutdown();
-    InstallConsoleBackend(nullptr);
-    InstallSerialDriver(nullptr);
-    NodeTest::TearDown();
+    CallerTest::TearDown();
   }
 
-  /* What the caller was sent since the last look. */
-  std::string Sent() { return FakeSerialTakeOutput(); }
-  /* Everything the caller was sent so far. */
-  const std::string &AllSent() { return FakeSerialOutput(); }
-  void Type(const std::string &keys) { FakeSerialFeed(keys); }
-  /* Run f, which must end the run: its exit code, or -1 if it returned. */
-  int ExitCodeOf(const std::function<void()> &f) {
-    try {
-      f();
-    } catch (const NodeExit &e) {
-      return e.code;
-    }
-    return -1;
-  }
-  /* The caller log as text, and whether it holds a line. */
-  std::string Log() { return dir->Read("CALLER1"); }
+  /* Whether the caller log holds a line. */
   bool Logged(const std::string &text) { return Log().find(text) != std::string::npos; }
 
   /* The conference data file: one record per name, conference n with the

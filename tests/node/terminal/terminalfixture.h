@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "nodefixture.h"
+#include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -26,43 +26,18 @@
 #include "terminal/console.h"
 #include "terminal/serial.h"
 
-class TerminalTest : public NodeTest {
+class TerminalTest : public CallerTest {
  protected:
   void SetUp() override {
-    NodeTest::SetUp();
-    FakeSerialReset();
-    InstallSerialDriver(FakeSerialDriver());
-    SystemConfig.NoModem = 0;
-    ResetCallerInput();
-    FakeConsoleReset();
-    InstallConsoleBackend(FakeConsoleBackend());
-    VideoInit();
+    CallerTest::SetUp();
     SessionState.TerminalType = 2;
     SessionState.LogonTime = ClockSeconds();
     SessionState.AllowedSeconds = 24 * 3600;
     ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
                           FILE_CREATE));
   }
-  void TearDown() override {
-    VideoShutdown();
-    InstallConsoleBackend(nullptr);
-    InstallSerialDriver(nullptr);
-    NodeTest::TearDown();
-  }
-  /* What the caller was sent since the last look. */
-  std::string Sent() { return FakeSerialTakeOutput(); }
-  /* Run f, which must end the run; its exit code, or -1 if it returned. */
-  int ExitCodeOf(const std::function<void()> &f) {
-    try {
-      f();
-    } catch (const NodeExit &e) {
-      return e.code;
-    }
-    return -1;
-  }
   std::string Row(int row) { return ScreenRowText(&LocalScreen(), row); }
   const ConsoleCell &Cell(int row, int col) { return LocalScreen().screen.cells[row - 1][col - 1]; }
-  std::string Log() { return dir->Read("CALLER1"); }
 };
 
 #endif
