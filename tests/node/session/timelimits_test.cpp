@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "multinode/noderecord.h"
-#include "nodefixture.h"
+#include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "session/calendar.h"
@@ -13,21 +13,14 @@
 #include "startup/config.h"
 #include "startup/datafiles.h"
 
-class TimeLimits : public NodeTest {
+class TimeLimits : public CallerTest {
  protected:
   void SetUp() override {
-    NodeTest::SetUp();
-    FakeSerialReset();
-    InstallSerialDriver(FakeSerialDriver());
-    SystemConfig.NoModem = 0;
+    CallerTest::SetUp();
     SetFakeLocalTime(1991, 12, 20, 3, 30, 0);
     OpenDataFiles();
     SessionState.LogonTime = ClockSeconds();
     SessionState.RecordNumber = -1;
-  }
-  void TearDown() override {
-    InstallSerialDriver(nullptr);
-    NodeTest::TearDown();
   }
   // Minutes given as the day's allowance and as earlier use today.
   void Allow(int minutes, int usedBefore) {

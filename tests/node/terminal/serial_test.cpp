@@ -3,26 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "nodefixture.h"
+#include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "session/exit.h"
 #include "session/state.h"
 #include "startup/config.h"
 
-class SerialLine : public NodeTest {
- protected:
-  void SetUp() override {
-    NodeTest::SetUp();
-    FakeSerialReset();
-    InstallSerialDriver(FakeSerialDriver());
-    SystemConfig.NoModem = 0;
-  }
-  void TearDown() override {
-    InstallSerialDriver(nullptr);
-    NodeTest::TearDown();
-  }
-};
+using SerialLine = CallerTest;
 
 TEST_F(SerialLine, LineParameterBytes) {
   struct Case {
