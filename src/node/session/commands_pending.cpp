@@ -6,30 +6,55 @@
 */
 #include "session/commands_pending.h"
 
+#include "info/bbslist.h"
+#include "info/bulletins.h"
+#include "info/callerlogview.h"
+#include "info/viewers.h"
+#include "multinode/chat.h"
+#include "multinode/nodecommands.h"
 #include "session/dispatcher.h"
+#include "terminal/page.h"
 
-/* Not installed: the caller hears what an unknown command gets. */
-static int NotInstalled() {
-  ShowInvalidCommand();
-  return 0;
+int CommandBulletins() {
+  ViewBulletins();
+  return 1;
+}
+int CommandBbsList() {
+  BbsListCommand();
+  return 1;
+}
+int CommandNodeChat() {
+  EnterNodeChat();
+  return 1;
+}
+int CommandWelcomeNews() {
+  ViewWelcomeOrNews();
+  return 1;
+}
+int CommandDropNode() {
+  DropNodeToDos();
+  return 1;
+}
+int CommandSearchCallerLog() {
+  SearchCallerLog();
+  return 1;
+}
+int CommandViewCallerLog() {
+  ViewCallerLog();
+  return 1;
+}
+int CommandViewTextFile() {
+  ViewTextFile();
+  return 1;
+}
+int CommandLogOffNode() {
+  LogOffNode();
+  return 1;
 }
 
-int CommandBulletins() { return NotInstalled(); }
-int CommandBbsList() { return NotInstalled(); }
-int CommandNodeChat() { return NotInstalled(); }
-int CommandDoors() { return NotInstalled(); }
-int CommandWelcomeNews() { return NotInstalled(); }
-int CommandScanSelection() { return NotInstalled(); }
-int CommandPageSysop() { return NotInstalled(); }
-int CommandUserList() { return NotInstalled(); }
-int CommandUserSettings() { return NotInstalled(); }
-int CommandDropNode() { return NotInstalled(); }
-int CommandSearchCallerLog() { return NotInstalled(); }
-int CommandViewCallerLog() { return NotInstalled(); }
-int CommandDos() { return NotInstalled(); }
-int CommandViewTextFile() { return NotInstalled(); }
-int CommandRemoteDos() { return NotInstalled(); }
-int CommandLogOffNode() { return NotInstalled(); }
+/* P: a normal page; the end-of-command pause follows. */
+int CommandPageSysop() {
+  PageSysop(PAGE_MODE_NORMAL);
+  return 1;
+}
 
-/* No doors yet: no name is a door. */
-int CommandDoorByName(const std::string &) { return 0; }

@@ -242,5 +242,6 @@ void DispatchOneCommand() {
 }
 
 void CommandDispatcher() {
+  SessionState.FullyLoggedOn = 1; /* the sysop's lock-out and user edit need it */
   for (;;) DispatchOneCommand();
 }

@@ -5,9 +5,10 @@
 */
 #include "session/logon_pending.h"
 
-void LogonPageSysop(int) {}
+#include "terminal/page.h"
 
-void RunLogonDoor(int) {}
+/* The automatic page: its mode is the page's own (1 invisible, 2 visible). */
+void LogonPageSysop(int mode) { PageSysop(mode); }
 
 void LogonMessageScan() {}
 

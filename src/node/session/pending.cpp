@@ -3,8 +3,6 @@
 ** written yet.  Each answers as plainly as it can and says on the local
 ** console what is missing; each goes away when its file lands.
 */
-#include "doors/doorfile.h"
-#include "multinode/notices.h"
 #include "platform/clock.h"
 #include "session/callerlog.h"
 #include "session/dispatcher.h"
@@ -17,10 +15,3 @@
 #include "startup/fatal.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
-
-const char *const DOOR_FILE_NAME = "TARN.SYS";
-
-void RestoreFromDoorFile() { FatalError("Cannot Resume a Call from TARN.SYS: Doors are not Installed"); }
-
-/* The node notices are not installed: nothing to act on. */
-void CheckNodeNotices() { SessionState.LastNodeCheck = MonotonicMs() / 1000; }

@@ -60,6 +60,7 @@ struct SessionValues {
   std::string PreviousTimeOn;
   int LoggedOn = 0;           /* a name has been entered */
   int Identified = 0;         /* the logon sequence has started */
+  int FullyLoggedOn = 0;      /* the call has reached the main menu */
   int NodePasswordPassed = 0; /* logged on through the node password */
   int QuickLogon = 0;         /* the terminal answer carried a Q */
   int NameAttempts = 0;       /* name prompts of this logon (at most 6) */
@@ -107,6 +108,12 @@ struct SessionValues {
   int BeepsOn = 0;
   int LeavingForDoor = 0;    /* exit mode door: ExitNode keeps the record */
 
+  /* ---- Doors and remote DOS (doors/) --------------------------------- */
+  int32_t DoorNumber = 0;       /* number of the door being opened */
+  std::string DoorCarried;      /* TARN.SYS bytes no feature uses (marks,
+                                ** session block and byte), as the file
+                                ** the call was restored from held them */
+
   /* ---- Input and output (keyboard, line input, display) --------------- */
   std::string TypeAheadBuffer; /* keys typed during output, oldest first */
   int64_t IdleDeadline = 0;    /* monotonic ms at which the wait ends */
@@ -114,12 +121,19 @@ struct SessionValues {
   int Paused = 0;              /* Ctrl-S during output */
   int KeyFromCaller = 0;       /* CheckAbort's key came from the line */
   int PageTuneRunning = 0;
+  int PageState = 0;           /* page mode 0-3; 10 aborted, 11 answered */
+  int KeyBlock = 0;            /* extended local keys are read and ignored */
+  std::string RingWatchBuffer; /* modem text seen in a ring-watching logon */
   int LastExtendedKey = 0;
   int StatusPage = 0;          /* 0-6, F1-F7 */
   int64_t StatusPageUntil = 0; /* monotonic ms at which page 0 returns */
   int EndingCall = 0;          /* EndCall has begun */
   int InNodeChat = 0;          /* in node chat (the chat file gets a record) */
   int ChatChannel = 0;
+  int PreviousChannel = 0;     /* node chat: the channel before the last change */
+  int SpeakerColour = 0;       /* node chat: colour group shown last, 0 none */
+  int SpeakerNode = 0;         /* node chat: node whose " (N%d) " was shown last */
+  int64_t ChatPosition = 0;    /* node chat: next byte of the chat file to read */
   int EditorActive = 0;        /* the full-screen message editor runs */
 
   /* ---- Output options, line input and display flags -------------------

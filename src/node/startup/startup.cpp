@@ -132,10 +132,8 @@ static void RunNode(const StartRequest &request) {
   bool returningFromDoor = FileExists(DOOR_FILE_NAME);
   if (!returningFromDoor) SessionState.NodeBuffer.UserName.clear();
   WriteNodeRecord(OwnNodeIndex(), true);
-  if (returningFromDoor) {
-    RestoreFromDoorFile();
-    CommandDispatcher();
-  }
+  /* A damaged TARN.SYS resumes nothing: the node then starts afresh. */
+  if (returningFromDoor && RestoreFromDoorInfoFile() == 0) CommandDispatcher();
 
   ScheduleNextEvent();
   switch (request.mode) {

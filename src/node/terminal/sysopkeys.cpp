@@ -1,18 +1,481 @@
 /*
-** sysopkeys.cpp -- the sysop keys.  F1-F7 choose the status page; the Alt
-** keys are not installed yet and count as ordinary extended keys.
+** sysopkeys.cpp -- the sysop keys, the sysop's shell, the on-line user
+** edit, the least form of the sysop chat window, and the ring watch.  See
+** sysopkeys.h.
 */
 #include "terminal/sysopkeys.h"
 
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+
+#include "conference/scan.h"
+#include "multinode/nodecommands.h"
+#include "multinode/noderecord.h"
+#include "platform/clock.h"
+#include "platform/child.h"
 #include "platform/console_keys.h"
+#include "platform/wait.h"
+#include "session/callerlog.h"
+#include "session/logoff.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
 #include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+#include "terminal/page.h"
+#include "terminal/serial.h"
+#include "users/limits.h"
+#include "users/userfile.h"
+
+const char RING_NOTICE_LINE1[] = "                RING Detected From Modem, Log Off to Answer Call                ";
+const char RING_NOTICE_LINE2[] = "                           Press (Enter) to Continue                            ";
+static_assert(sizeof RING_NOTICE_LINE1 == 81 && sizeof RING_NOTICE_LINE2 == 81, "the ring notice fills two rows");
+
+static const int SHELL_SLOT = 0;     /* screen save slot of the shell */
+static const int USER_EDIT_SLOT = 1; /* and of the on-line user edit */
+static const int RING_BUFFER_MAX = 100;
+static const int NOISE_BYTES_LIMIT = 40;
+static const int MAX_SECURITY_LEVEL = 255;
+static const uint8_t RING_NOTICE_ATTRIBUTE = 0x4F; /* white on red */
+
+static ShellRunner shellRunner = nullptr;
+
+void InstallShellRunner(ShellRunner runner) { shellRunner = runner; }
+
+/* -------------------------------------------------------- conditions */
+
+static bool CallerOnLine() { return !SessionState.WaitingForCall; }
+
+/* The keys that end the call need a caller, and a call not ending yet. */
+static bool CallerToEnd() { return CallerOnLine() && !SessionState.EndingCall; }
+
+static bool AnsiCaller() { return SessionState.TerminalType == 1 || SessionState.TerminalType == 2; }
+
+/* Minutes left, asked without letting the check end the call. */
+static int MinutesLeftQuietly() {
+  int was = SessionState.TimeCheckSuspended;
+  SessionState.TimeCheckSuspended = 1;
+  int left = CheckTimeLeft();
+  SessionState.TimeCheckSuspended = was;
+  return left;
+}
+
+/* -------------------------------------------------------- time keys */
+
+/* Alt-= and Alt--: the caller's time moves by a minute when little is
+** left, else by five. */
+static void ChangeTime(int direction) {
+  if (!CallerOnLine()) return;
+  int step = MinutesLeftQuietly() < 16 ? 60 : 300;
+  SessionState.LogonTime += direction * step;
+  DrawStatusLines();
+}
+
+/* ------------------------------------------------- ending the call */
+
+/* Close out and end the call, saying nothing.  A key pressed during the
+** on-line user edit gives the line back first, so that the modem still
+** hears its hang-up. */
+[[noreturn]] static void CloseOutAndForceOff() {
+  CloseOutCall();
+  SessionState.RemoteSuspended = 0;
+  EndCall(END_FORCED_OFF);
+}
+
+static void HangUpCaller() {
+  if (!CallerToEnd()) return;
+  LogCaller(0, "(Alt-H) Log Off by SysOp");
+  CloseOutAndForceOff();
+}
+
+/* Alt-L: the level 0 saved in the user file keeps the caller out of his
+** later calls too. */
+static void LockOutCaller() {
+  if (!CallerToEnd() || !SessionState.FullyLoggedOn) return;
+  LogCaller(0, "Lock Out Completed ...");
+  SetColor(COLOR_RED);
+  PrintNewlines(2);
+  Print(2, "You have been Locked Out!");
+  SessionState.User.SecurityLevel = 0;
+  DrawStatusLines();
+  CloseOutAndForceOff();
+}
+
+/* Alt-N: a burst of random bytes, as line noise would look, then the
+** line drops. */
+static void NoiseLogOff() {
+  if (!CallerToEnd()) return;
+  LogCaller(0, "(Alt-N) Log Off by SysOp");
+  std::minstd_rand random(static_cast<uint32_t>(ClockSeconds()));
+  int n = static_cast<int>(random() % NOISE_BYTES_LIMIT);
+  for (int i = 0; i < n; i++) {
+    char ch = static_cast<char>(random() & 0xFF);
+    if (!SessionState.LocalLogon) SendRemoteChar(ch);
+    LocalChar(ch);
+  }
+  CloseOutAndForceOff();
+}
+
+/* ---------------------------------------------------- node settings */
+
+static void TogglePageBell() {
+  SessionState.PageBell = SessionState.PageBell ? 0 : 1;
+  DrawStatusLines();
+}
+
+static void ToggleBeeps() {
+  SessionState.BeepsOn = SessionState.BeepsOn ? 0 : 1;
+  DrawStatusLines();
+}
+
+/* Alt-K: while the caller's keyboard is off his keys wait in the driver;
+** when it comes back on they are thrown away. */
+static void ToggleRemoteKeyboard() {
+  SessionState.RemoteKeyboardOff = SessionState.RemoteKeyboardOff ? 0 : 1;
+  if (!SessionState.RemoteKeyboardOff) PurgeInput();
+  DrawStatusLines();
+}
+
+/* Alt-X: the own node's DropToDos flag toggles, so that the node stops
+** after this call ("Exit Next"). */
+static void ToggleExitNext() {
+  if (!CallerOnLine()) return;
+  ToggleDropToDos(SystemConfig.NodeNumber);
+}
+
+/* ------------------------------------------------- sysop chat window */
+
+/* One key typed in chat, shown to both. */
+static void ChatKey(int key) {
+  if (key == KEY_CR) {
+    PrintNewlines(1);
+  } else if (key == KEY_BS || key == 0x7F) {
+    EraseChars(1);
+  } else if (key >= 32) {
+    SendBoth(std::string(1, static_cast<char>(key)));
+  }
+}
+
+/* The sysop chat window in its least form: the sysop and the caller type
+** to each other, each in his colour, until the sysop presses ESC.  The
+** idle time does not count meanwhile; the caller's time does. */
+static void SysopChatWindow() {
+  SessionValues &s = SessionState;
+  s.SysopChatActive = 1;
+  uint8_t status = s.NodeBuffer.Status;
+  s.NodeBuffer.Status = 'n';
+  WriteNodeRecord(OwnNodeIndex(), false);
+  PrintNewlines(1);
+  int typist = -1; /* 0 the sysop, 1 the caller */
+  for (;;) {
+    RunTimeCheck();
+    int key = PollLocalKey();
+    int fromCaller = 0;
+    if (!key && !s.LocalLogon) {
+      if (RemoteKeyReady()) {
+        key = ReadRemoteKey();
+        fromCaller = 1;
+      } else if (CarrierLost()) {
+        EndForCarrierLoss();
+        break; /* the call is ending already */
+      }
+    }
+    if (!key) {
+      WaitBetweenPasses(false);
+      continue;
+    }
+    if (!fromCaller && key == KEY_ESC) break;
+    if (fromCaller != typist) {
+      SetColor(fromCaller ? COLOR_CYAN : COLOR_GREEN);
+      typist = fromCaller;
+    }
+    ChatKey(key);
+  }
+  PrintNewlines(1);
+  s.SysopChatActive = 0;
+  s.NodeBuffer.Status = status;
+  WriteNodeRecord(OwnNodeIndex(), false);
+}
+
+/* Alt-C.  Opening chat while a page rings answers the page. */
+static void OpenSysopChat() {
+  if (!CallerOnLine() || SessionState.SysopChatActive) return;
+  if (SessionState.NodeBuffer.SysopPaged) SessionState.PageState = PAGE_ANSWERED;
+  SysopChatWindow();
+  StartIdlePeriod();
+}
+
+/* ------------------------------------------------- on-line user edit */
+
+/* What the interrupted input had under way: the caller's half-typed
+** answer and its words, the options set for it, answers queued with '~'
+** and keys typed ahead.  The edit's own questions must neither take the
+** caller's queued answers nor leave their options to the caller's prompt
+** (a hidden password would be echoed). */
+struct InterruptedInput {
+  std::string inputBuffer;
+  std::array<std::string, 15> inputWords;
+  int wordCount, answeredYes, answeredNo;
+  int dateEntryMode, hideInput, markWithX, keepLeadingSpace, noNewline, check7E1;
+  std::string stackedInput, typeAhead;
+};
+
+static InterruptedInput SetInputAside() {
+  SessionValues &s = SessionState;
+  InterruptedInput a{s.InputBuffer, s.InputWords, s.WordCount, s.AnsweredYes, s.AnsweredNo,
+                     s.DateEntryMode, s.HideInput, s.MarkWithX, s.KeepLeadingSpace, s.NoNewlineAfterInput,
+                     s.Check7E1, s.StackedInput, s.TypeAheadBuffer};
+  s.DateEntryMode = s.HideInput = s.MarkWithX = s.KeepLeadingSpace = s.NoNewlineAfterInput = s.Check7E1 = 0;
+  s.StackedInput.clear();
+  s.TypeAheadBuffer.clear();
+  return a;
+}
+
+static void PutInputBack(const InterruptedInput &a) {
+  SessionValues &s = SessionState;
+  s.InputBuffer = a.inputBuffer;
+  s.InputWords = a.inputWords;
+  s.WordCount = a.wordCount;
+  s.AnsweredYes = a.answeredYes;
+  s.AnsweredNo = a.answeredNo;
+  s.DateEntryMode = a.dateEntryMode;
+  s.HideInput = a.hideInput;
+  s.MarkWithX = a.markWithX;
+  s.KeepLeadingSpace = a.keepLeadingSpace;
+  s.NoNewlineAfterInput = a.noNewline;
+  s.Check7E1 = a.check7E1;
+  s.StackedInput = a.stackedInput;
+  s.TypeAheadBuffer = a.typeAhead;
+}
+
+static void EditRegistrations() {
+  SessionValues &s = SessionState;
+  s.RegisteredFlags.resize(FLAG_ROWS * FLAG_ROW_WIDTH, ' ');
+  for (int row = 1; row <= FLAG_ROWS; row++) {
+    ShowFlagRow(row, s.RegisteredFlags);
+    SetColor(COLOR_YELLOW);
+    s.KeepLeadingSpace = 1;
+    s.MarkWithX = 1;
+    InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(s.RegisteredFlags, row));
+    s.MarkWithX = 0;
+    if (s.WordCount > 0) {
+      std::string flags = s.InputBuffer;
+      flags.resize(FLAG_ROW_WIDTH, ' ');
+      s.RegisteredFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, flags);
+    }
+  }
+}
+
+/* A level below 1 locks the caller out.  Remote output is still
+** suspended, so the notice reaches the local screen only. */
+[[noreturn]] static void LockOutInEdit() {
+  SessionState.User.SecurityLevel = 0;
+  SetColor(COLOR_RED);
+  PrintNewlines(1);
+  LogCaller(0, "Lock Out Completed ...");
+  Print(1, "You have been Locked Out!");
+  CloseOutAndForceOff();
+}
+
+/* An answer without a digit is no level: it changes nothing. */
+static bool HasDigit(const std::string &text) {
+  for (char c : text)
+    if (isdigit(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+static void EditSecurityLevel() {
+  SessionValues &s = SessionState;
+  PrintNewlines(1);
+  SetColor(COLOR_YELLOW);
+  InputLine(3, 3, 0, " Security Lvl", std::to_string(s.User.SecurityLevel));
+  if (s.WordCount == 0 || !HasDigit(s.InputBuffer)) return;
+  long level = atol(s.InputBuffer.c_str());
+  if (level < 1) LockOutInEdit();
+  if (level > MAX_SECURITY_LEVEL) level = MAX_SECURITY_LEVEL;
+  s.User.SecurityLevel = static_cast<int16_t>(level);
+  LookupLimits();
+  /* Whether the caller is available for chat depends on his level. */
+  uint8_t status = s.NodeBuffer.Status;
+  if (status == 'd' || status == 'e') {
+    SetIdleStatus();
+    WriteNodeRecord(OwnNodeIndex(), false);
+  }
+}
+
+/* Alt-U: the caller waits (told so), sees and sends nothing, while the
+** sysop edits his registrations and level on the local screen. */
+static void OnlineUserEdit() {
+  SessionValues &s = SessionState;
+  if (!CallerToEnd() || !s.FullyLoggedOn || s.EditorActive || s.RemoteSuspended) return;
+  if (AnsiCaller() && s.SysopChatActive) return;
+  InterruptedInput aside = SetInputAside();
+  if (!s.LocalLogon) {
+    SetColor(COLOR_MAGENTA);
+    SendRemote("(Wait)");
+  }
+  s.RemoteSuspended = 1;
+  SaveScreen(USER_EDIT_SLOT);
+  LocalWrite("\r\n");
+  LogCaller(0, "Online User Update by SysOp");
+  EditRegistrations();
+  EditSecurityLevel();
+  s.RemoteSuspended = 0;
+  if (!s.LocalLogon) {
+    EraseChars(6);
+    SetColor(COLOR_WHITE);
+  }
+  RestoreScreen(USER_EDIT_SLOT);
+  DrawStatusLines();
+  PutInputBack(aside);
+}
+
+/* --------------------------------------------------------- the shell */
+
+/* Give the sysop's terminal to the interpreter and take it back: the
+** local display is closed for the time of the shell and opened again
+** with the screen, its colours and the interpreter's state as they were. */
+static void ShellOnSysopTerminal() {
+  ScreenModel held = *LocalScreenForUpdate();
+  VideoShutdown();
+  LocalPlainWrite("\r\nType 'EXIT' to Return to Tarnwick ...\r\n");
+  ShellRunner run = shellRunner ? shellRunner : RunInterpreterOnTerminal;
+  run();
+  VideoInit();
+  *LocalScreenForUpdate() = held;
+  LocalPresent();
+}
+
+void SysopShell() {
+  SessionValues &s = SessionState;
+  int64_t shellStart = MonotonicMs();
+  bool caller = CallerOnLine();
+  if (caller) {
+    if (s.EditorActive) {
+      if (!s.LocalLogon) SendRemote("\x1b[24;1H");
+      SetColor(COLOR_GREEN);
+      if (!s.LocalLogon) SendRemote("SysOp Shelling to DOS, Please Wait ...");
+    } else {
+      SetColor(COLOR_GREEN);
+      Print(0, "(SysOp Shelling, Wait)");
+    }
+    SaveUser();
+    LogCaller(0, "SysOp Shelled to DOS");
+  }
+
+  SaveScreen(SHELL_SLOT);
+  LocalCursorShape(1);
+  int64_t shellClock = MonotonicMs();
+  const ScreenModel &m = LocalScreen();
+  int foreground = m.foreground, background = m.background, blink = m.blink;
+  LocalClearScreen();
+  SetLocalForeground(0x0A);
+  SetLocalBackground(0);
+  SetLocalBlink(0);
+  LocalWrite("Type 'EXIT' to Return to Tarnwick ...");
+
+  DrainOutput();
+  FossilDeinit();
+  ShellOnSysopTerminal();
+  FossilInit();
+  ReturnHome();
+
+  SetLocalForeground(foreground);
+  SetLocalBackground(background);
+  SetLocalBlink(blink);
+  LocalCursorShape(s.WaitingForCall ? 0 : 1);
+  RestoreScreen(SHELL_SLOT);
+  /* The idle period stood still while the sysop was away. */
+  s.IdleDeadline += MonotonicMs() - shellClock;
+
+  if (!caller) return;
+  if (s.EditorActive) {
+    if (!s.LocalLogon) SendRemote("\x1b[24;1H\x1b[0K");
+    SetColor(COLOR_WHITE);
+  } else {
+    EraseChars(22);
+    SetColor(COLOR_WHITE);
+  }
+  /* The caller gets back the time the shell took. */
+  AdjustTimeForEvent(static_cast<int>((MonotonicMs() - shellStart) / 1000));
+}
+
+/* ------------------------------------------------------ the ring watch */
+
+/* One row of the ring notice, cell by cell, in white on red. */
+static void PutNoticeRow(int row, const char *text) {
+  ScreenModel *m = LocalScreenForUpdate();
+  for (int c = 0; c < SCREEN_COLUMNS; c++)
+    m->screen.cells[row - 1][c] = ConsoleCell{static_cast<uint8_t>(text[c]), RING_NOTICE_ATTRIBUTE};
+}
+
+/* Wait for Enter at the local keyboard; every other key is read and
+** dropped, and nothing else is watched meanwhile. */
+static void WaitForLocalEnter() {
+  for (;;) {
+    if (!LocalKeyWaiting()) {
+      WaitForActivity(WAIT_PASS_MS);
+      continue;
+    }
+    int key = ReadLocalRawKey();
+    if (key == 0) {
+      ReadLocalRawKey(); /* the scan code of an extended key */
+      continue;
+    }
+    if (key == KEY_CR) return;
+  }
+}
+
+static void ShowRingNotice() {
+  ScreenModel *m = LocalScreenForUpdate();
+  int row = m->screen.cursorRow, column = m->screen.cursorColumn;
+  SetStatusDrawing(1);
+  PutNoticeRow(24, RING_NOTICE_LINE1);
+  PutNoticeRow(25, RING_NOTICE_LINE2);
+  LocalPresent();
+  WaitForLocalEnter();
+  SetStatusDrawing(0);
+  LocalGotoXY(row, column);
+  DrawStatusLines();
+}
+
+void WatchModemForRing() {
+  std::string &seen = SessionState.RingWatchBuffer;
+  while (RemoteKeyReady()) {
+    seen.push_back(static_cast<char>(ReadRemoteKey()));
+    if (seen.size() > static_cast<size_t>(RING_BUFFER_MAX)) seen.erase(0, RING_BUFFER_MAX / 2);
+  }
+  if (seen.find("RING") == std::string::npos) return;
+  seen.clear();
+  ShowRingNotice();
+}
+
+/* ------------------------------------------------------------ the keys */
 
 int PerformSysopKey(int scan) {
+  if (SessionState.KeyBlock) return 1;
   if (scan >= SCAN_F1 && scan <= SCAN_F7) {
     SelectStatusPage(scan - SCAN_F1);
     return 1;
   }
-  return 0;
+  switch (scan) {
+    case SCAN_ALT_EQUALS: ChangeTime(+1); return 1;
+    case SCAN_ALT_MINUS: ChangeTime(-1); return 1;
+    case SCAN_ALT_L: LockOutCaller(); return 1;
+    case SCAN_ALT_P: TogglePageBell(); return 1;
+    case SCAN_ALT_J: SysopShell(); return 1;
+    case SCAN_ALT_B: ToggleBeeps(); return 1;
+    case SCAN_ALT_H: HangUpCaller(); return 1;
+    case SCAN_ALT_C: OpenSysopChat(); return 1;
+    case SCAN_ALT_X: ToggleExitNext(); return 1;
+    case SCAN_ALT_K: ToggleRemoteKeyboard(); return 1;
+    case SCAN_ALT_N: NoiseLogOff(); return 1;
+    case SCAN_ALT_U: OnlineUserEdit(); return 1;
+    default: return 0;
+  }
 }
-
-void WatchModemForRing() {}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "records/password.h"
+#include "session/logon_pending.h"
 #include "session/state.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
@@ -128,4 +129,28 @@ void ChangePassword(int mayAbort) {
     PrintNewlines(1);
     if (mayAbort) return;
   }
+}
+
+/* ------------------------------------------------ editor and protocol */
+
+void AskFullScreenEditor() {
+  SetColor(COLOR_RED);
+  InputLine(1, 1, 0, "Use Full Screen Editor: (Y)es, (N)o, (A)sk", "A");
+  char first = SessionState.InputBuffer.empty() ? 'A' : SessionState.InputBuffer[0];
+  uint8_t &editor = SessionState.User.FullScreenEditor;
+  if (first == 'Y' || first == 'y')
+    editor = 1;
+  else if (first == 'N' || first == 'n')
+    editor = 2;
+  else
+    editor = 0;
+}
+
+void AskDefaultProtocol() {
+  uint8_t &protocol = SessionState.User.DefaultProtocol;
+  protocol = static_cast<uint8_t>(ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
+  /* No default shows as empty brackets, not as a text cut at the letter. */
+  std::string letter = protocol ? std::string(1, static_cast<char>(protocol)) : std::string();
+  SetColor(COLOR_RED);
+  Print(1, "Default Protocol Set To (" + letter + ").");
 }

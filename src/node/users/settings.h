@@ -33,6 +33,15 @@ void AskPageLength(int hasLength);
 ** without it the question repeats. */
 void ChangePassword(int mayAbort);
 
+/* "Use Full Screen Editor: (Y)es, (N)o, (A)sk" (default A): Y stores 1,
+** N 2, anything else 0 (ask each time). */
+void AskFullScreenEditor();
+
+/* The default transfer protocol from the file feature's chooser; Enter
+** leaves no default (0).  Says "Default Protocol Set To (%c)." with the
+** letter, empty brackets for none. */
+void AskDefaultProtocol();
+
 /* Lengths of the text fields. */
 constexpr int CITY_STATE_LENGTH = 20;
 constexpr int PHONE_LENGTH = 13;

@@ -16,6 +16,7 @@
 #include "records/conference_record.h"
 #include "records/door_info.h"
 #include "records/door_record.h"
+#include "records/filebase_record.h"
 #include "records/limits_record.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
@@ -37,6 +38,8 @@ const Kind KINDS[] = {
     {"bulletins", "bulletin data file", BULLETIN_RECORD_SIZE},
     {"doors", "door data file", DOOR_RECORD_SIZE},
     {"bbslist", "BBS listing", BBSLIST_RECORD_SIZE},
+    {"filebase", "file base", FILEBASE_RECORD_SIZE},
+    {"fileindex", "file name index", FILE_INDEX_ENTRY_SIZE},
     {"callerlog", "caller log", 79},
     {"callernum", "caller number file", 0},
     {"doorinfo", "door information file", 0},
@@ -263,6 +266,30 @@ void ShowBbs(Out *o, size_t n, const uint8_t *p) {
   o->Field("MaxBps", Quoted(r.MaxBps));
 }
 
+void ShowFileBase(Out *o, size_t n, const uint8_t *p) {
+  FileBaseRecord r;
+  bool damaged = DecodeFileBaseRecord(p, &r) != 0;
+  o->Line("Record " + std::to_string(n) + ": " + Quoted(r.FileName) + (damaged ? " (damaged: the node reads no record here)" : ""));
+  o->Field("FileSize", r.FileSize);
+  o->Field("UploadedBy", Quoted(r.UploadedBy));
+  o->Field("UploadDate", Quoted(r.UploadDate) + " (date key " + std::to_string(DateKeyOf(r.UploadDate)) + ")");
+  o->Field("FreeFile", FlagText(r.FreeFile));
+  o->Field("DirId", Quoted(r.DirId));
+  int lines = DESCRIPTION_LINE_COUNT;
+  while (lines > 0 && DescriptionLine(r, lines).empty()) lines--;
+  if (lines == 0) o->Field("Description", "(none)");
+  for (int k = 1; k <= lines; k++) o->Field(k == 1 ? "Description" : "", Quoted(DescriptionLine(r, k)));
+  o->Field("DeleteFlag", FlagText(r.DeleteFlag));
+}
+
+void ShowFileIndex(Out *o, size_t n, const uint8_t *p) {
+  FileIndexEntry e;
+  bool damaged = DecodeFileIndexEntry(p, &e) != 0;
+  o->Line("Entry " + std::to_string(n) + ": " + Quoted(e.FileName) + " in " + Quoted(e.DirId) + " -> record " +
+          std::to_string(e.FileRecordNumber) + ", date key " + std::to_string(e.DateKey) +
+          (damaged ? " (damaged: never found)" : ""));
+}
+
 void ShowCallerLog(Out *o, size_t n, const uint8_t *p) {
   std::string text(reinterpret_cast<const char *>(p), 77);
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -314,7 +341,8 @@ void ShowDoorInfo(Out *o, const std::string &bytes) {
 }  // namespace
 
 const char *const SHOW_KINDS[] = {"users",    "userindex", "nodeinfo",  "conferences", "limits",  "bulletins",
-                                  "doors",    "bbslist",   "callerlog", "callernum",   "doorinfo"};
+                                  "doors",    "bbslist",   "callerlog", "callernum",   "doorinfo",
+                                  "filebase", "fileindex"};
 const int SHOW_KIND_COUNT = static_cast<int>(sizeof SHOW_KINDS / sizeof SHOW_KINDS[0]);
 
 std::string GuessFileKind(const std::string &path, int64_t size, std::string *why) {
@@ -331,6 +359,8 @@ std::string GuessFileKind(const std::string &path, int64_t size, std::string *wh
   if (starts("BBSLIST")) return "bbslist";
   if (ends(".NUM")) return "callernum";
   if (starts("CALLER")) return "callerlog";
+  if (name == "FILES.DAT") return "filebase";
+  if (starts("FILES.")) return "fileindex";
   if (name == "USERS.DAT") return "users";
   if (starts("USERS.")) return "userindex";
   if (ends(".DAT") && name.find("DOOR") != std::string::npos) return "doors";
@@ -379,6 +409,8 @@ std::string ShowBytes(const std::string &kindName, const std::string &name, cons
   else if (kindName == "bulletins") one = ShowBulletin;
   else if (kindName == "doors") one = ShowDoor;
   else if (kindName == "bbslist") one = ShowBbs;
+  else if (kindName == "filebase") one = ShowFileBase;
+  else if (kindName == "fileindex") one = ShowFileIndex;
   else one = ShowCallerLog;
   if (kindName == "limits" && count) ShowLimitsHeading(&o);
   for (size_t i = 0; i < count; i++) {

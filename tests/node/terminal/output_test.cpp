@@ -175,13 +175,13 @@ TEST_F(OutputTest, AnsiMusicIsPlayedLocallyOnlyInALocalLogonWithBeeps) {
   SessionState.BeepsOn = 1;
   Print(0, music);
   EXPECT_EQ("abcd", Row(1));
-  EXPECT_EQ(1u, FakeConsoleBeepTimes().size());
+  EXPECT_EQ(3u, FakeConsoleBeepTimes().size());  // one ring a note
   // Beeps off: the whole text is written; the interpreter drops ESC[M.
   SessionState.BeepsOn = 0;
   LocalClearScreen();
   Print(0, music);
   EXPECT_EQ("abFT120L8CDE?cd", Row(1));
-  EXPECT_EQ(1u, FakeConsoleBeepTimes().size());
+  EXPECT_EQ(3u, FakeConsoleBeepTimes().size());
   // A remote caller gets the sequence as it is.
   SessionState.LocalLogon = 0;
   SessionState.BeepsOn = 1;

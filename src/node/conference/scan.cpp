@@ -1,0 +1,155 @@
+/*
+** scan.cpp -- the registration display, the scan grid editor and the
+** yes/no scan walk.  See scan.h.
+*/
+#include "conference/scan.h"
+
+#include "conference/conference.h"
+#include "session/state.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+
+const char *const FLAG_RULER = "              (01234567890123456789012345678901234567890123456789)";
+
+/* What the flag rows are shown in, after the label (14 blanks and the
+** brackets, like the ruler). */
+static const char ROW_INDENT[] = "              ";
+
+static bool AnsiCaller() { return SessionState.TerminalType != 0; }
+
+std::string FlagRowLabel(int row) {
+  static const char *const LABELS[FLAG_ROWS] = {"Confs 000-049", "Confs 050-099", "Confs 100-149", "Confs 150-199"};
+  if (row < 1 || row > FLAG_ROWS) return "";
+  return LABELS[row - 1];
+}
+
+std::string FlagRowOf(const std::string &flags, int row) {
+  std::string out(FLAG_ROW_WIDTH, ' ');
+  if (row < 1 || row > FLAG_ROWS) return out;
+  size_t start = static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH;
+  for (size_t i = 0; i < FLAG_ROW_WIDTH && start + i < flags.size(); i++) out[i] = flags[start + i];
+  return out;
+}
+
+/* Flags are shown as they are: a row is never read for macros. */
+static void PrintFlags(int newlines, const std::string &text) {
+  SessionState.RawNextPrint = 1;
+  Print(newlines, text);
+}
+
+/* ------------------------------------------------------------ display */
+
+/* The four labelled rows of one flag set, one line end after each and
+** lastNewlines after the fourth. */
+static void ShowLabelledRows(const std::string &flags, int lastNewlines) {
+  SetColor(COLOR_YELLOW);
+  for (int row = 1; row <= FLAG_ROWS; row++)
+    PrintFlags(row == FLAG_ROWS ? lastNewlines : 1, FlagRowLabel(row) + ": " + FlagRowOf(flags, row));
+}
+
+void ShowConferenceFlags() {
+  SetColor(COLOR_MAGENTA);
+  Print(1, "Registered In Conferences:");
+  SetColor(COLOR_CYAN);
+  Print(1, FLAG_RULER);
+  ShowLabelledRows(SessionState.RegisteredFlags, 2);
+  SetColor(COLOR_MAGENTA);
+  Print(1, "Conferences To Scan:");
+  SetColor(COLOR_CYAN);
+  Print(1, FLAG_RULER);
+  ShowLabelledRows(SessionState.ScanFlags, 1);
+}
+
+void ShowFlagRow(int row, const std::string &flags) {
+  std::string shift = AnsiCaller() ? " " : "";
+  SetColor(COLOR_CYAN);
+  Print(1, shift + FLAG_RULER);
+  SetColor(COLOR_GREEN);
+  PrintFlags(1, shift + ROW_INDENT + "(" + FlagRowOf(flags, row) + ")");
+}
+
+/* --------------------------------------------------------- the grid */
+
+/* ScanFlags as 200 characters, so that every row can be stored. */
+static void MakeScanFlagsWhole() {
+  std::string &flags = SessionState.ScanFlags;
+  if (flags.size() != static_cast<size_t>(CONFERENCE_COUNT)) flags.resize(CONFERENCE_COUNT, ' ');
+}
+
+/* Row 1-4 of ScanFlags asked again: the answer, padded with blanks to 50,
+** becomes the row.  Leading blanks are kept (they place the marks), and
+** every character typed other than a blank is entered as 'X', so that the
+** caller sees exactly the marks he gets. */
+static void EditScanRow(int row) {
+  SessionValues &s = SessionState;
+  ShowFlagRow(row, s.ScanFlags);
+  SetColor(COLOR_YELLOW);
+  s.KeepLeadingSpace = 1;
+  s.MarkWithX = 1;
+  InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(s.ScanFlags, row));
+  s.MarkWithX = 0;
+  std::string answer = s.InputBuffer.substr(0, FLAG_ROW_WIDTH);
+  answer.resize(FLAG_ROW_WIDTH, ' ');
+  MakeScanFlagsWhole();
+  s.ScanFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, answer);
+}
+
+void EditScanGrid() {
+  SetColor(COLOR_MAGENTA);
+  Print(2, "Place an 'X' Below a Conference # to Scan/Auto Read that Conference.");
+  for (int row = 1; row <= FLAG_ROWS; row++) EditScanRow(row);
+}
+
+/* ------------------------------------------------------ the yes/no walk */
+
+static bool Marked(const std::string &flags, int c) {
+  return static_cast<size_t>(c) < flags.size() && flags[static_cast<size_t>(c)] == 'X';
+}
+
+/* Offer conference c (open already): 1 when the caller quit the walk. */
+static int OfferConference(int c) {
+  SessionValues &s = SessionState;
+  bool marked = Marked(s.ScanFlags, c);
+  SetColor(COLOR_YELLOW);
+  Print(0, "Scan ");
+  SetColor(COLOR_RED);
+  Print(0, s.CurrentConferenceRecord.Name + " (" + std::to_string(c) + ")");
+  SetColor(COLOR_YELLOW);
+  InputLine(1, 1, 0, " Conference, (Q)uit", marked ? "Y" : "N");
+  char answer = s.InputBuffer.empty() ? '\0' : s.InputBuffer[0];
+  if (answer == 'Q' || answer == 'q') return 1;
+  if (!marked && s.AnsweredYes) {
+    MakeScanFlagsWhole();
+    s.ScanFlags[static_cast<size_t>(c)] = 'X';
+  } else if (marked && s.AnsweredNo) {
+    s.ScanFlags[static_cast<size_t>(c)] = ' ';
+  }
+  return 0;
+}
+
+void AskScanConferences() {
+  SessionValues &s = SessionState;
+  int count = 0;
+  PrintNewlines(1);
+  int previous = s.CurrentConference;
+  for (int c = 0; c <= MAX_CONFERENCE; c++) {
+    if (!Marked(s.RegisteredFlags, c)) continue;
+    if (OpenConference(c) != 0) break; /* the rest of the file is missing */
+    count++;
+    if (OfferConference(c)) break;
+  }
+  OpenConference(previous);
+  if (count == 0) {
+    SetColor(COLOR_RED);
+    Print(2, "There are no Conferences Available to You!");
+  }
+}
+
+void ChooseScanMethod() {
+  SetColor(COLOR_CYAN);
+  AskYesNo("Use 'Yes/No' Update Method", "Y");
+  if (SessionState.AnsweredNo)
+    EditScanGrid();
+  else
+    AskScanConferences();
+}

@@ -1,0 +1,264 @@
+/*
+** doorfile.cpp -- writing TARN.SYS, taking it back after a door in shell
+** mode, and restoring a call from it at start-up.  See doorfile.h.
+*/
+#include "doors/doorfile.h"
+
+#include <string>
+
+#include "conference/conference.h"
+#include "multinode/noderecord.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "records/door_info.h"
+#include "session/callerlog.h"
+#include "session/logoff.h"
+#include "session/state.h"
+#include "session/timelimits.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+#include "terminal/console.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "users/userfile.h"
+
+const char *const DOOR_FILE_NAME = "TARN.SYS";
+
+/* The bytes of TARN.SYS that no feature here uses, in the order kept in
+** SessionState.DoorCarried: the conference marks, the session block, the
+** session byte. */
+static const size_t CARRIED_SIZE = 200 + DOOR_SESSION_BLOCK_SIZE + 1;
+
+static void TakeCarried(const DoorInfo &d) {
+  std::string &c = SessionState.DoorCarried;
+  c.assign(reinterpret_cast<const char *>(d.ConferenceMarks.data()), d.ConferenceMarks.size());
+  c.append(reinterpret_cast<const char *>(d.SessionBlock.data()), d.SessionBlock.size());
+  c.push_back(static_cast<char>(d.SessionByte));
+}
+
+static void PutCarried(DoorInfo *d) {
+  const std::string &c = SessionState.DoorCarried;
+  if (c.size() != CARRIED_SIZE) return; /* a call that began here: spaces and zeros */
+  for (size_t i = 0; i < 200; i++) d->ConferenceMarks[i] = static_cast<uint8_t>(c[i]);
+  for (size_t i = 0; i < DOOR_SESSION_BLOCK_SIZE; i++) d->SessionBlock[i] = static_cast<uint8_t>(c[200 + i]);
+  d->SessionByte = static_cast<uint8_t>(c[CARRIED_SIZE - 1]);
+}
+
+static int16_t Word(int v) {
+  if (v > INT16_MAX) return INT16_MAX;
+  if (v < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(v);
+}
+
+/* ------------------------------------------------------------ writing */
+
+/* The file's contents for the call as it stands.  Runs the time check. */
+static void GatherDoorInfo(DoorInfo *d) {
+  const SessionValues &s = SessionState;
+  d->PortBps = s.PortBps;
+  d->ConnectBps = s.ConnectBps;
+  d->EightBitLine = s.EightBitLine ? 1 : 0;
+  d->CallStartTime = s.LogonTimeText;
+  d->CallStartDate = s.Today;
+  d->DlKbRatio = Word(s.DownloadKRatio);
+  d->DlFileRatio = Word(s.DownloadFileRatio);
+  d->DailyDownloadK = s.DailyDownloadK;
+  d->TerminalType = Word(s.TerminalType);
+  d->UserRecordNumber = s.RecordNumber;
+  d->LocalLogon = s.LocalLogon ? 1 : 0;
+  d->CurrentConference = Word(s.CurrentConference);
+  d->LastCallDate = s.PreviousDateOn;
+  d->LastCallTime = s.PreviousTimeOn;
+  d->RemoteKeyboardOff = s.RemoteKeyboardOff ? 1 : 0;
+  d->ChatAvailable = s.ChatAvailable ? 1 : 0;
+  d->LogonTime = static_cast<int32_t>(s.LogonTime);
+  d->AllowedSeconds = s.AllowedSeconds;
+  d->SecondsUsedBefore = s.CarriedSeconds;
+  d->EventCut = s.EventCut;
+  d->PreviousFileScanDate = s.LogonLastFileScan;
+  PutCarried(d);
+
+  d->WriteTime = TimeTextShort();
+  CheckTimeLeft(); /* ElapsedSeconds and MinutesLeft as of now */
+  d->BbsName = SystemConfig.BbsName;
+  d->SysopName = SystemConfig.SysopName;
+  d->PageBell = s.PageBell ? 1 : 0;
+  d->BeepsOn = s.BeepsOn ? 1 : 0;
+  d->InfoChatAvailable = d->ChatAvailable;
+  d->ElapsedMinutes = s.ElapsedSeconds / 60;
+  d->NextEventTime = s.NextEventTime;
+  d->EventsEnabled = s.EventsEnabled ? 1 : 0;
+  d->PortNumber = Word(SystemConfig.FossilPort);
+  d->UserNameMixed = s.UserNameMixed;
+  d->MinutesLeft = Word(s.MinutesLeft);
+  d->NodeNumber = static_cast<uint8_t>(SystemConfig.NodeNumber);
+  PrepareUserForSave();
+  UserRecord copy = s.User;
+  copy.UserPassword.assign(copy.UserPassword.size(), '\0'); /* doors need no password hash */
+  SetDoorInfoUser(d, copy);
+}
+
+int WriteDoorInfoFile() {
+  DoorInfo d;
+  GatherDoorInfo(&d);
+  uint8_t bytes[DOOR_INFO_SIZE];
+  EncodeDoorInfo(d, bytes);
+  DosFile f;
+  if (FileOpen(&f, DOOR_FILE_NAME, FileAccess::Write, FileShare::DenyWrite, FILE_CREATE) != 0) return -1;
+  bool written = FileWrite(&f, bytes, sizeof bytes) == static_cast<long>(sizeof bytes) &&
+                 FileSetLength(&f, DOOR_INFO_SIZE) == 0;
+  FileClose(&f);
+  if (written) return 0;
+  /* A part of a file would restore a call wrongly at the next start. */
+  FileDelete(DOOR_FILE_NAME);
+  return -1;
+}
+
+/* ------------------------------------------------------------ reading */
+
+/* TARN.SYS into *d: 1 when the whole file was there, 0 when only the
+** restore part was (the rest of *d stays as it was), -1 when the file
+** cannot be opened or is too short to hold even the restore part. */
+static int ReadDoorFile(DoorInfo *d) {
+  DosFile f;
+  if (FileOpen(&f, DOOR_FILE_NAME, FileAccess::Read, FileShare::DenyWrite, FILE_OPEN_EXISTING) != 0) return -1;
+  uint8_t bytes[DOOR_INFO_SIZE];
+  long got = FileReadAt(&f, 0, bytes, sizeof bytes);
+  FileClose(&f);
+  if (got == static_cast<long>(sizeof bytes)) {
+    DecodeDoorInfo(bytes, d);
+    return 1;
+  }
+  if (got < static_cast<long>(DOOR_RESTORE_PART_SIZE)) return -1;
+  DecodeDoorRestorePart(bytes, d);
+  return 0;
+}
+
+/* The caller's record in the user file is still the caller's: it can be
+** read and holds the same name. */
+static bool SameCallerRecord(int32_t n, const std::string &name) {
+  UserRecord u;
+  if (n < 0 || ReadUser(n, &u) != 0) return false;
+  return name.empty() || u.FullName == name;
+}
+
+void TakeBackDoorInfoFile() {
+  SessionValues &s = SessionState;
+  DoorInfo d;
+  if (ReadDoorFile(&d) >= 0 && d.UserRecordNumber == s.RecordNumber) {
+    s.DownloadKRatio = d.DlKbRatio;
+    s.DownloadFileRatio = d.DlFileRatio;
+    s.DailyDownloadK = d.DailyDownloadK;
+    s.CarriedSeconds = d.SecondsUsedBefore;
+  }
+  FileDelete(DOOR_FILE_NAME);
+  /* The record was saved before the program started, so reading it again
+  ** loses nothing of the call and takes what the program changed (a new
+  ** security level). */
+  if (SameCallerRecord(s.RecordNumber, s.User.FullName)) LoadUser();
+  DrawStatusLines();
+}
+
+/* ------------------------------------------------------------ restore */
+
+/* The session values of the restore part. */
+static void ApplyRestorePart(const DoorInfo &d) {
+  SessionValues &s = SessionState;
+  s.PortBps = d.PortBps;
+  s.ConnectBps = d.ConnectBps < 300 ? 300 : d.ConnectBps;
+  s.EightBitLine = d.EightBitLine ? 1 : 0;
+  s.LogonTimeText = d.CallStartTime;
+  s.Today = d.CallStartDate;
+  s.DownloadKRatio = d.DlKbRatio;
+  s.DownloadFileRatio = d.DlFileRatio;
+  s.DailyDownloadK = d.DailyDownloadK;
+  s.TerminalType = d.TerminalType >= 0 && d.TerminalType <= 2 ? d.TerminalType : 0;
+  s.RecordNumber = d.UserRecordNumber;
+  s.LocalLogon = d.LocalLogon ? 1 : 0;
+  s.CurrentConference = d.CurrentConference >= 0 && d.CurrentConference <= MAX_CONFERENCE ? d.CurrentConference : 0;
+  s.PreviousDateOn = d.LastCallDate;
+  s.PreviousTimeOn = d.LastCallTime;
+  s.RemoteKeyboardOff = d.RemoteKeyboardOff ? 1 : 0;
+  s.ChatAvailable = d.ChatAvailable ? 1 : 0;
+  s.LogonTime = d.LogonTime;
+  s.AllowedSeconds = d.AllowedSeconds;
+  s.CarriedSeconds = d.SecondsUsedBefore;
+  s.EventCut = d.EventCut;
+  s.LogonLastFileScan = d.PreviousFileScanDate;
+  TakeCarried(d);
+}
+
+/* The name of the caller the file was written for, from its copy of the
+** record ("" when the file holds none). */
+static std::string CallerNameIn(const DoorInfo &d) {
+  UserRecord u;
+  GetDoorInfoUser(d, &u);
+  return u.FullName;
+}
+
+/* The line as the caller left it, unless he sits at the node's keyboard
+** (a local session keeps the modem off, as it began). */
+static void TakeLineBack() {
+  if (SessionState.LocalLogon) return;
+  FossilInit();
+  FossilSetLine();
+}
+
+/* The caller's record is gone or another's: say so and end the call. */
+[[noreturn]] static void RecordLost(int32_t n) {
+  SessionState.RecordNumber = -1;
+  TakeLineBack();
+  SetColor(COLOR_RED);
+  PrintNewlines(1);
+  Print(1, "Sorry, your User Record cannot be Read!");
+  LogCaller(0, "User Record " + std::to_string(n) + " cannot be Read!");
+  EndCall(END_FORCED_OFF);
+}
+
+/* The call as it stands again after the session values are back. */
+static void ResumeCall() {
+  SessionValues &s = SessionState;
+  s.ConnectText = s.LocalLogon ? std::string("Local") : std::to_string(s.ConnectBps);
+  s.UserName = s.User.FullName;
+  s.UserNameMixed = MixedCase(s.UserName);
+  size_t blank = s.UserNameMixed.find(' ');
+  s.FirstNameMixed = blank == std::string::npos ? s.UserNameMixed : s.UserNameMixed.substr(0, blank);
+  s.NewsShownFlags.assign(200, ' ');
+
+  ReadNodeRecord(OwnNodeIndex());
+  if (OpenConference(s.CurrentConference) != 0 && OpenConference(0) != 0) {
+    SetColor(COLOR_RED);
+    Print(1, "Sorry, no Conferences are Available to You!");
+    LogCaller(0, "No Conferences are Available to User!");
+    CloseOutCall();
+    EndCall(END_FORCED_OFF);
+  }
+  SetIdleStatus();
+  s.NodeBuffer.UserName = s.UserName;
+  WriteNodeRecord(OwnNodeIndex(), false);
+
+  TakeLineBack();
+  DrawStatusLines();
+  s.LoggedOn = 1;
+  s.Identified = 1;
+  s.FullyLoggedOn = 1;
+  PrintNewlines(1);
+}
+
+int RestoreFromDoorInfoFile() {
+  DoorInfo d;
+  int read = ReadDoorFile(&d);
+  FileDelete(DOOR_FILE_NAME);
+  if (read < 0) {
+    LogCaller(0, "TARN.SYS Damaged, Call not Resumed");
+    SessionState.NodeBuffer.UserName.clear();
+    WriteNodeRecord(OwnNodeIndex(), true);
+    return -1;
+  }
+  LogCaller(0, "Returned from Door");
+  ApplyRestorePart(d);
+  int32_t n = SessionState.RecordNumber;
+  if (!SameCallerRecord(n, read == 1 ? CallerNameIn(d) : std::string()) || LoadUser() != 0) RecordLost(n);
+  ResumeCall();
+  return 0;
+}

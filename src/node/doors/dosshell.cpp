@@ -1,0 +1,94 @@
+/*
+** dosshell.cpp -- RemoteDos and ExecuteDosCommand.  See dosshell.h.
+*/
+#include "doors/dosshell.h"
+
+#include <string>
+
+#include "doors/doorfile.h"
+#include "doors/external.h"
+#include "doors/relay.h"
+#include "platform/files.h"
+#include "session/callerlog.h"
+#include "session/commands_pending.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "terminal/console.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "users/userfile.h"
+
+/* -------------------------------------------------------- remote DOS */
+
+void RemoteDos() {
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  Print(0, "Loading Remote DOS ...");
+  SetColor(COLOR_WHITE);
+  LogCaller(0, "Remote DOS Entered");
+  if (WriteDoorInfoFile() != 0) {
+    ReportNotStarted(DOOR_FILE_NAME);
+    return;
+  }
+  if (WriteRunDoorBatch(SystemConfig.RemoteDosCommand + "\n") != 0) {
+    FileDelete(DOOR_FILE_NAME);
+    ReportNotStarted(RUN_DOOR_FILE_NAME);
+    return;
+  }
+  SaveUser();
+  MarkNodeAway('h', "");
+  RunDoorBatch(SystemConfig.ShellToRemoteDos);
+  ReturnFromExternal();
+}
+
+/* ------------------------------------------------------- DOS command */
+
+static bool Blank(const std::string &s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+void ExecuteDosCommand() {
+  SessionValues &s = SessionState;
+  /* The line as typed: the menu's copy is in capitals, and this system's
+  ** commands and file names are not. */
+  std::string command;
+  size_t space = s.CommandLine.find(' ');
+  if (space != std::string::npos) command = s.CommandLine.substr(space + 1);
+  if (Blank(command)) {
+    PrintNewlines(1);
+    SetColor(COLOR_GREEN);
+    InputLine(0, 0, 0, "Enter DOS Command to Execute, (Enter)=quit", nullptr);
+    if (s.InputBuffer.empty()) {
+      PrintNewlines(1);
+      return;
+    }
+    command = s.InputBuffer;
+  }
+  SaveScreen(EXTERNAL_SCREEN_SLOT);
+  LocalClearScreen();
+  DrainOutput();
+  /* The line stays the node's, so that a caller who leaves meanwhile
+  ** ends the command rather than leaving it to run on. */
+  RunRelayed(command, 0, !s.LocalLogon);
+  ReturnHome();
+  RestoreScreen(EXTERNAL_SCREEN_SLOT);
+  std::string done = "(" + command + ") Executed ...";
+  PrintNewlines(1);
+  SetColor(COLOR_WHITE);
+  s.RawNextPrint = 1; /* the command is the caller's text, not a macro */
+  Print(1, done);
+  LogCaller(0, done);
+  PrintNewlines(1);
+}
+
+/* --------------------------------------------------- the hooks served */
+
+int CommandDos() {
+  ExecuteDosCommand();
+  return 1;
+}
+
+/* The dispatcher has refused a local log-on already. */
+int CommandRemoteDos() {
+  RemoteDos();
+  return 1;
+}

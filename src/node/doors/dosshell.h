@@ -1,0 +1,31 @@
+/*
+** dosshell.h -- the ways to the operating system that a caller's command
+** opens: remote DOS for the caller (command 7) and one DOS command run on
+** the node's machine (command 2).  The sysop's own shell on the local
+** terminal is the Alt-J key's (terminal/sysopkeys.h).
+**
+** Invariants:
+**   1. Commands 2 and 7 run what a caller typed or what RemoteDosCommand
+**      says through the command interpreter, by design: they are the
+**      sysop's commands, reached only through the dispatcher, which checks
+**      the caller's level against CommandLevels "2" and "7" before either
+**      runs; nothing else calls them.
+**   2. Remote DOS is a door in all but its name: TARN.SYS, RUNDOOR.BAT
+**      (the one line RemoteDosCommand), node status 'h', shell mode or
+**      exit mode by ShellToRemoteDos.
+**   3. The DOS command's output goes to the local screen only; the caller
+**      sees that it ran.  While it runs the carrier is watched.
+*/
+#ifndef TARN_NODE_DOORS_DOSSHELL_H
+#define TARN_NODE_DOORS_DOSSHELL_H
+
+/* Command 7: the caller's remote DOS session. */
+void RemoteDos();
+
+/* Command 2: one command, from the command line ("2 DIR") or asked for. */
+void ExecuteDosCommand();
+
+/* The dispatcher's hooks CommandDos and CommandRemoteDos
+** (session/commands_pending.h) are defined in dosshell.cpp. */
+
+#endif

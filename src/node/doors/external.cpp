@@ -1,0 +1,101 @@
+/*
+** external.cpp -- RUNDOOR.BAT, the node record while the caller is away,
+** shell mode and exit mode.  See external.h.
+*/
+#include "doors/external.h"
+
+#include <cstring>
+
+#include "doors/doorfile.h"
+#include "doors/relay.h"
+#include "multinode/noderecord.h"
+#include "platform/files.h"
+#include "platform/serial.h"
+#include "session/callerlog.h"
+#include "session/exit.h"
+#include "session/state.h"
+#include "terminal/console.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+
+const char *const RUN_DOOR_FILE_NAME = "RUNDOOR.BAT";
+
+int WriteRunDoorBatch(const std::string &text) {
+  std::string dos;
+  for (char c : text) {
+    if (c == '\n') dos += '\r';
+    dos += c;
+  }
+  DosFile f;
+  if (FileOpen(&f, RUN_DOOR_FILE_NAME, FileAccess::Write, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) != 0)
+    return -1;
+  bool written = FileWrite(&f, dos.data(), dos.size()) == static_cast<long>(dos.size());
+  FileClose(&f);
+  if (written) return 0;
+  FileDelete(RUN_DOOR_FILE_NAME); /* half a command line must not run */
+  return -1;
+}
+
+void MarkNodeAway(uint8_t status, const std::string &doorName) {
+  SessionValues &s = SessionState;
+  ReadNodeRecord(OwnNodeIndex());
+  NodeRecord &n = s.NodeBuffer;
+  n.Status = status;
+  n.PageBell = static_cast<uint8_t>(s.PageBell ? 1 : 0);
+  n.BeepsOn = static_cast<uint8_t>(s.BeepsOn ? 1 : 0);
+  n.UserName = s.UserName;
+  if (!doorName.empty()) n.DoorName = doorName;
+  WriteNodeRecord(OwnNodeIndex(), true);
+}
+
+bool CallSurvivesExit() {
+  if (SessionState.LocalLogon) return true;
+  return strcmp(CurrentSerialDriver()->name, "vmodem") != 0;
+}
+
+/* The lines of RUNDOOR.BAT as the interpreter takes them: the batch file's
+** CRs dropped, as the node loop does. */
+static std::string BatchCommands() {
+  std::string text, commands;
+  if (!ReadWholeFile(RUN_DOOR_FILE_NAME, &text)) return commands;
+  for (char c : text)
+    if (c != '\r') commands += c;
+  return commands;
+}
+
+/* Shell mode: the node waits for the batch file, relaying its programs.
+** The line stays the node's: it is what carries the programs' terminal. */
+static void RunInShell() {
+  int remote = !SessionState.LocalLogon;
+  std::string commands = BatchCommands();
+  SaveScreen(EXTERNAL_SCREEN_SLOT);
+  LocalClearScreen();
+  DrainOutput();
+  RunRelayed(commands, remote, remote);
+  ReturnHome();
+  if (remote) FossilInit();
+  RestoreScreen(EXTERNAL_SCREEN_SLOT);
+  TakeBackDoorInfoFile();
+}
+
+void RunDoorBatch(int shellMode) {
+  if (shellMode || !CallSurvivesExit()) {
+    RunInShell();
+    return;
+  }
+  SessionState.LeavingForDoor = 1;
+  ExitNode(EXIT_RUN_DOOR);
+}
+
+void ReportNotStarted(const std::string &file) {
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  Print(2, "Sorry, the Program cannot be Started!");
+  LogCaller(0, "Not Started: Cannot Write " + file);
+}
+
+void ReturnFromExternal() {
+  LogCaller(0, "Returned from Door");
+  SetIdleStatus();
+  WriteNodeRecord(OwnNodeIndex(), false);
+}

@@ -1,0 +1,41 @@
+/*
+** infotext.h -- the small text steps the information commands share:
+** showing text that callers or other tools wrote, reading the numbers and
+** arguments of a command line, and ending a paged listing.
+**
+** Invariant: text that came from a caller or from a data file (a BBS
+** listing entry, a caller log line, a path the caller typed) is shown
+** through PrintAsIs only, so that it can neither act as a macro or control
+** code ("$CLS$", "$ANYKEY$") nor send control characters to a terminal.
+*/
+#ifndef TARN_NODE_INFO_INFOTEXT_H
+#define TARN_NODE_INFO_INFOTEXT_H
+
+#include <string>
+
+/* Print text as it is: no substitution, and each control character
+** (below 32, and DEL) shown as a blank. */
+void PrintAsIs(int newlines, const std::string &text);
+
+/* text with its ASCII letters in upper case. */
+std::string UpperText(const std::string &text);
+
+/* text without the blanks at its end. */
+std::string WithoutTrailingBlanks(const std::string &text);
+
+/* The decimal number at the start of a word, as the C library reads it
+** (leading blanks, a sign, digits): 0 without digits; values beyond
+** NUMBER_LIMIT are NUMBER_LIMIT (never a real bulletin or node). */
+constexpr long NUMBER_LIMIT = 1000000000L;
+long LeadingNumber(const std::string &word);
+
+/* The first argument of a command line as typed: the second word whole
+** (words are separated by blanks and ';'), not cut at the length of the
+** stored words; empty when there is none. */
+std::string FirstArgument(const std::string &commandLine);
+
+/* The end of a paged listing: the More prompt's line count back to 0 and
+** continuous output (C at the prompt) over. */
+void ResetPaging();
+
+#endif

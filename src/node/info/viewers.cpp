@@ -1,0 +1,104 @@
+/*
+** viewers.cpp -- ViewWelcomeOrNews and ViewTextFile.  See viewers.h.
+*/
+#include "info/viewers.h"
+
+#include <string>
+
+#include "display/activeconference.h"
+#include "display/displayfile.h"
+#include "info/infotext.h"
+#include "platform/files.h"
+#include "session/callerlog.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
+
+/* The command word of the text file viewer in CommandLevels. */
+static const char *const VIEW_TEXT_FILE_COMMAND = "4";
+
+/* ------------------------------------------------ welcome and news */
+
+static void ShowWelcome() {
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  Print(1, SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText + ")");
+  Print(2, std::string("Tarnwick v") + TARN_VERSION);
+  DisplayFile(SystemConfig.WelcomeFile);
+  PrintNewlines(1);
+}
+
+static void ShowNews() {
+  PrintNewlines(1);
+  DisplayFile(ActiveConference().NewsFile);
+  PrintNewlines(1);
+}
+
+void ViewWelcomeOrNews() {
+  std::string choice = SessionState.WordCount > 1 ? SessionState.InputWords[1] : std::string();
+  for (;;) {
+    if (choice.empty()) {
+      PrintNewlines(1);
+      SetColor(COLOR_GREEN);
+      InputLine(1, 1, 0, "View: (W)elcome, (N)ews, (Enter)=abort", nullptr);
+      if (SessionState.WordCount == 0) {
+        PrintNewlines(1);
+        return;
+      }
+      choice = SessionState.InputWords[0];
+    }
+    char c = UpperText(choice.substr(0, 1))[0];
+    if (c == 'W') {
+      ShowWelcome();
+      return;
+    }
+    if (c == 'N') {
+      ShowNews();
+      return;
+    }
+    choice.clear();
+  }
+}
+
+/* --------------------------------------------------- text file view */
+
+/* The path to view: the command's first argument whole, else the answer
+** to the question; empty when the caller gave none. */
+static std::string PathToView() {
+  if (SessionState.WordCount > 1) {
+    std::string path = FirstArgument(SessionState.CommandLine);
+    return path.empty() ? SessionState.InputWords[1] : path;
+  }
+  PrintNewlines(1);
+  SetColor(COLOR_GREEN);
+  InputLine(MAX_ANSWER, 0, 0, "Full Path/Name of File to View, (Enter)=quit", nullptr);
+  if (SessionState.WordCount == 0) {
+    PrintNewlines(1);
+    return "";
+  }
+  return SessionState.InputBuffer;
+}
+
+void ViewTextFile() {
+  if (SessionState.User.SecurityLevel < CommandLevel(VIEW_TEXT_FILE_COMMAND)) return;
+  std::string path = PathToView();
+  if (path.empty()) return;
+  path = UpperText(path);
+  PrintNewlines(1);
+  if (!FileExists(path)) {
+    std::string text = "File Does Not Exist! (" + path + ")";
+    SetColor(COLOR_RED);
+    PrintAsIs(1, text);
+    LogCaller(0, text);
+    PrintNewlines(1);
+    return;
+  }
+  SetColor(COLOR_WHITE);
+  SessionState.BreakAllowed = 1;
+  SessionState.NoGraphicsVariant = 1;
+  SessionState.NoSecurityVariant = 1;
+  DisplayFile(path);
+  PrintNewlines(1);
+  LogCaller(0, "Viewed Text File (" + path + ")");
+}

@@ -1,0 +1,126 @@
+/*
+** userstats.cpp -- ShowUserStatistics.  See userstats.h.
+*/
+#include "users/userstats.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "display/substitute.h"
+#include "platform/clock.h"
+#include "session/callernumber.h"
+#include "session/calendar.h"
+#include "session/state.h"
+#include "startup/config.h"
+#include "startup/datafiles.h"
+#include "terminal/output.h"
+
+/* ------------------------------------------------------------- values */
+
+static std::string Number(int64_t n) { return std::to_string(n); }
+
+static const char *TerminalName(int type) {
+  switch (type) {
+    case 1: return "B&W ANSI";
+    case 2: return "Color ANSI";
+    default: return "Non ANSI";
+  }
+}
+
+static const char *EditorName(int editor) {
+  switch (editor) {
+    case 1: return "Yes";
+    case 2: return "No";
+    default: return "Ask";
+  }
+}
+
+static const char *OnOff(bool on) { return on ? "On" : "Off"; }
+
+/* The letter of the default protocol; none shows nothing. */
+static std::string ProtocolLetter(uint8_t letter) {
+  return letter ? std::string(1, static_cast<char>(letter)) : std::string();
+}
+
+/* The sysop can be paged now: the node's page bell is on, or the time of
+** day lies within the sysop's hours (both ends included; a start after the
+** end is never within them). */
+static bool SysopPageOn() {
+  if (SessionState.PageBell) return true;
+  int now = SecondsOfDayNow() / 60;
+  int start = TimeToSeconds(SystemConfig.SysopStart) / 60;
+  int end = TimeToSeconds(SystemConfig.SysopEnd) / 60;
+  return start <= now && now <= end;
+}
+
+static std::string WithoutTrailingBlanks(std::string s) {
+  size_t end = s.find_last_not_of(' ');
+  s.erase(end == std::string::npos ? 0 : end + 1);
+  return s;
+}
+
+/* A previous call is known: new callers carry "None" (and a record never
+** used "00/00/00") instead of a date. */
+static bool HasPreviousCall() {
+  std::string date = WithoutTrailingBlanks(SessionState.PreviousDateOn);
+  return !date.empty() && date != "None" && date != "00/00/00";
+}
+
+/* K allowed today and not yet downloaded; negative past the allowance. */
+static int64_t DownloadKLeftToday() {
+  return static_cast<int64_t>(SessionState.DailyDownloadK) - SessionState.User.DownloadKToday;
+}
+
+/* --------------------------------------------------------------- lines */
+
+/* Two items in a line of 79 blanks, at columns 0 and 40, each cut at the
+** end of its column; trailing blanks removed. */
+static std::string StatsLine(const std::string &left, const std::string &right) {
+  std::string line(STATS_LINE_WIDTH, ' ');
+  line.replace(0, std::min<size_t>(left.size(), STATS_RIGHT_COLUMN), left, 0, STATS_RIGHT_COLUMN);
+  size_t room = STATS_LINE_WIDTH - STATS_RIGHT_COLUMN;
+  line.replace(STATS_RIGHT_COLUMN, std::min(right.size(), room), right, 0, room);
+  return WithoutTrailingBlanks(line);
+}
+
+std::vector<std::string> UserStatisticsLines() {
+  const SessionValues &s = SessionState;
+  const UserRecord &u = s.User;
+  std::vector<std::string> lines;
+  lines.push_back(StatsLine("  User Name: " + MixedCase(s.UserName), " City/State: " + u.CityState));
+  lines.push_back(StatsLine("# Downloads: " + Number(u.DownloadCount), "  # Uploads: " + Number(u.UploadCount)));
+  lines.push_back(StatsLine(" Download K: " + WholeNumberText(u.DownloadKTotal),
+                            "   Upload K: " + WholeNumberText(u.UploadKTotal)));
+  lines.push_back(StatsLine("Doors Entrd: " + Number(u.DoorsEntered), " Msgs Entrd: " + Number(u.MessagesEntered)));
+  lines.push_back(StatsLine(" # Times On: " + Number(u.TimesOn), "Expire Date: " + u.ExpireDate));
+  lines.push_back(StatsLine("Page Length: " + Number(u.PageLength), "Security Lv: " + Number(u.SecurityLevel)));
+  lines.push_back(StatsLine(std::string("   Terminal: ") + TerminalName(s.TerminalType),
+                            std::string("Expert Mode: ") + OnOff(u.ExpertMode != 0)));
+  lines.push_back(StatsLine("  Xfer Prot: " + ProtocolLetter(u.DefaultProtocol),
+                            std::string(" SysOp Page: ") + OnOff(SysopPageOn())));
+  lines.push_back(StatsLine("Lst Fil Chk: " + u.LastFileScan,
+                            std::string("  FS Editor: ") + EditorName(u.FullScreenEditor)));
+  lines.push_back(StatsLine("Voice Tel #: " + u.VoicePhone, " Data Tel #: " + u.DataPhone));
+  if (s.EventsEnabled)
+    lines.push_back(StatsLine(" Event Time: " + s.NextEventTime, " Event Date: " + s.NextEventDate));
+  lines.push_back(StatsLine("  Cur. Date: " + DateText(), "  Cur. Time: " + TimeTextShort()));
+  if (HasPreviousCall())
+    lines.push_back(StatsLine("Lst Date On: " + s.PreviousDateOn, "Lst Time On: " + s.PreviousTimeOn));
+  lines.push_back(StatsLine(" Logon Date: " + s.Today, " Logon Time: " + s.LogonTimeText));
+  lines.push_back(StatsLine(" Birth Date: " + u.BirthDate,
+                            std::string(" Clear Scrn: ") + (u.ClearBeforeMessage ? "Yes" : "No")));
+  BumpCallerNumber(0);
+  lines.push_back(StatsLine(" Caller Num: " + Number(CallerNumber),
+                            "   Daily DL: " + Number(DownloadKLeftToday()) + "K left for today"));
+  return lines;
+}
+
+void ShowUserStatistics() {
+  std::vector<std::string> lines = UserStatisticsLines();
+  PrintNewlines(1);
+  SetColor(COLOR_GREEN);
+  for (const std::string &line : lines) {
+    SessionState.RawNextPrint = 1; /* the caller's own texts */
+    Print(1, line);
+  }
+}

@@ -1,0 +1,92 @@
+// Remote DOS (command 7) and the DOS command (command 2): the sysop's
+// level comes first, then the program runs as a door does (remote DOS) or
+// with its output on the local screen only (the DOS command).
+#include "doors/dosshell.h"
+
+#include <gtest/gtest.h>
+
+#include "doorfixture.h"
+#include "platform/dos.h"
+#include "session/callerlog.h"
+
+class DosShell : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    SystemConfig.CommandLevels["2"] = 100;
+    SystemConfig.CommandLevels["7"] = 100;
+    SessionState.User.SecurityLevel = 110;
+  }
+};
+
+TEST_F(DosShell, NothingOfEitherRunsBelowItsLevel) {
+  SessionState.User.SecurityLevel = 99;
+  SystemConfig.ShellToRemoteDos = 1;
+  SystemConfig.RemoteDosCommand = "touch REMOTE";
+  EXPECT_EQ(-1, Command("2 touch MARK"));
+  EXPECT_NE(std::string::npos, Sent().find("Insufficient Security for Command!"));
+  EXPECT_EQ(-1, Command("2"));  // no question either
+  EXPECT_EQ(std::string::npos, Sent().find("Enter DOS Command"));
+  EXPECT_EQ(-1, Command("7"));
+  EXPECT_EQ(-1, Command("MARK"));  // nor as a door name
+  EXPECT_FALSE(dir->Exists("MARK"));
+  EXPECT_FALSE(dir->Exists("REMOTE"));
+  EXPECT_FALSE(dir->Exists("RUNDOOR.BAT"));
+  EXPECT_FALSE(dir->Exists("TARN.SYS"));
+  std::string log = Log();
+  EXPECT_EQ(std::string::npos, log.find("Executed"));
+  EXPECT_EQ(std::string::npos, log.find("Remote DOS Entered"));
+}
+
+TEST_F(DosShell, RemoteDosInExitModeLeavesLikeADoor) {
+  SystemConfig.RemoteDosCommand = "/bin/sh -i";
+  EXPECT_EQ(2, Command("7"));
+  EXPECT_NE(std::string::npos, Sent().find("Loading Remote DOS ..."));
+  EXPECT_EQ("/bin/sh -i\r\n", dir->Read("RUNDOOR.BAT"));
+  EXPECT_EQ(2855, dir->Size("TARN.SYS"));
+  NodeRecord own = NodeOnDisk(1);
+  EXPECT_EQ('h', own.Status);
+  EXPECT_EQ("JOHN SMITH", own.UserName);
+  EXPECT_NE(std::string::npos, Log().find("Remote DOS Entered"));
+}
+
+TEST_F(DosShell, RemoteDosInShellModeGivesTheCallerTheProgram) {
+  SystemConfig.ShellToRemoteDos = 1;
+  SystemConfig.RemoteDosCommand = "echo REMOTE SESSION $((6*7))";
+  EXPECT_EQ(-1, Command("7"));
+  EXPECT_NE(std::string::npos, Sent().find("REMOTE SESSION 42\r\n"));
+  EXPECT_FALSE(dir->Exists("TARN.SYS"));
+  NodeRecord own = NodeOnDisk(1);
+  EXPECT_TRUE(own.Status == 'd' || own.Status == 'e') << own.Status;
+  std::string log = Log();
+  EXPECT_NE(std::string::npos, log.find("Returned from Door", log.find("Remote DOS Entered")));
+  // A local log-on is refused by the menu.
+  SessionState.LocalLogon = 1;
+  FakeConsoleFeedKeys("7\r");
+  EXPECT_EQ(-1, ExitCodeOf([] { DispatchOneCommand(); }));
+  EXPECT_TRUE(FakeConsoleEverShowed("Remote DOS is for Remote Users Only!"));
+  EXPECT_FALSE(dir->Exists("TARN.SYS"));
+}
+
+TEST_F(DosShell, TheDosCommandShowsItsOutputLocallyOnly) {
+  EXPECT_EQ(-1, Command("2 touch MARK; cd /; echo LOCAL $((6*7))"));
+  std::string sent = Sent();
+  EXPECT_TRUE(dir->Exists("MARK"));
+  EXPECT_EQ(std::string::npos, sent.find("LOCAL 42"));
+  EXPECT_TRUE(FakeConsoleEverShowed("LOCAL 42"));
+  const std::string done = "(touch MARK; cd /; echo LOCAL $((6*7))) Executed ...";
+  EXPECT_NE(std::string::npos, sent.find("\r\n" + done + "\r\n\r\n"));  // shown as typed
+  EXPECT_NE(std::string::npos, Log().find(done));
+  EXPECT_EQ(dir->path(), CurrentDirectory());
+
+  // Without the command on the line it is asked for; Enter does nothing.
+  Type("2\r\r");
+  DispatchOneCommand();
+  sent = Sent();
+  EXPECT_NE(std::string::npos, sent.find("Enter DOS Command to Execute, (Enter)=quit"));
+  EXPECT_EQ(std::string::npos, sent.find("Executed"));
+  Type("2\rtouch ASKED\r");
+  DispatchOneCommand();
+  EXPECT_TRUE(dir->Exists("ASKED"));
+  EXPECT_NE(std::string::npos, Sent().find("(touch ASKED) Executed ..."));
+}
