@@ -114,12 +114,15 @@ static void SayTimeAdjusted() {
   Print(2, "Time Adjusted for this Call, due to Daily Event.  ");
 }
 
-/* Seconds from now to the next event, by its date against today. */
+/* Seconds from now to the next event, by its date against today; 0 when
+** the event is already due (a local log-on on a node whose event of today
+** has not run yet: the call ends at once for the event). */
 static int SecondsToEvent(int now) {
   int order = CompareDates(DateText(), SessionState.NextEventDate);
-  if (order > 0) return SessionState.NextEventSeconds - now + 86400;
-  if (order == 0) return SessionState.NextEventSeconds - now;
-  return 0;
+  int seconds = 0;
+  if (order > 0) seconds = SessionState.NextEventSeconds - now + 86400;
+  if (order == 0) seconds = SessionState.NextEventSeconds - now;
+  return seconds > 0 ? seconds : 0;
 }
 
 void AdjustTimeForEvent(int seconds) {

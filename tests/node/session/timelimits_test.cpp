@@ -120,6 +120,21 @@ TEST_F(TimeLimits, EventCutBeforeADailyEvent) {
   EXPECT_NE(std::string::npos, FakeSerialOutput().find("Time for Daily Event!  Call Back Later ..."));
 }
 
+TEST_F(TimeLimits, AnEventDueAlreadyEndsTheCallAtOnceForTheEvent) {
+  // The event of 03:00 has not run on this node today and the call comes
+  // at 03:30: the whole allowance is withheld, and nothing counts as used.
+  SystemConfig.Event1On = 1;
+  SystemConfig.Event1Time = "03:00";
+  ScheduleNextEvent();
+  EXPECT_EQ("12/20/91", SessionState.NextEventDate);
+  Allow(60, 0);
+  AdjustTimeForEvent(0);
+  EXPECT_EQ(60 * 60, SessionState.EventCut);
+  EXPECT_EQ(0, EndedWith());
+  EXPECT_EQ(0, SessionState.ElapsedSeconds);
+  EXPECT_NE(std::string::npos, FakeSerialOutput().find("Time for Daily Event!  Call Back Later ..."));
+}
+
 TEST_F(TimeLimits, NoEventsNeverCut) {
   ScheduleNextEvent();
   EXPECT_EQ(0, SessionState.EventsEnabled);
