@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -122,6 +123,10 @@ void SetUpNode() {
     char templ[] = "/tmp/tarn-chat-bench-XXXXXX";
     if (!mkdtemp(templ) || chdir(templ) != 0) abort();
     dir = templ;
+    atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    });
   }
   if (pipeFds[0] < 0 && pipe(pipeFds) != 0) abort();
   UseRealClock();

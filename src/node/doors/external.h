@@ -14,6 +14,11 @@
 **      procedure and the next run.  A line that cannot outlive the program
 **      (the virtual modem's telnet call closes with it) runs in shell mode
 **      instead: leaving would drop the caller.
+**   4. The carrier watchdog a door record (Watchdog) or RemoteDosWatchdog
+**      asks for has no driver function here to set: in shell mode the
+**      relay watches the carrier for every program and hangs it up when
+**      the caller is gone, which is what the watchdog was for; in exit
+**      mode the node is not running, and the program watches for itself.
 */
 #ifndef TARN_NODE_DOORS_EXTERNAL_H
 #define TARN_NODE_DOORS_EXTERNAL_H

@@ -20,6 +20,7 @@
 #include "session/state.h"
 #include "startup/startup.h"
 #include "terminal/console.h"
+#include "terminal/input.h"
 #include "terminal/serial.h"
 
 /* Keys typed ahead of the program are held up to this many; beyond it the
@@ -149,7 +150,9 @@ RelayResult RunRelayed(const std::string &commandLine, int toCaller, int watchCa
   if (ChildStart(commandLine, TerminalFor(toCaller), &program.child, &error) != 0) return result;
   result.started = 1;
   watchedDescriptor = ChildDescriptor(&program.child);
+  /* Keys typed while the node was still talking are the program's now. */
   std::string pending;
+  for (int k; (k = TakeTypeAhead()) >= 0;) pending.push_back(static_cast<char>(k));
   bool open = true;
   for (;;) {
     bool progressed = false;

@@ -14,7 +14,7 @@
 **      caller when toCaller is set, as the node's own text would (code
 **      page 437, translated for a UTF-8 caller by the line).
 **   2. The caller's keys (toCaller) and the sysop's ordinary keys reach
-**      the program as typed; the sysop's Alt and function keys are read
+**      the program as typed, those typed ahead of it first; the sysop's Alt and function keys are read
 **      and dropped while it runs.  Backspace and DEL both erase while the
 **      program reads whole lines.
 **   3. With watchCarrier set, a carrier that drops hangs the program up

@@ -62,7 +62,7 @@ constexpr int64_t CHAT_APPEND_MARK = INT64_C(0x3FFFFFFFFFFFFF00);
 
 /* The longest a chatting node blocks between passes of its loop: how soon
 ** another node's typing shows. */
-constexpr int64_t CHAT_PASS_MS = 20;
+constexpr int64_t CHAT_PASS_MS = 50;
 
 struct ChatRecord {
   uint8_t Channel = 0;

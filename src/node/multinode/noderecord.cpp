@@ -116,6 +116,20 @@ void ResetOwnNodeRecord() {
   WriteNodeRecord(OwnNodeIndex(), true);
 }
 
+void WriteOwnNodeRecordKeepingRequests() {
+  uint8_t buf[NODE_RECORD_SIZE];
+  int64_t at = RecordOffset(OwnNodeIndex());
+  if (FileReadAt(&DataFiles.NodeInfo, at, buf, sizeof buf) == static_cast<long>(sizeof buf)) {
+    NodeRecord onDisk;
+    DecodeNodeRecord(buf, &onDisk);
+    NodeRecord &own = SessionState.NodeBuffer;
+    own.ChatPaged = onDisk.ChatPaged;
+    own.RemoteCommand = onDisk.RemoteCommand;
+    own.DropToDos = onDisk.DropToDos;
+  }
+  WriteNodeRecord(OwnNodeIndex(), true);
+}
+
 void SetIdleStatus() {
   bool chat = SessionState.ChatAvailable && SessionState.User.SecurityLevel >= CommandLevel("CH");
   SessionState.NodeBuffer.Status = static_cast<uint8_t>(chat ? 'd' : 'e');

@@ -77,6 +77,11 @@ int OwnNodeIndex();
 /* Reset the own record and write it whole (every exit except a door). */
 void ResetOwnNodeRecord();
 
+/* Write the own record whole (its settings and event fields) without
+** putting back an old value of the fields other nodes write: a page, a
+** log-off or a stop asked for since the last look stays for the next. */
+void WriteOwnNodeRecordKeepingRequests();
+
 /* The idle status of the own record in the buffer (not written): 'd'
 ** (available for chat) when ChatAvailable is set and the caller's level
 ** reaches the node chat command's, else 'e'. */

@@ -108,7 +108,7 @@ static int PageBellToggle() {
   Print(2, SessionState.PageBell ? "Page Bell On ..." : "Page Bell Off ...");
   SessionState.NodeBuffer.PageBell = static_cast<uint8_t>(SessionState.PageBell);
   SessionState.NodeBuffer.BeepsOn = static_cast<uint8_t>(SessionState.BeepsOn);
-  WriteNodeRecord(OwnNodeIndex(), true);
+  WriteOwnNodeRecordKeepingRequests();
   DrawStatusLines();
   return PAUSE;
 }

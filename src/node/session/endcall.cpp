@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "display/displayfile.h"
+#include "multinode/chat.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -31,10 +32,6 @@
 #include "terminal/output.h"
 #include "terminal/serial.h"
 #include "users/userfile.h"
-
-/* The chat record code that tells the other chatting nodes this node was
-** forced off. */
-static const uint8_t CHAT_FORCED_OFF = 0xFD;
 
 /* Seconds the last screen stays before the line drops. */
 static const int FAREWELL_SECONDS = 4;
@@ -58,14 +55,6 @@ void LogOffEntry(int reason) {
   if (reason == END_TIME_EXPIRED && SessionState.EventCut != 0) text = " Event Time";
   LogCaller(1, DateText() + " " + SessionState.UserName + text);
   LogCaller(1, std::string(85, '*'));
-}
-
-/* The other chatting nodes learn that this one is gone. */
-static void AppendChatForcedOff() {
-  if (!FileIsOpen(&DataFiles.NodeChat)) return;
-  uint8_t record[3] = {static_cast<uint8_t>(SessionState.ChatChannel), CHAT_FORCED_OFF,
-                       static_cast<uint8_t>(SystemConfig.NodeNumber)};
-  FileWriteAt(&DataFiles.NodeChat, FileLength(&DataFiles.NodeChat), record, sizeof record);
 }
 
 static void ShowGoodbyeFile(int moreOff) {
@@ -125,7 +114,8 @@ void EndCall(int reason) {
     SessionState.EndingCall = 1;
     endingReason = reason;
     logOffWritten = false;
-    if (SessionState.InNodeChat) AppendChatForcedOff();
+    /* The other chatting nodes learn that this one is gone. */
+    if (SessionState.InNodeChat) AppendChatRecord(SessionState.ChatChannel, CHAT_FORCED_OFF, SystemConfig.NodeNumber);
     ShowFarewell(reason);
   }
   FinishCall();

@@ -257,7 +257,7 @@ void RunEvent() {
   own.LastEventDate = DateText();
   own.LastEventTime = SessionState.NextEventTime;
   own.LastEventNumber = static_cast<int16_t>(SessionState.NextEventNumber);
-  WriteNodeRecord(OwnNodeIndex(), true);
+  WriteOwnNodeRecordKeepingRequests();
   LogCaller(0, Format("Event # %d Running", SessionState.NextEventNumber));
   LogCaller(1, std::string(60, '*'));
   static const int codes[] = {EXIT_EVENT1, EXIT_EVENT1, EXIT_EVENT2, EXIT_EVENT3};

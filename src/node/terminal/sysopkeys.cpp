@@ -379,10 +379,16 @@ void SysopShell() {
   SetLocalBlink(0);
   LocalWrite("Type 'EXIT' to Return to Tarnwick ...");
 
-  DrainOutput();
-  FossilDeinit();
+  /* A local log-on leaves the line untouched unless it watches the rings:
+  ** waking the port there would leave a caller of the virtual modem
+  ** ringing unanswered instead of hearing that the node is busy. */
+  bool lineInUse = !s.LocalLogon || s.WatchRings || s.WaitingForCall;
+  if (lineInUse) {
+    DrainOutput();
+    FossilDeinit();
+  }
   ShellOnSysopTerminal();
-  FossilInit();
+  if (lineInUse) FossilInit();
   ReturnHome();
 
   SetLocalForeground(foreground);

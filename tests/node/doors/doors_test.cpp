@@ -199,6 +199,17 @@ TEST_F(Doors, ShellModeRelaysTheDoorAndTakesBackWhatItChanged) {
   EXPECT_NE(std::string::npos, log.find("Returned from Door", opened));
 }
 
+TEST_F(Doors, ALocalCallersDoorRunsOnTheLocalScreenWithTheSysopsKeys) {
+  WriteScript("ask.sh", "read answer\necho \"GOT $answer\"\n");
+  WriteDoors({Door("ASK", "sh ask.sh")});
+  SessionState.LocalLogon = 1;
+  FakeConsoleFeedKeys("DO 1\rlocal keys\r");  // the door's answer typed ahead
+  EXPECT_EQ(-1, ExitCodeOf([] { DispatchOneCommand(); }));
+  EXPECT_TRUE(FakeConsoleEverShowed("GOT local keys"));
+  EXPECT_EQ("", AllSent());  // nothing on the line
+  EXPECT_FALSE(dir->Exists("TARN.SYS"));
+}
+
 static void DropCarrierWhenWaiting(const std::string &text) {
   if (text.find("WAITING") != std::string::npos) FakeSerialSetCarrier(0);
 }

@@ -320,7 +320,12 @@ TEST_F(ChatTest, ChangingChannels) {
     int finalChannel;
   } cases[] = {
       {"two already in 5", {{2, 5}, {3, 5}}, "5", "\r\nThere are Already Two Users in that Channel!\r\n", {}, 0},
-      {"one in 5", {{2, 5}, {3, 'l'}}, "5", "\r\n (There are 2 of you in this Channel)\r\n", {{0, 0xFF, 1}, {5, 0xFE, 1}}, 5},
+      {"one in 5",
+       {{2, 5}, {3, 'l'}},
+       "5",
+       "\r\n (There are 2 of you in this Channel)\r\n",
+       {{0, 0xFF, 1}, {5, 0xFE, 1}},
+       5},
       {"empty 12", {{2, 5}}, "12", "\r\n (You are alone in this Channel)\r\n", {{0, 0xFF, 1}, {12, 0xFE, 1}}, 12},
       {"main again", {{2, 'l'}}, "m", "\r\n (There are 2 of you in this Channel)\r\n", {{0, 0xFF, 1}, {0, 0xFE, 1}}, 0},
       {"main takes any number",

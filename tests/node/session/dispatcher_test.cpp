@@ -97,6 +97,18 @@ TEST_F(Dispatcher, PageBellIsKeptInTheNodeRecord) {
   EXPECT_EQ(0, file[offset]);
   EXPECT_EQ("\r\nPage Bell On ...\r\n\r\n", Run("5"));
   EXPECT_EQ(1, dir->Read(SystemConfig.NodeInfoPath)[offset]);
+  // A chat page and a log-off that another node wrote a moment earlier
+  // survive the whole write of the setting.
+  int base = (SystemConfig.NodeNumber - 1) * 73;
+  file = dir->Read(SystemConfig.NodeInfoPath);
+  file[base + 1] = 1;
+  file[base + 45] = 1;
+  dir->Write(SystemConfig.NodeInfoPath, file);
+  Run("5");
+  file = dir->Read(SystemConfig.NodeInfoPath);
+  EXPECT_EQ(0, file[offset]);
+  EXPECT_EQ(1, file[base + 1]);
+  EXPECT_EQ(1, file[base + 45]);
 }
 
 TEST_F(Dispatcher, PageAndRemoteDosAreForRemoteCallersOnly) {
