@@ -95,11 +95,22 @@ int SetUserPassword(UserRecord *u, const std::string &clear) {
   return 0;
 }
 
+static unsigned AsciiUpper(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
+}
+
+bool ClearPasswordsEqual(const std::string &a, const std::string &b) {
+  unsigned diff = a.size() == b.size() ? 0u : 1u;
+  for (size_t i = 0; i < a.size(); i++) diff |= AsciiUpper(a[i]) ^ AsciiUpper(i < b.size() ? b[i] : '\0');
+  return diff == 0;
+}
+
 /* Clear text from another tool: equal without regard to case. */
 static int CheckClearText(const UserRecord &u, const std::string &entry) {
   std::string stored = FieldText(u);
-  if (stored.empty() || stored.size() != entry.size()) return 0;
-  return Normalise(stored) == Normalise(entry) ? 1 : 0;
+  if (stored.empty()) return 0;
+  return ClearPasswordsEqual(stored, entry) ? 1 : 0;
 }
 
 int CheckUserPassword(const UserRecord &u, const std::string &entry) {

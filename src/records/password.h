@@ -70,4 +70,9 @@ bool PasswordIsHashed(const UserRecord &u);
 ** none. */
 int PasswordLengthForDisplay(const UserRecord &u);
 
+/* Two clear-text passwords (of a door, a bulletin, the node, or a record
+** another tool wrote) equal without regard to case, compared in a time
+** that depends on the lengths only. */
+bool ClearPasswordsEqual(const std::string &a, const std::string &b);
+
 #endif

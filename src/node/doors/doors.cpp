@@ -15,6 +15,7 @@
 #include "records/door_record.h"
 #include "session/callerlog.h"
 #include "session/commands_pending.h"
+#include "session/logon.h"
 #include "session/logon_pending.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -101,48 +102,11 @@ static bool IsLetter(const std::string &s, size_t i) {
 
 /* ---------------------------------------------------------- the checks */
 
-/* Equal without regard to case, in the same time for every entry of the
-** same length. */
-static bool SameWithoutCase(const std::string &a, const std::string &b) {
-  std::string ua = UpperCase(a), ub = UpperCase(b);
-  unsigned diff = ua.size() == ub.size() ? 0u : 1u;
-  for (size_t i = 0; i < ua.size(); i++)
-    diff |= static_cast<unsigned char>(ua[i]) ^ static_cast<unsigned char>(i < ub.size() ? ub[i] : 0);
-  return diff == 0;
-}
-
-/* The password answer is forgotten as soon as it has been compared. */
-static void ForgetAnswer() {
-  SessionValues &s = SessionState;
-  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
-  s.InputBuffer.clear();
-  for (std::string &w : s.InputWords) w.assign(w.size(), ' '), w.clear();
-  s.WordCount = 0;
-}
-
-/* One try at the door's password, as the logon asks for the caller's. */
-static bool AskDoorPassword(const std::string &password) {
-  SessionValues &s = SessionState;
-  SetColor(COLOR_CYAN);
-  s.HideInput = 1;
-  InputLine(20, 20, 0, "Enter Password (No Echo)", nullptr);
-  s.HideInput = 0;
-  bool ok = s.WordCount > 0 && (SameWithoutCase(s.InputWords[0], password) || SameWithoutCase(s.InputBuffer, password));
-  ForgetAnswer();
-  if (ok) return true;
-  SetColor(COLOR_RED);
-  if (!s.LocalLogon) SendRemoteChar('\a');
-  if (s.BeepsOn) LocalPlainWrite("\a");
-  Print(1, "Wrong Password!");
-  if (!s.NodePasswordPassed) LogCaller(0, "Wrong Password!");
-  return false;
-}
-
 /* The level and the password; false (refusal shown and logged) when the
 ** caller may not open the door. */
 static bool MayOpen(const DoorRecord &door) {
   bool ok = door.Security <= SessionState.User.SecurityLevel;
-  if (ok && !door.Password.empty()) ok = AskDoorPassword(door.Password);
+  if (ok && !door.Password.empty()) ok = AskClearPassword(door.Password) == 1;
   if (ok) return true;
   std::string refusal = "Insufficient Security to Open Door # " + std::to_string(SessionState.DoorNumber) + "!";
   SetColor(COLOR_RED);

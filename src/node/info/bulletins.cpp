@@ -15,6 +15,7 @@
 #include "info/infotext.h"
 #include "platform/files.h"
 #include "session/callerlog.h"
+#include "session/logon.h"
 #include "session/state.h"
 #include "startup/fatal.h"
 #include "terminal/console.h"
@@ -24,9 +25,6 @@
 
 /* Longest answer to the bulletin question. */
 static const int BULLETIN_ANSWER_LENGTH = 60;
-
-/* Longest answer to the password prompt, and its field. */
-static const int PASSWORD_ANSWER_LENGTH = 20;
 
 long BulletinCount(const std::string &dataFile) {
   if (dataFile.empty() || !FileExists(dataFile)) return 0;
@@ -39,51 +37,8 @@ long BulletinCount(const std::string &dataFile) {
 
 /* ------------------------------------------------------- password */
 
-static void RingBell() {
-  if (!SessionState.LocalLogon) SendRemoteChar('\a');
-  if (SessionState.BeepsOn) LocalPlainWrite("\a");
-}
-
-/* Equal without regard to case, in a time that depends on the lengths
-** only. */
-static bool SameWithoutCase(const std::string &a, const std::string &b) {
-  std::string ua = UpperText(a), ub = UpperText(b);
-  unsigned diff = ua.size() == ub.size() ? 0u : 1u;
-  for (size_t i = 0; i < ua.size(); i++)
-    diff |= static_cast<unsigned char>(ua[i]) ^ static_cast<unsigned char>(i < ub.size() ? ub[i] : 0);
-  return diff == 0;
-}
-
-/* Forget an answer that held a password as soon as it has been used. */
-static void ForgetAnswer() {
-  SessionValues &s = SessionState;
-  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
-  s.InputBuffer.clear();
-  for (std::string &w : s.InputWords) {
-    w.assign(w.size(), ' ');
-    w.clear();
-  }
-  s.WordCount = 0;
-}
-
-int AskBulletinPassword(const std::string &password) {
-  SessionValues &s = SessionState;
-  SetColor(COLOR_CYAN);
-  s.HideInput = 1;
-  InputLine(PASSWORD_ANSWER_LENGTH, PASSWORD_ANSWER_LENGTH, 0, "Enter Password (No Echo)", nullptr);
-  s.HideInput = 0;
-  /* The first word is what the prompt has always compared; a password of
-  ** several words is given whole. */
-  bool given = s.WordCount > 0 &&
-               (SameWithoutCase(s.InputWords[0], password) || SameWithoutCase(s.InputBuffer, password));
-  ForgetAnswer();
-  if (given) return 1;
-  SetColor(COLOR_RED);
-  RingBell();
-  Print(1, "Wrong Password!");
-  if (!s.NodePasswordPassed) LogCaller(0, "Wrong Password!");
-  return 0;
-}
+/* One try, asked and answered as the caller's own password. */
+int AskBulletinPassword(const std::string &password) { return AskClearPassword(password); }
 
 /* -------------------------------------------------------- bulletins */
 

@@ -186,34 +186,26 @@ void AskUserName() {
 
 /* --------------------------------------------------------- password */
 
-/* Forget an answer that held a password as soon as it has been used. */
-static void ForgetAnswer() {
-  SessionValues &s = SessionState;
-  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
-  s.InputBuffer.clear();
-  for (std::string &w : s.InputWords) w.clear();
-  s.WordCount = 0;
+/* Whose password an entry is checked against. */
+enum PasswordOwner { CALLERS_PASSWORD, NODE_PASSWORD, GIVEN_PASSWORD };
+
+static bool EntryIsPassword(const std::string &entry, PasswordOwner owner, const std::string &given) {
+  switch (owner) {
+    case NODE_PASSWORD: return ClearPasswordsEqual(entry, SystemConfig.NodePassword);
+    case GIVEN_PASSWORD: return ClearPasswordsEqual(entry, given);
+    default: return CheckUserPassword(SessionState.User, entry) == 1;
+  }
 }
 
-/* Equal texts without regard to case, taking as long for every entry of
-** the same length. */
-static bool SameWithoutCase(const std::string &a, const std::string &b) {
-  std::string ua = UpperCase(a), ub = UpperCase(b);
-  unsigned diff = ua.size() == ub.size() ? 0u : 1u;
-  for (size_t i = 0; i < ua.size(); i++) diff |= static_cast<unsigned char>(ua[i]) ^ static_cast<unsigned char>(i < ub.size() ? ub[i] : 0);
-  return diff == 0;
-}
-
-/* The entry checked against the node password or the caller's record.  A
-** password of several words (the settings store the whole answer) is
-** given whole; the first word alone is what the check has always taken. */
-static bool EntryMatches(const std::string &firstWord, const std::string &whole, int nodePassword, std::string *matched) {
+/* The entry checked against the password.  A password of several words
+** (the settings store the whole answer) is given whole; the first word
+** alone is what the check has always taken. */
+static bool EntryMatches(const std::string &firstWord, const std::string &whole, PasswordOwner owner,
+                         const std::string &given, std::string *matched) {
   const std::string *tries[2] = {&firstWord, &whole};
   int count = whole != firstWord ? 2 : 1;
   for (int i = 0; i < count; i++) {
-    bool ok = nodePassword ? SameWithoutCase(*tries[i], SystemConfig.NodePassword)
-                           : CheckUserPassword(SessionState.User, *tries[i]) == 1;
-    if (ok) {
+    if (EntryIsPassword(*tries[i], owner, given)) {
       *matched = *tries[i];
       return true;
     }
@@ -221,22 +213,22 @@ static bool EntryMatches(const std::string &firstWord, const std::string &whole,
   return false;
 }
 
-int AskPassword(int tries, int nodePassword) {
+static int AskPasswordOf(int tries, PasswordOwner owner, const std::string &given) {
   SessionValues &s = SessionState;
   for (int attempt = 1; attempt <= tries; attempt++) {
     SetColor(COLOR_CYAN);
     s.HideInput = 1;
-    if (nodePassword)
+    if (owner == NODE_PASSWORD)
       InputLine(MAX_ANSWER, 0, 0, "Enter Password (No Echo)/Other Data (Separated by ~)", nullptr);
     else
       InputLine(20, 20, 0, "Enter Password (No Echo)", nullptr);
     s.HideInput = 0;
     if (s.WordCount > 0) {
       std::string matched;
-      bool ok = EntryMatches(s.InputWords[0], s.InputBuffer, nodePassword, &matched);
+      bool ok = EntryMatches(s.InputWords[0], s.InputBuffer, owner, given, &matched);
       /* A clear-text password written by another tool is replaced by its
       ** hash as soon as its owner has given it. */
-      if (ok && !nodePassword && !PasswordIsHashed(s.User)) SetUserPassword(&s.User, matched);
+      if (ok && owner == CALLERS_PASSWORD && !PasswordIsHashed(s.User)) SetUserPassword(&s.User, matched);
       matched.assign(matched.size(), ' ');
       ForgetAnswer();
       if (ok) return 1;
@@ -248,6 +240,12 @@ int AskPassword(int tries, int nodePassword) {
   }
   return 0;
 }
+
+int AskPassword(int tries, int nodePassword) {
+  return AskPasswordOf(tries, nodePassword ? NODE_PASSWORD : CALLERS_PASSWORD, std::string());
+}
+
+int AskClearPassword(const std::string &password) { return AskPasswordOf(1, GIVEN_PASSWORD, password); }
 
 void PasswordFailure() {
   SessionValues &s = SessionState;

@@ -44,6 +44,10 @@ void AskUserName();
 ** is set, else against the caller's record.  1 when it was given. */
 int AskPassword(int tries, int nodePassword);
 
+/* One try at a clear-text password of a door or a bulletin, asked and
+** answered as the caller's own: 1 when given. */
+int AskClearPassword(const std::string &password);
+
 /* Three wrong passwords: the offer of a message to the sysop, then the
 ** call ends with the record left as it was. */
 [[noreturn]] void PasswordFailure();

@@ -348,3 +348,14 @@ int InputTextLine(int line) {
     }
   }
 }
+
+void ForgetAnswer() {
+  SessionValues &s = SessionState;
+  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
+  s.InputBuffer.clear();
+  for (std::string &w : s.InputWords) {
+    w.assign(w.size(), ' ');
+    w.clear();
+  }
+  s.WordCount = 0;
+}

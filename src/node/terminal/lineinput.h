@@ -24,6 +24,10 @@ constexpr int MAX_WORD = 60;
 ** default is shown or used); ruler asks non-ANSI callers for a line that
 ** marks the field.  A null or empty default is none.  May not return. */
 void InputLine(int maxlen, int width, int ruler, const std::string &prompt, const char *defaultAnswer);
+
+/* Wipe the last answer (InputBuffer and its words) once a password it held
+** has been used, so that no later code or memory dump finds it. */
+void ForgetAnswer();
 void InputLine(int maxlen, int width, int ruler, const std::string &prompt, const std::string &defaultAnswer);
 
 /* InputLine with maxlen 1, width 1, no ruler and the one-letter default

@@ -97,15 +97,6 @@ static std::string AskHidden(const char *prompt) {
   return SessionState.InputBuffer;
 }
 
-/* Forget an answer that held a password as soon as it is used. */
-static void ForgetAnswer() {
-  SessionValues &s = SessionState;
-  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
-  s.InputBuffer.clear();
-  for (std::string &w : s.InputWords) w.clear();
-  s.WordCount = 0;
-}
-
 void ChangePassword(int mayAbort) {
   for (;;) {
     std::string first = AskHidden("   Enter Your New Password");
