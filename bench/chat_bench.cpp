@@ -40,6 +40,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "support/pipeline.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "startup/datafiles.h"
@@ -50,69 +51,11 @@ namespace {
 
 /* ---- the caller's line: a pipe in, sends watched for a marker ---------- */
 
-int pipeFds[2] = {-1, -1};
 std::atomic<int64_t> markerSentNs{0};
 const char MARKER = '#';
 
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-bool Readable() {
-  struct pollfd p = {pipeFds[0], POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
-}
-
-int PipeInit() { return SERIAL_DRIVER_PRESENT; }
-void PipeNothing() {}
-void PipeByte(uint8_t) {}
-void PipeInt(int) {}
-void PipeSend(const char *data, size_t n) {
+void WatchForMarker(const char *data, size_t n) {
   if (std::find(data, data + n, MARKER) != data + n) markerSentNs.store(NowNs());
-}
-int PipeReceive() {
-  unsigned char c = 0;
-  return read(pipeFds[0], &c, 1) == 1 ? c : 0;
-}
-uint16_t PipeStatus() {
-  uint16_t s = SERIAL_STATUS_CARRIER | SERIAL_STATUS_OUTPUT_EMPTY;
-  if (Readable()) s |= SERIAL_STATUS_DATA_READY;
-  return s;
-}
-void PipeCallerInfo(SerialCallerInfo *) {}
-int PipeWaitDescriptors(int *fds, int max) {
-  if (max < 1) return 0;
-  fds[0] = pipeFds[0];
-  return 1;
-}
-
-const SerialDriver *PipeDriver() {
-  static SerialDriver d = [] {
-    SerialDriver p{};
-    p.name = "pipe";
-    p.Init = PipeInit;
-    p.Deinit = PipeNothing;
-    p.SetLine = PipeByte;
-    p.FlowControl = PipeByte;
-    p.Watchdog = PipeInt;
-    p.Dtr = PipeInt;
-    p.Send = PipeSend;
-    p.Receive = PipeReceive;
-    p.Status = PipeStatus;
-    p.PurgeReceive = PipeNothing;
-    p.WaitDescriptors = PipeWaitDescriptors;
-    p.CallerInfo = PipeCallerInfo;
-    return p;
-  }();
-  return &d;
-}
-
-double ThreadCpuSeconds() {
-  struct rusage ru;
-  getrusage(RUSAGE_THREAD, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 /* ---- a node 1 of 2 in a temporary system, a caller on line ------------- */
@@ -128,14 +71,13 @@ void SetUpNode() {
       std::filesystem::remove_all(dir, ignored);
     });
   }
-  if (pipeFds[0] < 0 && pipe(pipeFds) != 0) abort();
   UseRealClock();
   ResetSystemConfig();
   ClearSessionState();
   SystemConfig.NoModem = 0;
   SystemConfig.NodeCount = 2;
   SystemConfig.IdleLimit = 3600;
-  InstallSerialDriver(PipeDriver());
+  InstallSerialDriver(PipeDriver(WatchForMarker));
   InstallConsoleBackend(HeadlessConsoleBackend());
   VideoInit();
   FossilInit();
@@ -157,7 +99,7 @@ void TearDownNode() {
 }
 
 void Keys(const char *keys) {
-  if (write(pipeFds[1], keys, strlen(keys)) != static_cast<ssize_t>(strlen(keys))) abort();
+  if (write(PipeKeysFd(), keys, strlen(keys)) != static_cast<ssize_t>(strlen(keys))) abort();
 }
 
 /* Node 2's own open of the chat file and one append at its end. */

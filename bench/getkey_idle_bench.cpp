@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "support/pipeline.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "terminal/console.h"
@@ -39,70 +40,9 @@
 
 namespace {
 
-int pipeFds[2] = {-1, -1};
-
-bool Readable() {
-  struct pollfd p = {pipeFds[0], POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
-}
-
-int PipeInit() { return SERIAL_DRIVER_PRESENT; }
-void PipeNothing() {}
-void PipeByte(uint8_t) {}
-void PipeInt(int) {}
-void PipeSend(const char *, size_t) {}
-int PipeReceive() {
-  unsigned char c = 0;
-  return read(pipeFds[0], &c, 1) == 1 ? c : 0;
-}
-uint16_t PipeStatus() {
-  uint16_t s = SERIAL_STATUS_CARRIER | SERIAL_STATUS_OUTPUT_EMPTY;
-  if (Readable()) s |= SERIAL_STATUS_DATA_READY;
-  return s;
-}
-void PipeCallerInfo(SerialCallerInfo *) {}
-int PipeWaitDescriptors(int *fds, int max) {
-  if (max < 1) return 0;
-  fds[0] = pipeFds[0];
-  return 1;
-}
-
-const SerialDriver *PipeDriver() {
-  static SerialDriver d = [] {
-    SerialDriver p{};
-    p.name = "pipe";
-    p.Init = PipeInit;
-    p.Deinit = PipeNothing;
-    p.SetLine = PipeByte;
-    p.FlowControl = PipeByte;
-    p.Watchdog = PipeInt;
-    p.Dtr = PipeInt;
-    p.Send = PipeSend;
-    p.Receive = PipeReceive;
-    p.Status = PipeStatus;
-    p.PurgeReceive = PipeNothing;
-    p.WaitDescriptors = PipeWaitDescriptors;
-    p.CallerInfo = PipeCallerInfo;
-    return p;
-  }();
-  return &d;
-}
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-double ThreadCpuSeconds() {
-  struct rusage ru;
-  getrusage(RUSAGE_THREAD, &ru);
-  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
 
 /* A node in a call, waiting at a prompt. */
 void SetUpNode() {
-  if (pipeFds[0] < 0 && pipe(pipeFds) != 0) abort();
   UseRealClock();
   ResetSystemConfig();
   ClearSessionState();
@@ -121,7 +61,7 @@ std::thread KeyLater(int delayMs, std::atomic<int64_t> *writtenNs) {
   return std::thread([delayMs, writtenNs] {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     writtenNs->store(NowNs());
-    if (write(pipeFds[1], "k", 1) != 1) abort();
+    if (write(PipeKeysFd(), "k", 1) != 1) abort();
   });
 }
 
