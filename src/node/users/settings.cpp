@@ -51,9 +51,27 @@ void AskVoicePhone() { AskTextField("  Enter Your Voice Phone #", PHONE_LENGTH, 
 
 void AskDataPhone() { AskTextField("   Enter Your Data Phone #", PHONE_LENGTH, &SessionState.User.DataPhone); }
 
+/* A whole date "MM/DD/YY" with a month of 1-12 and a day of 1-31: a date
+** cut short ("1", "01/1") would never match a birthday and shows as
+** garbage on the statistics screen. */
+static bool IsWholeDate(const std::string &d) {
+  if (d.size() != 8 || d[2] != '/' || d[5] != '/') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7})
+    if (d[i] < '0' || d[i] > '9') return false;
+  int month = (d[0] - '0') * 10 + (d[1] - '0'), day = (d[3] - '0') * 10 + (d[4] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 void AskBirthDate() {
   SessionState.DateEntryMode = 1;
-  AskTextField("     Enter Your Birth Date (MM/DD/YY)", BIRTH_DATE_LENGTH, &SessionState.User.BirthDate);
+  for (;;) {
+    std::string date = SessionState.User.BirthDate;
+    AskTextField("     Enter Your Birth Date (MM/DD/YY)", BIRTH_DATE_LENGTH, &date);
+    if (IsWholeDate(date)) {
+      SessionState.User.BirthDate = date;
+      break;
+    }
+  }
   SessionState.DateEntryMode = 0;
 }
 

@@ -381,8 +381,9 @@ TEST_F(LogonTest, ABirthDateNotYetGivenIsAsked) {
   UserRecord u = StandardUser();
   u.BirthDate = "";
   int32_t n = StoreUser(u);
-  EXPECT_EQ(EXIT_CALL_ENDED, Call("N\rjohn smith\rsecret\r 070465\rG\r"));
-  EXPECT_NE(std::string::npos, AllSent().find("Enter Your Birth Date (MM/DD/YY)? "));
+  // A date cut short ("1", "13/01/65") is asked for again.
+  EXPECT_EQ(EXIT_CALL_ENDED, Call("N\rjohn smith\rsecret\r 1\r130165\r070465\rG\r"));
+  EXPECT_EQ(3u, Count(AllSent(), "Enter Your Birth Date (MM/DD/YY)? "));
   EXPECT_EQ("07/04/65", RecordOf(n).BirthDate);
   EXPECT_FALSE(Logged("Birthday File Displayed"));
 }
