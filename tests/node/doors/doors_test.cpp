@@ -131,10 +131,10 @@ TEST_F(Doors, AWordThatIsNoCommandOpensTheDoorItNames) {
 
 TEST_F(Doors, ExitModeLeavesWithCode2AndKeepsTheNodeRecord) {
   SystemConfig.ShellToDoors = 0;
-  WriteDoors({Door("HELLO", "sh hello.sh", 0, "", "PCB")});
+  WriteDoors({Door("HELLO", "sh hello.sh", 0, "", "TARNSYS")});
   EXPECT_EQ(2, Command("DO 1"));
   EXPECT_NE(std::string::npos, Sent().find("Loading HELLO ..."));
-  EXPECT_EQ("CONVERT PCB\r\nsh hello.sh\r\n", dir->Read("RUNDOOR.BAT"));
+  EXPECT_EQ("CONVERT TARNSYS\r\nsh hello.sh\r\n", dir->Read("RUNDOOR.BAT"));
   EXPECT_EQ(2855, dir->Size("TARN.SYS"));
   NodeRecord own = NodeOnDisk(1);
   EXPECT_EQ('g', own.Status);
