@@ -6,6 +6,7 @@ node_config(), and runs the real programs with run() (to the exit code) or
 start() (in the background)."""
 
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -22,6 +23,10 @@ PROGRAMS = {
     "tarnsetup": "src/tools/tarnsetup/tarnsetup",
     "msgview": "src/tools/msgbase/msgview",
 }
+
+
+# An ANSI sequence, to read what a caller was sent as plain text.
+ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
 
 
 def program(name):
@@ -258,6 +263,19 @@ class Terminal:
             return None
         return self.seen[name]
 
+    def plain(self):
+        """Everything the program sent, without its ANSI sequences."""
+        with self.lock:
+            return ANSI.sub(b"", bytes(self.output))
+
+    def expect(self, text, after=0, timeout=30.0):
+        """Wait until text (code page 437) shows after offset after of
+        plain(); returns the offset just past it, or fails the test."""
+        data = text.encode("cp437")
+        if not wait_for(lambda: self.plain().find(data, after) >= 0, timeout):
+            raise AssertionError("never saw %r; the screen:\n%s" % (text, self.text()))
+        return self.plain().find(data, after) + len(data)
+
     def send(self, data):
         os.write(self.master, data)
 
@@ -279,14 +297,90 @@ class Terminal:
         self.reader.join(2)
 
 
-def stubbed(operation):
-    """True while an operation still has its placeholder in the node's
-    pending.cpp (a test of what it will show waits until it lands)."""
-    path = os.path.join(SOURCE, "src", "node", "session", "pending.cpp")
-    try:
-        with open(path) as f:
-            text = f.read()
-    except OSError:
-        return False
-    import re
-    return re.search(r"^\w[\w\s\*&]*\b%s\s*\(" % re.escape(operation), text, re.M) is not None
+# ---------------------------------------------------------------------------
+# The demo system that tarnsetup builds, made ready for a test: node 1 on a
+# given line, node 2 off the air, no local consoles, no daily event, and
+# the sysop's account.
+
+
+def replace_line(text, pattern, new, count=1):
+    """Replace whole lines of a description; exactly count must match."""
+    out, n = re.subn(pattern, new, text, count=count, flags=re.M)
+    assert n == count, pattern
+    return out
+
+
+SYSOP_PASSWORD = "Babbage1843"
+
+
+class DemoSystem:
+    """tarnsetup init into a temporary directory; edit() the description,
+    build() it and make the sysop, ADA LOVELACE, with SYSOP_PASSWORD."""
+
+    def __init__(self, serial_port):
+        self.tmp = tempfile.mkdtemp(prefix="tarn-demo-")
+        self.root = os.path.join(self.tmp, "demo")
+        r = tarnsetup("init", self.root)
+        assert r.returncode == 0, r.stderr.decode()
+        self.init_output = r.stdout.decode()
+        text = self.description()
+        text = replace_line(text, r'^SerialPort = "tcp:127.0.0.1:2323"$', 'SerialPort = "%s"' % serial_port)
+        text = replace_line(text, r'^SerialPort = "tcp:127.0.0.1:2324"$', 'SerialPort = "none"')
+        text = replace_line(text, r'^LocalConsole = "auto"$', 'LocalConsole = "none"', count=2)
+        # The daily event would end a node started by hand: it is the node
+        # loop's to run.
+        text = replace_line(text, r'^Time = "04:00"$', 'Time = "04:00"\nEnabled = false')
+        self.write_description(text)
+
+    def close(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def description(self):
+        with open(self.path("system.toml")) as f:
+            return f.read()
+
+    def write_description(self, text):
+        with open(self.path("system.toml"), "w") as f:
+            f.write(text)
+
+    def build(self):
+        """Build the description; make the sysop's account.  Returns what
+        tarnsetup user printed."""
+        r = tarnsetup("build", self.root)
+        assert r.returncode == 0, r.stderr.decode()
+        p = subprocess.run([program("tarnsetup"), "user", self.root, "ada lovelace", "--password-stdin"],
+                           input=(SYSOP_PASSWORD + "\n").encode(), capture_output=True, timeout=60)
+        assert p.returncode == 0, p.stderr.decode()
+        return p.stdout.decode() + p.stderr.decode()
+
+    def log(self):
+        with open(self.path("data", "CALLER1"), "rb") as f:
+            return f.read().decode("cp437")
+
+
+def log_on_sysop(caller, password=SYSOP_PASSWORD):
+    """Through the logon of the sysop made by DemoSystem.build, answering
+    what a first call of the day asks, to the command prompt; returns the
+    offset in caller.plain() where the prompt ends."""
+    at = caller.expect("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? ")
+    caller.send(b"C\r")
+    at = caller.expect("What is your full name (first and last)? ", at)
+    caller.send(b"Ada Lovelace\r")
+    at = caller.expect("Enter Password (No Echo)? ", at)
+    caller.send(password.encode() + b"\r")
+    marks = (b"Conference Command? ", b"Press (Any Key) To Continue", b"Enter Your Birth Date")
+    for _ in range(10):
+        wait_for(lambda: any(t in caller.plain()[at:] for t in marks), 30)
+        tail = caller.plain()[at:]
+        if b"Conference Command? " in tail:
+            break
+        if b"Enter Your Birth Date" in tail:
+            at = caller.expect("(MM/DD/YY)", at)
+            caller.send(b"12/10/15\r")
+        else:
+            at = caller.expect("Press (Any Key) To Continue", at)
+            caller.send(b" ")
+    return caller.expect("Conference Command? ", at)

@@ -17,7 +17,7 @@ import unittest
 import tarnlib
 
 PROMPT = re.compile(rb"\((\d+) mins left\) Main Board \(0\) Conference Command\? ")
-ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
+ANSI = tarnlib.ANSI
 
 
 def put_text(buf, offset, width, text):

@@ -8,7 +8,6 @@ passwords log him off and leave his record as it was; and while he is on
 line at node 1 his name is refused at node 2."""
 
 import os
-import re
 import struct
 import subprocess
 import time
@@ -16,7 +15,7 @@ import unittest
 
 import tarnlib
 
-ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
+ANSI = tarnlib.ANSI
 PROMPT = b"Main Board (0) Conference Command? "
 
 

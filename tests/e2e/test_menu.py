@@ -17,7 +17,7 @@ import unittest
 import tarnlib
 
 PROMPT = re.compile(rb"\((\d+) mins left\) Main Board \(0\) Conference Command\? ")
-ANSI = re.compile(rb"\x1b\[[0-9;]*[A-Za-z]")
+ANSI = tarnlib.ANSI
 
 # The menu in its plain and its ANSI ("G") form; the ANSI one in colour.
 PLAIN_MENU = b"Plain Menu: (G)oodbye (X)pert (TI)me bank (WHO)\r\n"

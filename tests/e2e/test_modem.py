@@ -77,9 +77,6 @@ class WaitingOnTheVirtualModem(unittest.TestCase):
         self.assertIn("CONNECT 38400", window)
         self.assertLess(window.index("RING"), window.index("CONNECT 38400"))
 
-        if tarnlib.stubbed("Logon"):
-            self.assertEqual(0, sysop.wait_exit(60))
-            return
         # The caller is greeted with the connection banner; then he hangs up
         # and the node ends the call.
         self.assertTrue(caller.wait_for(BANNER_SYSTEM, 20), caller.text())
@@ -88,8 +85,6 @@ class WaitingOnTheVirtualModem(unittest.TestCase):
         self.assertEqual(0, sysop.wait_exit(30))
 
     def test_caller_who_hangs_up_at_a_prompt_is_a_lost_carrier(self):
-        if tarnlib.stubbed("Logon"):
-            self.skipTest("the logon is not installed: no prompt to hang up at")
         port, sysop = self.start_node(RingsToIgnore=0)
         caller = socket.create_connection(("127.0.0.1", port), timeout=5)
         seen = b""
@@ -141,7 +136,7 @@ class CallerOnStandardInputAndOutput(unittest.TestCase):
             received = b""
             want = (BANNER_CONNECTION % "2400").encode()
             end = time.time() + 60
-            while time.time() < end and (tarnlib.stubbed("Logon") or want not in received):
+            while time.time() < end and want not in received:
                 ready, _, _ = select.select([master], [], [], 0.5)
                 if not ready:
                     if node.poll() is not None:
@@ -165,8 +160,7 @@ class CallerOnStandardInputAndOutput(unittest.TestCase):
                 os.close(master)
         text = received.decode("cp437")
         self.assertNotIn("not installed", text, "local messages must not reach the caller")
-        if not tarnlib.stubbed("Logon"):
-            self.assertIn(BANNER_CONNECTION % "2400", text)
+        self.assertIn(BANNER_CONNECTION % "2400", text)
 
 
 if __name__ == "__main__":
