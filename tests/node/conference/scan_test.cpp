@@ -24,11 +24,6 @@ class ScanTest : public CallTest {
     for (int c : marked) f[static_cast<size_t>(c)] = 'X';
     return f;
   }
-  static size_t Count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-  }
 };
 
 const std::string RULER = "              (01234567890123456789012345678901234567890123456789)";

@@ -36,11 +36,5 @@ class DisplayTest : public CallerTest {
   }
 };
 
-/* The number of times needle occurs in haystack. */
-inline int Count(const std::string &haystack, const std::string &needle) {
-  int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) n++;
-  return n;
-}
 
 #endif

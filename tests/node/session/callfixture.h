@@ -30,6 +30,7 @@
 #include "records/user_record.h"
 #include "session/callerlog.h"
 #include "session/exit.h"
+#include "session/logon.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "startup/datafiles.h"
@@ -52,6 +53,12 @@ class CallTest : public CallerTest {
   void TearDown() override {
     CloseConference();
     CallerTest::TearDown();
+  }
+
+  /* A whole logon with the caller's keys; the run's exit code. */
+  int Call(const std::string &keys) {
+    TypeLater(keys);
+    return ExitCodeOf([] { Logon(); });
   }
 
   /* Whether the caller log holds a line. */

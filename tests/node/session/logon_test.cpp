@@ -20,16 +20,6 @@ class LogonTest : public CallTest {
     WriteConferences({"Main Board", "Support"});
     WriteLimits({{15, 30}, {20, 60}, {30, 90}});
   }
-  /* A whole logon with the caller's keys; the run's exit code. */
-  int Call(const std::string &keys) {
-    TypeLater(keys);
-    return ExitCodeOf([] { Logon(); });
-  }
-  static size_t Count(const std::string &text, const std::string &part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
-    return n;
-  }
   /* Keys of a standard logon up to the command prompt, then G. */
   static std::string Keys(const std::string &password = "SECRET") {
     return "N\rjohn smith\r" + password + "\r G\r";

@@ -18,15 +18,6 @@ class NewUserTest : public CallTest {
     WriteConferences({"Main Board", "Support"});
     WriteLimits({{10, 45}, {20, 60}});
   }
-  int Call(const std::string &keys) {
-    TypeLater(keys);
-    return ExitCodeOf([] { Logon(); });
-  }
-  static size_t Count(const std::string &text, const std::string &part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
-    return n;
-  }
   /* Nothing of the caller reached the user file or an index. */
   void ExpectNothingWritten() {
     EXPECT_EQ(0, dir->Size("USERS.DAT"));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "tempdir.h"
 
@@ -18,5 +19,12 @@ class NodeTest : public ::testing::Test {
   void TearDown() override;
   std::unique_ptr<TempDir> dir;
 };
+
+/* The number of places where part stands in text, not overlapping. */
+inline size_t Count(const std::string &text, const std::string &part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
+  return n;
+}
 
 #endif

@@ -44,11 +44,6 @@ class PageTest : public CallTest {
     dir->Write("PAGE.TUN", text);
   }
   static size_t Beeps() { return FakeConsoleBeepTimes().size(); }
-  static size_t Count(const std::string &text, const std::string &part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) n++;
-    return n;
-  }
 };
 
 }  // namespace

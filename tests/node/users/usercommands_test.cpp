@@ -43,11 +43,6 @@ class SettingsCommandTest : public CallTest {
     UserSettings();
     return Sent();
   }
-  static size_t Count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-  }
   UserRecord caller;
   int32_t number = -1;
 };

@@ -62,11 +62,6 @@ class UserListTest : public CallTest {
                          const std::string &date = "11/30/91") {
     return name + std::string(26 - name.size(), ' ') + city + std::string(21 - city.size(), ' ') + date + "\r\n";
   }
-  static size_t Count(const std::string &text, const std::string &what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-  }
   std::string shown;
 };
 
