@@ -12,26 +12,10 @@
 
 #include <string>
 
+#include "peer.h"
 #include "platform/serial.h"
 
 namespace {
-
-std::string PeerRead(int fd, int ms, bool *closed = nullptr) {
-  std::string got;
-  if (closed) *closed = false;
-  for (;;) {
-    struct pollfd p = {fd, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return got;
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) {
-      if (closed) *closed = true;
-      return got;
-    }
-    got.append(buf, static_cast<size_t>(n));
-    ms = 50;
-  }
-}
 
 std::string NodeRead(const SerialDriver *d) {
   std::string got;

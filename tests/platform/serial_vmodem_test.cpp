@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "peer.h"
 #include "platform/serial.h"
 
 namespace {
@@ -48,22 +49,7 @@ class VirtualModem : public ::testing::Test {
 
   // What the client receives within ms milliseconds; *closed when the
   // connection ended.
-  static std::string ClientRead(int fd, int ms, bool *closed = nullptr) {
-    std::string got;
-    if (closed) *closed = false;
-    for (;;) {
-      struct pollfd p = {fd, POLLIN, 0};
-      if (poll(&p, 1, ms) <= 0) return got;
-      char buf[65536];
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) {
-        if (closed) *closed = true;
-        return got;
-      }
-      got.append(buf, static_cast<size_t>(n));
-      ms = 50;
-    }
-  }
+  static std::string ClientRead(int fd, int ms, bool *closed = nullptr) { return PeerRead(fd, ms, closed); }
 
   static void ClientSend(int fd, const std::string &s) { ASSERT_EQ(static_cast<ssize_t>(s.size()), write(fd, s.data(), s.size())); }
 
