@@ -4,6 +4,8 @@
 */
 #include "platform/files.h"
 
+#include "platform/clock.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -165,6 +167,17 @@ int FileSync(DosFile *f) {
 int FileLockRegion(DosFile *f, int64_t offset, int64_t length) {
   if (f->fd < 0 || length <= 0) return -1;
   return SetOfdLock(f->fd, F_WRLCK, offset, length);
+}
+
+int FileLockRegionWaiting(DosFile *f, int64_t offset, int64_t length, int64_t waitMs) {
+  int64_t deadline = MonotonicMs() + waitMs;
+  int64_t pause = 1;
+  for (;;) {
+    if (FileLockRegion(f, offset, length) == 0) return 0;
+    if (!FileIsOpen(f) || MonotonicMs() >= deadline) return -1;
+    SleepMs(pause);
+    if (pause < 8) pause *= 2;
+  }
 }
 
 int FileUnlockRegion(DosFile *f, int64_t offset, int64_t length) {

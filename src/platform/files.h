@@ -94,6 +94,11 @@ int FileSync(DosFile *f);
 ** not work on this file system. */
 int FileLockRegion(DosFile *f, int64_t offset, int64_t length);
 
+/* The same, trying again with short pauses (1 ms, doubling to 8 ms) until
+** waitMs have passed: another node holds such a region only for the
+** moment of its own update.  0 when taken, -1 when the wait ran out. */
+int FileLockRegionWaiting(DosFile *f, int64_t offset, int64_t length, int64_t waitMs);
+
 /* Release a region taken by FileLockRegion. */
 int FileUnlockRegion(DosFile *f, int64_t offset, int64_t length);
 

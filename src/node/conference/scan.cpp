@@ -32,11 +32,6 @@ std::string FlagRowOf(const std::string &flags, int row) {
 }
 
 /* Flags are shown as they are: a row is never read for macros. */
-static void PrintFlags(int newlines, const std::string &text) {
-  SessionState.RawNextPrint = 1;
-  Print(newlines, text);
-}
-
 /* ------------------------------------------------------------ display */
 
 /* The four labelled rows of one flag set, one line end after each and
@@ -44,7 +39,7 @@ static void PrintFlags(int newlines, const std::string &text) {
 static void ShowLabelledRows(const std::string &flags, int lastNewlines) {
   SetColor(COLOR_YELLOW);
   for (int row = 1; row <= FLAG_ROWS; row++)
-    PrintFlags(row == FLAG_ROWS ? lastNewlines : 1, FlagRowLabel(row) + ": " + FlagRowOf(flags, row));
+    PrintRaw(row == FLAG_ROWS ? lastNewlines : 1, FlagRowLabel(row) + ": " + FlagRowOf(flags, row));
 }
 
 void ShowConferenceFlags() {
@@ -65,7 +60,7 @@ void ShowFlagRow(int row, const std::string &flags) {
   SetColor(COLOR_CYAN);
   Print(1, shift + FLAG_RULER);
   SetColor(COLOR_GREEN);
-  PrintFlags(1, shift + ROW_INDENT + "(" + FlagRowOf(flags, row) + ")");
+  PrintRaw(1, shift + ROW_INDENT + "(" + FlagRowOf(flags, row) + ")");
 }
 
 /* --------------------------------------------------------- the grid */

@@ -74,8 +74,7 @@ void ExecuteDosCommand() {
   std::string done = "(" + command + ") Executed ...";
   PrintNewlines(1);
   SetColor(COLOR_WHITE);
-  s.RawNextPrint = 1; /* the command is the caller's text, not a macro */
-  Print(1, done);
+  PrintRaw(1, done); /* the command is the caller's text, not a macro */
   LogCaller(0, done);
   PrintNewlines(1);
 }

@@ -198,14 +198,9 @@ struct DescriptionModeScope {
 
 /* Print a text that came from a record or from the caller as it is: a '$'
 ** in a file name or a description is not a macro. */
-static void PrintAsIs(int newlines, const std::string &text) {
-  SessionState.RawNextPrint = 1;
-  Print(newlines, text);
-}
-
 static void ShowDescriptionHeading(const FileBaseRecord &r) {
   SetColor(COLOR_YELLOW);
-  PrintAsIs(1, "   Enter Description of " + r.FileName + ".  (Enter) alone to end.  (5 lines).");
+  PrintRaw(1, "   Enter Description of " + r.FileName + ".  (Enter) alone to end.  (5 lines).");
   SetColor(COLOR_CYAN);
   Print(1, "  (" + std::string(DESCRIPTION_LINE_WIDTH, '-') + ")");
 }
@@ -219,7 +214,7 @@ static bool EnterDescriptionLine(int i) {
   Print(0, std::to_string(i) + ": ");
   if (!line.empty()) {
     SetColor(COLOR_WHITE);
-    PrintAsIs(0, line);
+    PrintRaw(0, line);
   }
   SessionState.LastTextLine = i == DESCRIPTION_LINE_COUNT;
   InputTextLine(i);

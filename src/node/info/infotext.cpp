@@ -15,36 +15,7 @@ void PrintAsIs(int newlines, const std::string &text) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 32 || u == DEL) c = ' ';
   }
-  SessionState.RawNextPrint = 1;
-  Print(newlines, shown);
-}
-
-std::string UpperText(const std::string &text) {
-  std::string out = text;
-  for (char &c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string WithoutTrailingBlanks(const std::string &text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-long LeadingNumber(const std::string &word) {
-  size_t i = 0;
-  while (i < word.size() && word[i] == ' ') i++;
-  long sign = 1;
-  if (i < word.size() && (word[i] == '+' || word[i] == '-')) {
-    if (word[i] == '-') sign = -1;
-    i++;
-  }
-  long value = 0;
-  for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; i++) {
-    value = value * 10 + (word[i] - '0');
-    if (value > NUMBER_LIMIT) value = NUMBER_LIMIT;
-  }
-  return sign * value;
+  PrintRaw(newlines, shown);
 }
 
 static bool IsSeparator(char c) { return c == ' ' || c == ';'; }

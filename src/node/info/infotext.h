@@ -13,21 +13,11 @@
 
 #include <string>
 
+#include "platform/text.h"
+
 /* Print text as it is: no substitution, and each control character
 ** (below 32, and DEL) shown as a blank. */
 void PrintAsIs(int newlines, const std::string &text);
-
-/* text with its ASCII letters in upper case. */
-std::string UpperText(const std::string &text);
-
-/* text without the blanks at its end. */
-std::string WithoutTrailingBlanks(const std::string &text);
-
-/* The decimal number at the start of a word, as the C library reads it
-** (leading blanks, a sign, digits): 0 without digits; values beyond
-** NUMBER_LIMIT are NUMBER_LIMIT (never a real bulletin or node). */
-constexpr long NUMBER_LIMIT = 1000000000L;
-long LeadingNumber(const std::string &word);
 
 /* The first argument of a command line as typed: the second word whole
 ** (words are separated by blanks and ';'), not cut at the length of the

@@ -75,11 +75,6 @@ static std::string WithoutTrailingBlanks(std::string s) {
 
 /* A line that holds callers' names is shown as it is: a name is the
 ** caller's own text and must not act as a macro or control code. */
-static void PrintRaw(int newlines, const std::string &text) {
-  SessionState.RawNextPrint = 1;
-  Print(newlines, text);
-}
-
 void ShowNodeList(bool withColours) {
   WriteNodeRecord(OwnNodeIndex(), false);
   SetColor(COLOR_YELLOW);

@@ -66,11 +66,6 @@ static void PressAnyKey() {
 
 /* A text that holds the caller's name: shown as it is, since the name is
 ** the caller's own text and must not act as a macro or control code. */
-static void PrintRaw(int newlines, const std::string &text) {
-  SessionState.RawNextPrint = 1;
-  Print(newlines, text);
-}
-
 void CloseOutAndEnd() {
   CloseOutCall();
   EndCall(END_FORCED_OFF);

@@ -156,8 +156,7 @@ int NewUserRegistration() {
   ** so the index never holds it twice. */
   if (IsUserOnAnotherNode(s.UserName)) {
     SetColor(COLOR_RED);
-    s.RawNextPrint = 1;
-    Print(1, s.UserName + " is Logged Onto Another Node!");
+    PrintRaw(1, s.UserName + " is Logged Onto Another Node!");
     EndCall(END_FORCED_OFF);
   }
 

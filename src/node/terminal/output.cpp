@@ -78,7 +78,10 @@ static void WriteToConsole(const std::string &text) {
 
 /* ------------------------------------------------------------- Print */
 
-void Print(int newlines, const std::string &given) {
+/* Print and PrintRaw.  Whether the text is substituted is decided before
+** the time and notice checks run: they may print themselves (the time-bank
+** question), and must not take a RawNextPrint meant for this text. */
+static void PrintText(int newlines, const std::string &given, bool substitute) {
   /* Texts are NUL-terminated: nothing after a NUL is part of them. */
   size_t nul = given.find('\0');
   const std::string cut = nul == std::string::npos ? std::string() : given.substr(0, nul);
@@ -90,9 +93,7 @@ void Print(int newlines, const std::string &given) {
 
   std::string work;
   const std::string *shown = &text;
-  if (SessionState.RawNextPrint) {
-    SessionState.RawNextPrint = 0;
-  } else if (text.find('$') != std::string::npos) {
+  if (substitute && text.find('$') != std::string::npos) {
     work = text;
     RunSubstitutionPasses(&work);
     shown = &work;
@@ -118,6 +119,14 @@ void Print(int newlines, const std::string &given) {
 }
 
 /* --------------------------------------------------- the small ones */
+
+void Print(int newlines, const std::string &text) {
+  bool raw = SessionState.RawNextPrint != 0;
+  SessionState.RawNextPrint = 0;
+  PrintText(newlines, text, !raw);
+}
+
+void PrintRaw(int newlines, const std::string &text) { PrintText(newlines, text, false); }
 
 void PrintNewlines(int n) {
   if (n < 1) return;

@@ -33,6 +33,11 @@ enum TextColor {
 ** (a negative count is 0).  See the file comment for what else it does. */
 void Print(int newlines, const std::string &text);
 
+/* Print without any substitution: for text that callers or other tools
+** wrote (names, cities, file names), which must never act as a macro or a
+** control code. */
+void PrintRaw(int newlines, const std::string &text);
+
 /* n times CR LF to both sinks; nothing for n < 1. */
 void PrintNewlines(int n);
 

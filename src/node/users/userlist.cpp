@@ -43,11 +43,6 @@ static std::string PaddedTo(const std::string &text, size_t columns) {
 }
 
 /* Texts from the user file are shown as they are. */
-static void PrintRaw(int newlines, const std::string &text) {
-  SessionState.RawNextPrint = 1;
-  Print(newlines, text);
-}
-
 /* True for the first characters whose index files the list walks: every
 ** character a name can begin with, except the lower-case letters (names
 ** are indexed in capitals). */

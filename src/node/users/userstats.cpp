@@ -120,7 +120,6 @@ void ShowUserStatistics() {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   for (const std::string &line : lines) {
-    SessionState.RawNextPrint = 1; /* the caller's own texts */
-    Print(1, line);
+    PrintRaw(1, line); /* the caller's own texts */
   }
 }

@@ -169,6 +169,22 @@ TEST_F(OutputTest, RawNextPrintShowsOneTextAsWritten) {
   EXPECT_EQ("$CLS$", Sent());
 }
 
+TEST_F(OutputTest, TextsShownAsWrittenStaySoWhenTheTimeCheckPrints) {
+  // The time runs out as the text is printed: the time-bank question is
+  // asked (and printed) first, and the text is still shown as written.
+  SessionState.AllowedSeconds = 600;
+  SessionState.LogonTime = ClockSeconds() - 600;
+  SessionState.User.TimeBankMinutes = 15;
+  Type("\r");
+  SessionState.RawNextPrint = 1;
+  Print(0, "[$SEC$]");
+  std::string sent = Sent();
+  EXPECT_NE(std::string::npos, sent.find("Time Expired.")) << sent;
+  EXPECT_EQ("[$SEC$]", sent.substr(sent.size() - 7));
+  PrintRaw(0, "[$SEC$]");
+  EXPECT_EQ("[$SEC$]", Sent());
+}
+
 TEST_F(OutputTest, AnsiMusicIsPlayedLocallyOnlyInALocalLogonWithBeeps) {
   const std::string music = "ab\x1b[MFT120L8CDE\x0e" "cd";
   SessionState.LocalLogon = 1;
