@@ -1,8 +1,9 @@
 // Display files and the substitution pass: a 200-line ANSI menu shown to a
 // colour caller (every line through Print with its checks, CheckAbort and
 // the More prompt's decision), and one line of macros made ready.  The
-// caller's line and the console are the fakes, so what is measured is the
-// node's own work per line.
+// caller's line is the fake and the console headless (it shows nothing),
+// so what is measured is the node's own work per line, the cell model's
+// included, and not the copying of a test double.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -38,8 +39,7 @@ struct Node {
     SystemConfig.NodeCheckInterval = 0;
     FakeSerialReset();
     InstallSerialDriver(FakeSerialDriver());
-    FakeConsoleReset();
-    InstallConsoleBackend(FakeConsoleBackend());
+    InstallConsoleBackend(HeadlessConsoleBackend());
     VideoInit();
     SessionState.TerminalType = 2;
     SessionState.LogonTime = ClockSeconds();
@@ -50,6 +50,7 @@ struct Node {
   }
   ~Node() {
     VideoShutdown();
+    InstallConsoleBackend(nullptr);
     std::filesystem::remove_all(dir);
   }
 };

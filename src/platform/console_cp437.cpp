@@ -78,9 +78,7 @@ std::string Cp437TextToUtf8(const std::string &text) {
 
 /* ------------------------------------------------------- UTF-8 input */
 
-/* Length of the sequence a lead byte starts, or 0 for a byte that cannot
-** start one. */
-static int SequenceLength(uint8_t b) {
+int Utf8SequenceLength(uint8_t b) {
   if (b >= 0xC2 && b <= 0xDF) return 2;
   if (b >= 0xE0 && b <= 0xEF) return 3;
   if (b >= 0xF0 && b <= 0xF4) return 4;
@@ -128,7 +126,7 @@ void Utf8DecodeByte(Utf8Decoder *d, uint8_t b, std::string *out) {
     out->push_back(static_cast<char>(b));
     return;
   }
-  int n = SequenceLength(b);
+  int n = Utf8SequenceLength(b);
   if (n == 0) {
     out->push_back(static_cast<char>(b)); /* not UTF-8: taken as it came */
     return;

@@ -43,4 +43,8 @@ struct Utf8Decoder {
 /* Feed one byte; the code page 437 bytes it completes are appended. */
 void Utf8DecodeByte(Utf8Decoder *d, uint8_t b, std::string *out);
 
+/* The length of the UTF-8 sequence a lead byte starts (2-4), or 0 for a
+** byte that cannot start one. */
+int Utf8SequenceLength(uint8_t lead);
+
 #endif

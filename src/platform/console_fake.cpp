@@ -34,7 +34,7 @@ struct TimedKey {
   unsigned char key;
 };
 
-static struct {
+struct FakeConsoleState {
   std::deque<TimedKey> keys;
   std::string openError;
   int open = 0;
@@ -42,17 +42,10 @@ static struct {
   ConsoleScreen shown;
   std::vector<int64_t> beeps;
   std::set<std::string> rowsSeen;
-} fake;
+};
+static FakeConsoleState fake;
 
-void FakeConsoleReset() {
-  fake.keys.clear();
-  fake.openError.clear();
-  fake.open = 0;
-  fake.presents = 0;
-  fake.shown = ConsoleScreen();
-  fake.beeps.clear();
-  fake.rowsSeen.clear();
-}
+void FakeConsoleReset() { fake = FakeConsoleState(); }
 
 void FakeConsoleFeedKeys(const std::string &k) { FakeConsoleFeedKeysAt(0, k); }
 

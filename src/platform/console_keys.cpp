@@ -9,8 +9,9 @@
 */
 #include "platform/console_keys.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "platform/text.h"
 
 static const char ESC = 0x1B;
 
@@ -62,9 +63,11 @@ static void EmitOrdinary(KeyDecoder *d, uint8_t b, std::string *keys) {
   }
 }
 
-/* The scan code of Alt with a key, or 0 when the PC has none. */
+/* The scan code of Alt with a key, or 0 when the PC has none.  Letters
+** are the ASCII ones whatever the locale says of the bytes above 7Fh. */
 static int AltScan(uint8_t c) {
-  if (isalpha(c)) return ALT_LETTER_SCANS[tolower(c) - 'a'];
+  char key = static_cast<char>(c);
+  if (IsAsciiLetter(key)) return ALT_LETTER_SCANS[AsciiLower(key) - 'a'];
   if (c >= '1' && c <= '9') return SCAN_ALT_1 + (c - '1');
   if (c == '0') return SCAN_ALT_1 + 9;
   if (c == '-') return SCAN_ALT_MINUS;
@@ -113,8 +116,12 @@ static void FinishSequence(KeyDecoder *d, std::string *keys) {
   std::string seq = d->held;
   d->held.clear();
   if (seq.size() == 2 && seq[1] != '[' && seq[1] != 'O') {
-    int alt = AltScan(static_cast<uint8_t>(seq[1]));
+    uint8_t key = static_cast<uint8_t>(seq[1]);
+    int alt = AltScan(key);
     if (alt) EmitExtended(keys, alt);
+    /* Alt with a character beyond ASCII: the rest of it is dropped too. */
+    int length = Utf8SequenceLength(key);
+    if (length > 0) d->altTail = length - 1;
     return;
   }
   int scan = LookUp(d, seq);
@@ -122,6 +129,11 @@ static void FinishSequence(KeyDecoder *d, std::string *keys) {
 }
 
 void KeyDecoderFeed(KeyDecoder *d, uint8_t b, std::string *keys) {
+  if (d->altTail > 0) {
+    bool continuation = (b & 0xC0) == 0x80;
+    d->altTail = continuation ? d->altTail - 1 : 0;
+    if (continuation) return;
+  }
   if (d->held.empty()) {
     if (b == ESC) {
       d->held.push_back(ESC);

@@ -16,6 +16,8 @@
 **      shows up as keys.
 **   3. A lone ESC is held until more bytes come or the terminal stays quiet
 **      (KeyDecoderFlush); it is then the Esc key.
+**   4. Alt with a character beyond ASCII (ESC and a UTF-8 sequence) has no
+**      PC code: the whole character is dropped, none of its bytes is a key.
 */
 #ifndef TARN_PLATFORM_CONSOLE_KEYS_H
 #define TARN_PLATFORM_CONSOLE_KEYS_H
@@ -48,6 +50,7 @@ enum ScanCode {
 struct KeyDecoder {
   std::string held;  /* an escape sequence under way, from its ESC */
   bool overlong = false; /* the held sequence ran past any we know: drop it */
+  int altTail = 0;   /* bytes still to drop of a character typed with Alt */
   Utf8Decoder utf8;  /* a character under way */
   /* Sequences this terminal's description adds to the built-in table. */
   std::vector<std::pair<std::string, int>> extra;

@@ -171,12 +171,14 @@ static int TerminalOpen(std::string *error) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
   SetUpColours();
+  /* A fresh decoder: this terminal's own keys, nothing held from before. */
+  term.decoder = KeyDecoder();
+  term.keys.clear();
   LearnTerminalKeys();
   erase();
   refresh();
   term.shownValid = false;
   term.shownShape = -1;
-  term.keys.clear();
   term.inputClosed = false;
   return 0;
 }

@@ -1,7 +1,7 @@
 /*
 ** dos.h -- the process services the node asks of its operating system:
 ** the version check, the console break handler, the home directory, and
-** running the command interpreter.
+** the command interpreter.
 **
 ** Invariants:
 **   1. The break handler is replaced at most once per run and put back by
@@ -27,8 +27,6 @@ void ReplaceBreakHandler();
 /* Put the previous dispositions back; nothing when not replaced. */
 void RestoreBreakHandler();
 
-bool BreakHandlerReplaced();
-
 /* The current working directory, or empty. */
 std::string CurrentDirectory();
 
@@ -37,9 +35,5 @@ int ChangeDirectory(const std::string &dir);
 
 /* The command interpreter: $COMSPEC when set, else /bin/sh. */
 std::string CommandInterpreter();
-
-/* Run a command line through the command interpreter and wait for it.
-** Returns its exit status, or -1 when it could not be started. */
-int RunCommandLine(const std::string &commandLine);
 
 #endif

@@ -257,10 +257,17 @@ std::string ResolveDosPath(const std::string &dosPath) {
   return out;
 }
 
-bool FileExists(const std::string &dosPath) {
+bool ResolveExistingFile(const std::string &dosPath, std::string *real) {
   struct stat st;
-  std::string real = ResolveDosPath(dosPath);
-  return !real.empty() && stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::string path = ResolveDosPath(dosPath);
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *real = path;
+  return true;
+}
+
+bool FileExists(const std::string &dosPath) {
+  std::string real;
+  return ResolveExistingFile(dosPath, &real);
 }
 
 int FileDelete(const std::string &dosPath) {

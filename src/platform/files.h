@@ -89,6 +89,42 @@ int FileSetLength(DosFile *f, int64_t length);
 /* Push written data to the disk (or the file server). */
 int FileSync(DosFile *f);
 
+/* ------------------------------------------------------ files of records */
+
+/* Flat files of fixed-size records (doors, bulletins, the BBS listing,
+** caller logs, indexes): record n of size bytes lies at n x size, and a
+** torn last record (a cut file, a write that failed) is no record. */
+
+/* The whole records of size bytes in the file; 0 when its length cannot
+** be had. */
+inline int64_t WholeRecords(DosFile *f, size_t size) {
+  int64_t length = FileLength(f);
+  return length > 0 ? length / static_cast<int64_t>(size) : 0;
+}
+
+/* Record n (from 0) of size bytes into buf: 0 when the file holds it
+** whole, -1 when it does not (n < 0, past the end, a short read). */
+inline int ReadRecordAt(DosFile *f, int64_t n, void *buf, size_t size) {
+  if (n < 0) return -1;
+  return FileReadAt(f, n * static_cast<int64_t>(size), buf, size) == static_cast<long>(size) ? 0 : -1;
+}
+
+/* Call visit(n, bytes) for each whole record from record first on, read
+** bufferRecords at a time into the caller's buffer (bufferRecords x size
+** bytes), until visit returns false or the file ends.  The number of the
+** record visit stopped at, or -1 when it never stopped. */
+template <typename Visit>
+int64_t ForEachRecord(DosFile *f, size_t size, uint8_t *buffer, size_t bufferRecords, int64_t first, Visit visit) {
+  int64_t n = first < 0 ? 0 : first;
+  for (;;) {
+    long got = FileReadAt(f, n * static_cast<int64_t>(size), buffer, bufferRecords * size);
+    size_t whole = got > 0 ? static_cast<size_t>(got) / size : 0;
+    for (size_t i = 0; i < whole; i++, n++)
+      if (!visit(n, static_cast<const uint8_t *>(buffer + i * size))) return n;
+    if (whole < bufferRecords) return -1;
+  }
+}
+
 /* Take an exclusive lock on [offset, offset+length) without waiting.
 ** 0 when taken, -1 when another open file holds any part of it or locks do
 ** not work on this file system. */
@@ -116,6 +152,11 @@ std::string ResolveDosPath(const std::string &dosPath);
 
 /* True when the (resolved) path names an existing regular file. */
 bool FileExists(const std::string &dosPath);
+
+/* The same, giving the file's path on this disk in *real (set only when
+** true): one resolve and one look at the file, for a caller that goes on
+** to open it (with FILE_AS_NAMED). */
+bool ResolveExistingFile(const std::string &dosPath, std::string *real);
 
 /* Delete a file; 0 or -1. */
 int FileDelete(const std::string &dosPath);

@@ -77,7 +77,9 @@ int OpenSerialDriver(const std::string &serialPort, std::string *error);
 ** 0 to Init and has no carrier. */
 const SerialDriver *CurrentSerialDriver();
 
-/* Install a driver directly (tests; the modem answer's own backends). */
+/* Install a driver directly (tests; the modem answer's own backends).
+** From here on the node's waits watch the descriptors of the driver in
+** use. */
 void InstallSerialDriver(const SerialDriver *driver);
 
 /* The driver of a node without a port. */
@@ -148,6 +150,28 @@ void SetSerialSendStallLimit(int64_t ms);
 ** peer is gone, the carrier check (when given) says the carrier dropped,
 ** or the stall limit passed.  SIGPIPE never reaches the program. */
 int SerialWriteAll(int fd, const char *data, size_t n, int (*carrierPresent)(), int isSocket);
+
+/* --------------------------------------------------- receiving, shared */
+
+/* What a backend has received for the node and the node has not read yet,
+** handed out a byte at a time.  The bytes already taken stay until all
+** have been taken, and are dropped when more arrive. */
+struct SerialReceiveBuffer {
+  std::string bytes;
+  size_t read = 0; /* how much of bytes the node has taken */
+};
+
+/* The bytes waiting for the node. */
+inline size_t SerialReceiveWaiting(const SerialReceiveBuffer *b) { return b->bytes.size() - b->read; }
+
+/* Add received bytes after those waiting. */
+void SerialReceiveAppend(SerialReceiveBuffer *b, const char *data, size_t n);
+
+/* The next waiting byte (0-255), or 0 when nothing waits. */
+int SerialReceiveTake(SerialReceiveBuffer *b);
+
+/* Drop everything, read or not (a purge). */
+void SerialReceiveClear(SerialReceiveBuffer *b);
 
 /* ----------------------------------------------------------- the fake */
 

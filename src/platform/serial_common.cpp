@@ -1,7 +1,8 @@
 /*
 ** serial_common.cpp -- what the serial backends share: the meaning of the
-** line-parameter byte, programming a terminal device with it, and writing a
-** whole text to a descriptor without ever hanging on a vanished caller.
+** line-parameter byte, programming a terminal device with it, writing a
+** whole text to a descriptor without ever hanging on a vanished caller, and
+** the buffer that holds what was received until the node reads it.
 **
 ** Invariants:
 **   1. The line-parameter byte is read bit by bit as the driver's 00h call
@@ -149,4 +150,21 @@ int SerialWriteAll(int fd, const char *data, size_t n, int (*carrierPresent)(), 
   }
   if (madeNonBlocking) fcntl(fd, F_SETFL, flags);
   return result;
+}
+
+/* --------------------------------------------------------- receiving */
+
+void SerialReceiveAppend(SerialReceiveBuffer *b, const char *data, size_t n) {
+  if (b->read > 0 && b->read == b->bytes.size()) SerialReceiveClear(b);
+  b->bytes.append(data, n);
+}
+
+int SerialReceiveTake(SerialReceiveBuffer *b) {
+  if (SerialReceiveWaiting(b) == 0) return 0;
+  return static_cast<unsigned char>(b->bytes[b->read++]);
+}
+
+void SerialReceiveClear(SerialReceiveBuffer *b) {
+  b->bytes.clear();
+  b->read = 0;
 }

@@ -1,6 +1,6 @@
 /*
-** serial_fake.cpp -- the driver of a node without a port, and the scripted
-** caller that tests talk to.  See serial.h.
+** serial_fake.cpp -- the driver in use, the driver of a node without a
+** port, and the scripted caller that tests talk to.  See serial.h.
 */
 #include <deque>
 #include <utility>
@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "platform/wait.h"
 
 /* ------------------------------------------------------ no port at all */
 
@@ -36,17 +37,26 @@ static const SerialDriver *driverInUse = &nullDriver;
 
 const SerialDriver *CurrentSerialDriver() { return driverInUse; }
 
-void InstallSerialDriver(const SerialDriver *driver) { driverInUse = driver ? driver : &nullDriver; }
+/* The node's waits ask whichever driver is in use at the time. */
+static int InstalledWaitDescriptors(int *fds, int max) { return driverInUse->WaitDescriptors(fds, max); }
+
+/* The line's descriptors join the node's waits as soon as a driver is in
+** use, before it is initialised, so that the virtual modem can turn
+** callers away while the node is busy with a local session. */
+void InstallSerialDriver(const SerialDriver *driver) {
+  driverInUse = driver ? driver : &nullDriver;
+  SetWaitSource(WAIT_SOURCE_SERIAL, InstalledWaitDescriptors);
+}
 
 SerialCallerInfo CurrentCallerInfo() {
   SerialCallerInfo info;
-  if (driverInUse->CallerInfo) driverInUse->CallerInfo(&info);
+  driverInUse->CallerInfo(&info);
   return info;
 }
 
 /* ------------------------------------------------------------ the fake */
 
-static struct {
+struct FakeSerialState {
   std::deque<char> input;
   std::string output;
   int carrier = 1;
@@ -60,7 +70,8 @@ static struct {
   void (*onSend)(const std::string &text) = nullptr;
   void (*onStatus)() = nullptr;
   SerialCallerInfo callerInfo;
-} fake;
+};
+static FakeSerialState fake;
 
 /* Input whose time has come joins what the caller typed, in time order. */
 static void DeliverScheduled() {
@@ -118,21 +129,7 @@ static const SerialDriver fakeDriver = {
 
 const SerialDriver *FakeSerialDriver() { return &fakeDriver; }
 
-void FakeSerialReset() {
-  fake.input.clear();
-  fake.output.clear();
-  fake.carrier = 1;
-  fake.outputEmpty = 1;
-  fake.present = 1;
-  fake.dtr = 1;
-  fake.dtrDrops = 0;
-  fake.lineByte = 0;
-  fake.flowMask = 0;
-  fake.scheduled.clear();
-  fake.onSend = nullptr;
-  fake.onStatus = nullptr;
-  fake.callerInfo = SerialCallerInfo();
-}
+void FakeSerialReset() { fake = FakeSerialState(); }
 
 void FakeSerialFeed(const std::string &bytes) { fake.input.insert(fake.input.end(), bytes.begin(), bytes.end()); }
 

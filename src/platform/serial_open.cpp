@@ -6,18 +6,11 @@
 **   "/dev/..."         a serial device (serial_tty.cpp)
 **   "tcp:ADDRESS:PORT" the virtual modem (serial_vmodem.cpp)
 **   "stdio", "fd:N"    a caller already connected (serial_stdio.cpp)
-**
-** The line's descriptors join the node's waits from here on, before the
-** driver is initialised, so that the virtual modem can turn callers away
-** while the node is busy with a local session.
 */
 #include <cctype>
 #include <cstdlib>
 
 #include "platform/serial.h"
-#include "platform/wait.h"
-
-static int InstalledWaitDescriptors(int *fds, int max) { return CurrentSerialDriver()->WaitDescriptors(fds, max); }
 
 static bool Digits(const std::string &s) {
   if (s.empty() || s.size() > 9) return false;
@@ -51,6 +44,5 @@ int OpenSerialDriver(const std::string &serialPort, std::string *error) {
   }
   if (!driver) return -1;
   InstallSerialDriver(driver);
-  SetWaitSource(WAIT_SOURCE_SERIAL, InstalledWaitDescriptors);
   return 0;
 }

@@ -36,7 +36,7 @@
 
 static const size_t RECEIVE_BUFFER_MAX = 4096;
 
-static struct {
+struct StdioLineState {
   int inFd = -1, outFd = -1;
   int inFlags = -1, outFlags = -1; /* as found, -1 when not changed */
   int carrier = 0;
@@ -46,11 +46,11 @@ static struct {
   struct termios saved;
   uint8_t lineByte = 0x03;
   int rtsCts = 0;
-  std::string input;
-  size_t inputRead = 0;
-} sd;
+  SerialReceiveBuffer input;
+};
+static StdioLineState sd;
 
-static size_t Waiting() { return sd.input.size() - sd.inputRead; }
+static size_t Waiting() { return SerialReceiveWaiting(&sd.input); }
 
 static int Carrier() { return sd.carrier; }
 
@@ -59,10 +59,6 @@ static void LoseCarrier() { sd.carrier = 0; }
 
 static void ReadCaller() {
   if (sd.inFd < 0 || !sd.carrier) return;
-  if (sd.inputRead > 0 && sd.inputRead == sd.input.size()) {
-    sd.input.clear();
-    sd.inputRead = 0;
-  }
   for (int i = 0; i < 16 && Waiting() < RECEIVE_BUFFER_MAX; i++) {
     struct pollfd p = {sd.inFd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) return;
@@ -73,7 +69,7 @@ static void ReadCaller() {
     char buf[512];
     ssize_t n = read(sd.inFd, buf, sizeof buf);
     if (n > 0) {
-      sd.input.append(buf, static_cast<size_t>(n));
+      SerialReceiveAppend(&sd.input, buf, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -149,8 +145,7 @@ static void StdioSend(const char *data, size_t n) {
 
 static int StdioReceive() {
   if (Waiting() == 0) ReadCaller();
-  if (Waiting() == 0) return 0;
-  return static_cast<unsigned char>(sd.input[sd.inputRead++]);
+  return SerialReceiveTake(&sd.input);
 }
 
 static uint16_t StdioStatus() {
@@ -164,8 +159,7 @@ static uint16_t StdioStatus() {
 
 static void StdioPurge() {
   ReadCaller();
-  sd.input.clear();
-  sd.inputRead = 0;
+  SerialReceiveClear(&sd.input);
 }
 
 static int StdioWaitDescriptors(int *fds, int max) {
@@ -185,14 +179,7 @@ void CloseStdioLine() {
   Release();
   if (sd.inFd >= 0) close(sd.inFd);
   if (sd.outFd >= 0 && sd.outFd != sd.inFd) close(sd.outFd);
-  sd.inFd = sd.outFd = -1;
-  sd.carrier = 0;
-  sd.isTerminal = 0;
-  sd.outIsSocket = 0;
-  sd.lineByte = 0x03;
-  sd.rtsCts = 0;
-  sd.input.clear();
-  sd.inputRead = 0;
+  sd = StdioLineState();
 }
 
 static bool SameFile(int a, int b) {

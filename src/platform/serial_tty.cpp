@@ -32,30 +32,26 @@
 
 static const size_t RECEIVE_BUFFER_MAX = 4096;
 
-static struct {
+struct TtyLineState {
   int fd = -1;
   struct termios saved;
   int haveSaved = 0;
   uint8_t lineByte = 0x03;
   int rtsCts = 0;
-  std::string input;
-  size_t inputRead = 0;
-} tty;
+  SerialReceiveBuffer input;
+};
+static TtyLineState tty;
 
-static size_t Waiting() { return tty.input.size() - tty.inputRead; }
+static size_t Waiting() { return SerialReceiveWaiting(&tty.input); }
 
 /* Move what the device has into the buffer. */
 static void ReadDevice() {
   if (tty.fd < 0) return;
-  if (tty.inputRead > 0 && tty.inputRead == tty.input.size()) {
-    tty.input.clear();
-    tty.inputRead = 0;
-  }
   while (Waiting() < RECEIVE_BUFFER_MAX) {
     char buf[512];
     ssize_t n = read(tty.fd, buf, sizeof buf);
     if (n > 0) {
-      tty.input.append(buf, static_cast<size_t>(n));
+      SerialReceiveAppend(&tty.input, buf, static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -95,8 +91,7 @@ static void TtySend(const char *data, size_t n) { SerialWriteAll(tty.fd, data, n
 
 static int TtyReceive() {
   if (Waiting() == 0) ReadDevice();
-  if (Waiting() == 0) return 0;
-  return static_cast<unsigned char>(tty.input[tty.inputRead++]);
+  return SerialReceiveTake(&tty.input);
 }
 
 static uint16_t TtyStatus() {
@@ -111,8 +106,7 @@ static uint16_t TtyStatus() {
 
 static void TtyPurge() {
   if (tty.fd >= 0) tcflush(tty.fd, TCIFLUSH);
-  tty.input.clear();
-  tty.inputRead = 0;
+  SerialReceiveClear(&tty.input);
 }
 
 static int TtyWaitDescriptors(int *fds, int max) {
@@ -133,12 +127,7 @@ void CloseTtyLine() {
     if (tty.haveSaved) tcsetattr(tty.fd, TCSANOW, &tty.saved);
     close(tty.fd);
   }
-  tty.fd = -1;
-  tty.haveSaved = 0;
-  tty.lineByte = 0x03;
-  tty.rtsCts = 0;
-  tty.input.clear();
-  tty.inputRead = 0;
+  tty = TtyLineState();
 }
 
 const SerialDriver *OpenTtyDriver(const std::string &path, std::string *error) {

@@ -42,6 +42,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/serial.h"
@@ -53,7 +54,7 @@ static const size_t COMMAND_LINE_MAX = 255;
 
 enum LinePhase { LINE_IDLE, LINE_RINGING, LINE_CONNECTED };
 
-static struct {
+struct VirtualModemState {
   int listenFd = -1;
   int port = 0;
   int initialised = 0;  /* Init seen, no Deinit since */
@@ -62,27 +63,21 @@ static struct {
   int echo = 1;         /* E1: command text is echoed */
   uint8_t lineByte = 0x03;
   std::string commandLine; /* command text since the last CR */
-  std::string toNode;      /* result lines and caller data for the node */
-  size_t toNodeRead = 0;   /* how much of toNode the node has read */
+  SerialReceiveBuffer toNode; /* result lines and caller data for the node */
   /* The call. */
   int fd = -1;
   LinePhase phase = LINE_IDLE;
   TelnetLink telnet;
   int64_t nextRingMs = 0;
   std::string busyText = "\r\nThe line is busy.  Please call again later.\r\n";
-} vm;
+};
+static VirtualModemState vm;
 
 /* ------------------------------------------------------------ helpers */
 
-static void ToNode(const std::string &text) {
-  if (vm.toNodeRead > 0 && vm.toNodeRead == vm.toNode.size()) {
-    vm.toNode.clear();
-    vm.toNodeRead = 0;
-  }
-  vm.toNode += text;
-}
+static void ToNode(const std::string &text) { SerialReceiveAppend(&vm.toNode, text.data(), text.size()); }
 
-static size_t NodeWaiting() { return vm.toNode.size() - vm.toNodeRead; }
+static size_t NodeWaiting() { return SerialReceiveWaiting(&vm.toNode); }
 
 static void Result(const char *text) { ToNode(std::string("\r\n") + text + "\r\n"); }
 
@@ -103,25 +98,31 @@ static void TurnAway(int fd) {
 
 static int CallPresent() { return vm.fd >= 0 ? 1 : 0; }
 
-/* What the telnet protocol has for the caller goes out now. */
-static void FlushToCaller();
+/* How a call ends: the caller left (a ringing call is then "NO CARRIER"
+** to the node), the node hung up, or the node took the line for itself
+** while the call rang (the caller hears the busy text). */
+enum LineEnd { END_CALLER_LEFT, END_HUNG_UP, END_TURNED_AWAY };
 
-/* The call is over: the caller left, or the node hung up. */
-static void EndLine(bool callerLeft) {
+/* The call is over. */
+static void EndLine(LineEnd how) {
   if (vm.fd < 0) return;
-  if (callerLeft && vm.phase == LINE_RINGING) Result("NO CARRIER");
-  close(vm.fd);
+  if (how == END_CALLER_LEFT && vm.phase == LINE_RINGING) Result("NO CARRIER");
+  if (how == END_TURNED_AWAY)
+    TurnAway(vm.fd);
+  else
+    close(vm.fd);
   vm.fd = -1;
   vm.phase = LINE_IDLE;
   TelnetClose(&vm.telnet);
 }
 
+/* What the telnet protocol has for the caller goes out now. */
 static void FlushToCaller() {
   std::string &out = vm.telnet.toNetwork;
   if (vm.fd < 0 || out.empty()) return;
   int r = SerialWriteAll(vm.fd, out.data(), out.size(), CallPresent, 1);
   out.clear(); /* the buffer's room is kept for the next text */
-  if (r != 0) EndLine(true);
+  if (r != 0) EndLine(END_CALLER_LEFT);
 }
 
 static bool Ready() { return vm.initialised && vm.dtr && !vm.offHook && vm.phase == LINE_IDLE; }
@@ -162,12 +163,12 @@ static void ReadCaller() {
     char buf[4096];
     ssize_t n = recv(vm.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n == 0) {
-      EndLine(true);
+      EndLine(END_CALLER_LEFT);
       return;
     }
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) EndLine(true);
+      if (errno != EAGAIN && errno != EWOULDBLOCK) EndLine(END_CALLER_LEFT);
       return;
     }
     TelnetFromNetwork(&vm.telnet, buf, static_cast<size_t>(n));
@@ -231,14 +232,7 @@ static void Command(std::string line) {
         return;
       case 'H':
         vm.offHook = Number(line, &i) == 1;
-        if (vm.offHook && vm.phase == LINE_RINGING) {
-          /* The node took the line for itself: the ringing caller hears
-          ** that it is busy. */
-          TurnAway(vm.fd);
-          vm.fd = -1;
-          vm.phase = LINE_IDLE;
-          TelnetClose(&vm.telnet);
-        }
+        if (vm.offHook && vm.phase == LINE_RINGING) EndLine(END_TURNED_AWAY);
         break;
       case 'E':
         vm.echo = Number(line, &i) != 0;
@@ -304,7 +298,7 @@ static void VmDtr(int on) {
   if (vm.dtr && !on) {
     if (vm.phase == LINE_CONNECTED) {
       FlushToCaller();
-      EndLine(false);
+      EndLine(END_HUNG_UP);
     }
     vm.offHook = 0;
     vm.commandLine.clear();
@@ -316,7 +310,7 @@ static void VmSend(const char *data, size_t n) {
   if (vm.phase == LINE_CONNECTED) {
     if (vm.telnet.toNetwork.empty() && TelnetDataIsPlain(&vm.telnet, data, n)) {
       /* Most text needs no telnet encoding: it goes out without a copy. */
-      if (SerialWriteAll(vm.fd, data, n, CallPresent, 1) != 0) EndLine(true);
+      if (SerialWriteAll(vm.fd, data, n, CallPresent, 1) != 0) EndLine(END_CALLER_LEFT);
       return;
     }
     TelnetToNetwork(&vm.telnet, data, n);
@@ -328,8 +322,7 @@ static void VmSend(const char *data, size_t n) {
 
 static int VmReceive() {
   if (NodeWaiting() == 0) Pump();
-  if (NodeWaiting() == 0) return 0;
-  return static_cast<unsigned char>(vm.toNode[vm.toNodeRead++]);
+  return SerialReceiveTake(&vm.toNode);
 }
 
 static uint16_t VmStatus() {
@@ -348,8 +341,7 @@ static uint16_t VmStatus() {
 
 static void VmPurge() {
   ReadCaller();
-  vm.toNode.clear();
-  vm.toNodeRead = 0;
+  SerialReceiveClear(&vm.toNode);
 }
 
 /* Between passes the node sleeps on the listening socket and the call.  A
@@ -384,21 +376,14 @@ void SetSerialBusyText(const std::string &text) { vm.busyText = text; }
 
 int VirtualModemPort() { return vm.port; }
 
+/* The busy text is the node's setting, not the line's: it outlives the
+** line. */
 void CloseVirtualModemLine() {
-  EndLine(false);
+  EndLine(END_HUNG_UP);
   if (vm.listenFd >= 0) close(vm.listenFd);
-  std::string busy = vm.busyText;
-  vm.listenFd = -1;
-  vm.port = 0;
-  vm.initialised = 0;
-  vm.dtr = 1;
-  vm.offHook = 0;
-  vm.echo = 1;
-  vm.lineByte = 0x03;
-  vm.commandLine.clear();
-  vm.toNode.clear();
-  vm.toNodeRead = 0;
-  vm.busyText = busy;
+  std::string busyText = std::move(vm.busyText);
+  vm = VirtualModemState();
+  vm.busyText = std::move(busyText);
 }
 
 /* "HOST:PORT" with HOST a name, an IPv4 address or a bracketed IPv6

@@ -28,11 +28,9 @@ void WaitForActivity(int64_t timeoutMs) {
       n++;
     }
   }
-  if (ClockIsFake()) {
-    SleepMs(timeoutMs);
-    return;
-  }
-  if (n == 0) {
+  /* The descriptors are asked for first in every case: asking is how the
+  ** virtual modem turns away callers while the node is busy. */
+  if (ClockIsFake() || n == 0) {
     SleepMs(timeoutMs);
     return;
   }

@@ -57,6 +57,9 @@ inline void PutDouble(uint8_t *p, size_t off, double d) {
   for (int i = 0; i < 8; i++) p[off + i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
 }
 
+/* The longest text a NUL-terminated field of width bytes holds. */
+constexpr size_t TextCapacity(size_t width) { return width - 1; }
+
 /* A NUL-terminated text of at most width bytes (the terminator included
 ** when there is room for it). */
 inline std::string GetText(const uint8_t *p, size_t off, size_t width) {
@@ -77,6 +80,17 @@ inline std::string GetRaw(const uint8_t *p, size_t off, size_t width) {
 }
 inline void PutRaw(uint8_t *p, size_t off, size_t width, const std::string &s, char fill) {
   for (size_t i = 0; i < width; i++) p[off + i] = static_cast<uint8_t>(i < s.size() ? s[i] : fill);
+}
+
+/* The extension of an index file kept per first character of a name (the
+** user index, the file name index): the character itself for an ASCII
+** letter or digit, else "_" and two upper-case hex digits, so that no name
+** can choose a path ("/", ".", a blank, a control byte). */
+inline std::string IndexFileSuffix(char first) {
+  unsigned char c = static_cast<unsigned char>(first);
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, first);
+  static const char HEX[] = "0123456789ABCDEF";
+  return std::string{'_', HEX[c >> 4], HEX[c & 15]};
 }
 
 #endif

@@ -8,8 +8,8 @@
 
 using namespace DoorOffset;
 
-void EncodeDoorRestorePart(const DoorInfo &d, uint8_t *out) {
-  memset(out, 0, DOOR_RESTORE_PART_SIZE);
+void EncodeDoorInfo(const DoorInfo &d, uint8_t *out) {
+  memset(out, 0, DOOR_INFO_SIZE);
   PutInt32(out, PortBps, d.PortBps);
   PutInt32(out, ConnectBps, d.ConnectBps);
   PutInt16(out, EightBitLine, d.EightBitLine);
@@ -34,33 +34,21 @@ void EncodeDoorRestorePart(const DoorInfo &d, uint8_t *out) {
   memcpy(out + SessionBlock, d.SessionBlock.data(), d.SessionBlock.size());
   PutUint8(out, SessionByte, d.SessionByte);
   PutText(out, PreviousFileScanDate, 9, d.PreviousFileScanDate);
-}
-
-/* The information part is written into its own 1,280 bytes: each field at
-** its file offset less the restore part's size. */
-static constexpr size_t Part(size_t fileOffset) { return fileOffset - DOOR_RESTORE_PART_SIZE; }
-
-void EncodeDoorInfoPart(const DoorInfo &d, uint8_t *out) {
-  memset(out, 0, DOOR_INFO_SIZE - DOOR_RESTORE_PART_SIZE);
-  PutText(out, Part(BbsName), 31, d.BbsName);
-  PutText(out, Part(SysopName), 26, d.SysopName);
-  PutText(out, Part(WriteTime), 6, d.WriteTime);
-  PutUint8(out, Part(PageBell), d.PageBell);
-  PutUint8(out, Part(BeepsOn), d.BeepsOn);
-  PutInt16(out, Part(InfoChatAvailable), d.InfoChatAvailable);
-  PutInt32(out, Part(ElapsedMinutes), d.ElapsedMinutes);
-  PutText(out, Part(NextEventTime), 6, d.NextEventTime);
-  PutInt16(out, Part(EventsEnabled), d.EventsEnabled);
-  PutInt16(out, Part(PortNumber), d.PortNumber);
-  PutText(out, Part(UserNameMixed), 26, d.UserNameMixed);
-  PutInt16(out, Part(MinutesLeft), d.MinutesLeft);
-  PutUint8(out, Part(NodeNumber), d.NodeNumber);
-  memcpy(out + Part(User), d.User.data(), d.User.size());
-}
-
-void EncodeDoorInfo(const DoorInfo &d, uint8_t *out) {
-  EncodeDoorRestorePart(d, out);
-  EncodeDoorInfoPart(d, out + DOOR_RESTORE_PART_SIZE);
+  /* the information part */
+  PutText(out, BbsName, 31, d.BbsName);
+  PutText(out, SysopName, 26, d.SysopName);
+  PutText(out, WriteTime, 6, d.WriteTime);
+  PutUint8(out, PageBell, d.PageBell);
+  PutUint8(out, BeepsOn, d.BeepsOn);
+  PutInt16(out, InfoChatAvailable, d.InfoChatAvailable);
+  PutInt32(out, ElapsedMinutes, d.ElapsedMinutes);
+  PutText(out, NextEventTime, 6, d.NextEventTime);
+  PutInt16(out, EventsEnabled, d.EventsEnabled);
+  PutInt16(out, PortNumber, d.PortNumber);
+  PutText(out, UserNameMixed, 26, d.UserNameMixed);
+  PutInt16(out, MinutesLeft, d.MinutesLeft);
+  PutUint8(out, NodeNumber, d.NodeNumber);
+  memcpy(out + User, d.User.data(), d.User.size());
 }
 
 void DecodeDoorRestorePart(const uint8_t *in, DoorInfo *d) {

@@ -133,10 +133,7 @@ struct DoorInfo {
   DoorInfo() { ConferenceMarks.fill(' '); }
 };
 
-/* Encode the restore part into its 1,575 bytes, the information part into
-** the 1,280 bytes after it, or the whole file. */
-void EncodeDoorRestorePart(const DoorInfo &d, uint8_t out[DOOR_RESTORE_PART_SIZE]);
-void EncodeDoorInfoPart(const DoorInfo &d, uint8_t out[DOOR_INFO_SIZE - DOOR_RESTORE_PART_SIZE]);
+/* Encode the whole file. */
 void EncodeDoorInfo(const DoorInfo &d, uint8_t out[DOOR_INFO_SIZE]);
 
 /* Decode the restore part from its 1,575 bytes (the information part of

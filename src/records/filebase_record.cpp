@@ -5,8 +5,6 @@
 */
 #include "records/filebase_record.h"
 
-#include <cstdio>
-
 #include "records/bytes.h"
 
 /* ------------------------------------------------------------ checks */
@@ -106,19 +104,7 @@ FileIndexEntry MakeFileIndexEntry(const FileBaseRecord &r, int32_t n) {
 
 /* ------------------------------------------------------------- names */
 
-static bool IsLetterOrDigit(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-std::string FileIndexSuffix(char first) {
-  unsigned char c = static_cast<unsigned char>(first);
-  if (IsLetterOrDigit(c)) return std::string(1, first);
-  char hex[4];
-  snprintf(hex, sizeof hex, "_%02X", c);
-  return hex;
-}
-
-std::string FileIndexFileName(const std::string &stem, char first) { return stem + FileIndexSuffix(first); }
+std::string FileIndexFileName(const std::string &stem, char first) { return stem + IndexFileSuffix(first); }
 
 /* ------------------------------------------------------ description */
 

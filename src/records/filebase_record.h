@@ -141,12 +141,9 @@ int32_t DateKeyOf(const std::string &uploadDate);
 /* The index entry of record n: its name and directory, n, its DateKey. */
 FileIndexEntry MakeFileIndexEntry(const FileBaseRecord &r, int32_t n);
 
-/* The index file's extension for a first character: the character itself
-** for a letter or digit, "_" and two hex digits otherwise. */
-std::string FileIndexSuffix(char first);
-
 /* The index file of names beginning with first; stem is the file base
-** prefix with its point ("FILES."). */
+** prefix with its point ("FILES."), the extension IndexFileSuffix
+** (records/bytes.h). */
 std::string FileIndexFileName(const std::string &stem, char first);
 
 /* Line k (1-5) of the Description, its padding blanks removed; "" for a k

@@ -43,19 +43,25 @@ static void AppendStep(int step) {
 
 /* ---------------------------------------------------------- open/close */
 
-/* A .DAT without its base header (just created, or its creator died
-** before writing it) becomes a new base.  Only the holder of the lock may
-** write block 0, so the header is written under the lock, and only while
-** the file is still empty: a second creator that comes late finds the
-** header there and leaves it. */
-static void InitializeEmptyBase(MessageBase *b) {
-  if (FileLength(&b->Dat) != 0) return;
-  if (LockMessageBase(b) != MSGBASE_OK) return; /* the holder will see to it */
-  if (FileLength(&b->Dat) == 0) {
+/* A .DAT too short to hold its base header and not locked by anyone: an
+** empty one (just created, or its creator died before writing block 0)
+** becomes a new base; a few stray bytes are corruption.  Only the holder of
+** the lock may write block 0, and the length is looked at again under it,
+** so a second creator that comes late finds the header there and leaves
+** it.  Returns MSGBASE_OK to read again, MSGBASE_FAILED when the lock was
+** not free (the holder will see to it), MSGBASE_CORRUPT. */
+static int StartNewBase(MessageBase *b) {
+  if (LockMessageBase(b) != MSGBASE_OK) return MSGBASE_FAILED;
+  int64_t len = FileLength(&b->Dat);
+  int result = MSGBASE_OK;
+  if (len == 0) {
     b->Header = MessageBaseHeader();
-    WriteBaseHeader(b);
+    if (WriteBaseHeader(b) != MSGBASE_OK) result = MSGBASE_CORRUPT;
+  } else if (len < static_cast<int64_t>(MSG_BASE_HEADER_READ)) {
+    result = MSGBASE_CORRUPT;
   }
   UnlockMessageBase(b);
+  return result;
 }
 
 int OpenMessageBase(MessageBase *b, const std::string &prefix, int forWriting) {
@@ -72,10 +78,9 @@ int OpenMessageBase(MessageBase *b, const std::string &prefix, int forWriting) {
     }
     return MSGBASE_OK;
   }
-  if (FileOpen(&b->Dat, dat, FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0 &&
-      FileOpen(&b->Dat, dat, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
+  if (FileOpen(&b->Dat, dat, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
     return MSGBASE_DAT_FAILED;
-  InitializeEmptyBase(b);
+  if (FileLength(&b->Dat) == 0) StartNewBase(b);
   if (FileOpen(&b->Ndx, ndx, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0) {
     FileClose(&b->Dat);
     return MSGBASE_NDX_FAILED;
@@ -138,30 +143,12 @@ void UnlockMessageBase(MessageBase *b) {
   b->Locked = 0;
 }
 
-/* A block 0 too short to read and not locked by anyone: an empty file is
-** made a new base under the lock; a few stray bytes are corruption.
-** Returns MSGBASE_OK to read again, MSGBASE_FAILED when the lock was not
-** free (wait), MSGBASE_CORRUPT. */
-static int SettleShortHeader(MessageBase *b) {
-  if (LockMessageBase(b) != MSGBASE_OK) return MSGBASE_FAILED;
-  int64_t len = FileLength(&b->Dat);
-  int result = MSGBASE_OK;
-  if (len == 0) {
-    b->Header = MessageBaseHeader();
-    if (WriteBaseHeader(b) != MSGBASE_OK) result = MSGBASE_CORRUPT;
-  } else if (len < static_cast<int64_t>(MSG_BASE_HEADER_READ)) {
-    result = MSGBASE_CORRUPT;
-  }
-  UnlockMessageBase(b);
-  return result;
-}
-
 static int WaitForHeader(MessageBase *b, WaitState *w, MessageBaseWaitFn wait, void *context) {
   for (;;) {
     int why = ReadBaseHeaderWhy(b);
     if (why == HEADER_READ) return MSGBASE_OK;
     if (why == HEADER_SHORT) {
-      int settled = SettleShortHeader(b);
+      int settled = StartNewBase(b);
       if (settled == MSGBASE_CORRUPT) return MSGBASE_CORRUPT;
       if (settled == MSGBASE_OK) continue;
     }
@@ -183,13 +170,9 @@ int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
       PauseBeforeRetry(&w, wait, context);
       continue;
     }
-    int result = MSGBASE_OK;
-    if (FileLength(&b->Dat) == 0) {
-      b->Header = MessageBaseHeader();
-      if (WriteBaseHeader(b) != MSGBASE_OK) result = MSGBASE_CORRUPT;
-    } else if (ReadBaseHeader(b) != MSGBASE_OK) {
-      result = MSGBASE_CORRUPT;
-    }
+    /* The header read before the lock says block 0 is whole, and nothing
+    ** cuts the .DAT below it: read it again, as the holder sees it. */
+    int result = ReadBaseHeader(b) == MSGBASE_OK ? MSGBASE_OK : MSGBASE_CORRUPT;
     if (result == MSGBASE_OK) result = RepairMessageBaseTail(b);
     if (result != MSGBASE_OK) {
       UnlockMessageBase(b);
@@ -252,10 +235,15 @@ int32_t IndexEntryCount(MessageBase *b) {
   return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
+int ReadIndexedHeader(MessageBase *b, int32_t m, MessageIndexEntry *e, MessageHeader *h) {
+  if (ReadIndexEntry(b, m, e) != MSGBASE_OK) return MSGBASE_NOT_FOUND;
+  if (ReadMessageHeader(b, e->HeaderBlock, h) != MSGBASE_OK || h->MessageNumber != m) return MSGBASE_CORRUPT;
+  return MSGBASE_OK;
+}
+
 /* ---------------------------------------------------------- tail repair */
 
-/* Index entries the header counts, or -1 when its numbers make no sense. */
-static int64_t CountedEntries(const MessageBaseHeader &h) {
+int64_t CountedEntries(const MessageBaseHeader &h) {
   if (h.NextFreeBlock < 1 || h.HighMessage < 0 || h.LowMessage < 0) return -1;
   if (h.LowMessage == 0) return h.HighMessage == 0 ? 0 : -1;
   if (h.LowMessage > static_cast<int64_t>(h.HighMessage) + 1) return -1;
@@ -266,9 +254,7 @@ static int64_t CountedEntries(const MessageBaseHeader &h) {
 static int MarkReplied(MessageBase *b, int32_t r) {
   MessageIndexEntry e;
   MessageHeader h;
-  if (ReadIndexEntry(b, r, &e) != MSGBASE_OK) return MSGBASE_OK;
-  if (ReadMessageHeader(b, e.HeaderBlock, &h) != MSGBASE_OK || h.MessageNumber != r) return MSGBASE_OK;
-  if (h.HasReplies != 0) return MSGBASE_OK;
+  if (ReadIndexedHeader(b, r, &e, &h) != MSGBASE_OK || h.HasReplies != 0) return MSGBASE_OK;
   h.HasReplies = 1;
   return WriteMessageHeader(b, e.HeaderBlock, h);
 }
@@ -280,9 +266,7 @@ static void FinishLastReplyMark(MessageBase *b) {
   if (bh.HighMessage < 1 || bh.LowMessage < 1) return;
   MessageIndexEntry e;
   MessageHeader h;
-  if (ReadIndexEntry(b, bh.HighMessage, &e) != MSGBASE_OK) return;
-  if (ReadMessageHeader(b, e.HeaderBlock, &h) != MSGBASE_OK) return;
-  if (h.MessageNumber != bh.HighMessage) return;
+  if (ReadIndexedHeader(b, bh.HighMessage, &e, &h) != MSGBASE_OK) return;
   if (h.ReferTo >= bh.LowMessage && h.ReferTo < h.MessageNumber) MarkReplied(b, h.ReferTo);
 }
 
@@ -362,24 +346,25 @@ int AppendMessage(MessageBase *b, MessageHeader *h, const std::vector<std::strin
 /* ------------------------------------------------------------- reading */
 
 int ReadMessageText(MessageBase *b, int32_t block, const MessageHeader &h,
-                    std::vector<std::string> *lines) {
+                    std::vector<std::string> *lines, bool *complete) {
   lines->clear();
+  if (complete) *complete = false;
   size_t want = static_cast<size_t>(h.TextBlocks) * MSG_BLOCK_SIZE;
   if (want == 0) return MSGBASE_OK;
   std::string buf(want, '\0');
   int64_t offset = (static_cast<int64_t>(block) + 1) * static_cast<int64_t>(MSG_BLOCK_SIZE);
   long got = FileReadAt(&b->Dat, offset, &buf[0], want);
   if (got <= 0) return MSGBASE_FAILED;
-  *lines = DecodeMessageText(reinterpret_cast<const uint8_t *>(buf.data()), static_cast<size_t>(got), nullptr);
+  *lines = DecodeMessageText(reinterpret_cast<const uint8_t *>(buf.data()), static_cast<size_t>(got), complete);
   return MSGBASE_OK;
 }
 
 int ReadMessage(MessageBase *b, int32_t m, MessageIndexEntry *e, MessageHeader *h,
                 std::vector<std::string> *lines) {
-  if (ReadIndexEntry(b, m, e) != MSGBASE_OK) return MSGBASE_NOT_FOUND;
+  int found = ReadIndexedHeader(b, m, e, h);
+  if (found == MSGBASE_NOT_FOUND) return MSGBASE_NOT_FOUND;
   if (e->Active == 0) return MSGBASE_FAILED;
-  if (ReadMessageHeader(b, e->HeaderBlock, h) != MSGBASE_OK || h->MessageNumber != m)
-    return MSGBASE_CORRUPT;
+  if (found != MSGBASE_OK) return MSGBASE_CORRUPT;
   if (ReadMessageText(b, e->HeaderBlock, *h, lines) != MSGBASE_OK) return MSGBASE_CORRUPT;
   return MSGBASE_OK;
 }

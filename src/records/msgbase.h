@@ -140,6 +140,15 @@ int WriteIndexEntry(MessageBase *b, int32_t m, const MessageIndexEntry &e);
 /* Entries in the index (file length / 84). */
 int32_t IndexEntryCount(MessageBase *b);
 
+/* Index entries the header counts (HighMessage - LowMessage + 1, 0 for an
+** empty base), or -1 when its numbers make no sense. */
+int64_t CountedEntries(const MessageBaseHeader &h);
+
+/* Message m's index entry and the header it names.  MSGBASE_OK;
+** MSGBASE_NOT_FOUND when the index has no entry m; MSGBASE_CORRUPT (*e
+** read) when the entry names a block that holds no header of number m. */
+int ReadIndexedHeader(MessageBase *b, int32_t m, MessageIndexEntry *e, MessageHeader *h);
+
 /* Add a message: the base must be held (AcquireMessageBase).  Fills in
 ** MessageNumber, Active, HasReplies and TextBlocks of *h and advances
 ** b->Header, writing it before returning.  MSGBASE_TOO_LONG (nothing
@@ -150,9 +159,10 @@ int AppendMessage(MessageBase *b, MessageHeader *h, const std::vector<std::strin
 
 /* The text of the message whose header (at block) is h.  Reads TextBlocks
 ** x 150 bytes, fewer when the file ends first.  MSGBASE_OK, or
-** MSGBASE_FAILED when nothing could be read. */
+** MSGBASE_FAILED when nothing could be read.  *complete, when given, tells
+** whether the text ends with its 0x02 inside those blocks. */
 int ReadMessageText(MessageBase *b, int32_t block, const MessageHeader &h,
-                    std::vector<std::string> *lines);
+                    std::vector<std::string> *lines, bool *complete = nullptr);
 
 /* Message m as a reader sees it: index entry, header and text.  Returns
 ** MSGBASE_OK; MSGBASE_NOT_FOUND past the index; MSGBASE_FAILED when the

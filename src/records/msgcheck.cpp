@@ -23,28 +23,20 @@ static bool CopiesMatch(const MessageIndexEntry &e, const MessageHeader &h) {
 
 /* The text behind the header ends with 0x02 inside its blocks. */
 static bool TextComplete(MessageBase *b, int32_t block, const MessageHeader &h) {
-  size_t want = static_cast<size_t>(h.TextBlocks) * MSG_BLOCK_SIZE;
-  if (want == 0) return false;
-  std::string buf(want, '\0');
-  int64_t offset = (static_cast<int64_t>(block) + 1) * static_cast<int64_t>(MSG_BLOCK_SIZE);
-  long got = FileReadAt(&b->Dat, offset, &buf[0], want);
-  if (got <= 0) return false;
+  std::vector<std::string> lines;
   bool complete = false;
-  DecodeMessageText(reinterpret_cast<const uint8_t *>(buf.data()), static_cast<size_t>(got), &complete);
-  return complete;
+  return ReadMessageText(b, block, h, &lines, &complete) == MSGBASE_OK && complete;
 }
 
 int CheckMessageBase(MessageBase *b, std::string *problem) {
   const MessageBaseHeader &bh = b->Header;
   problem->clear();
-  if (bh.NextFreeBlock < 1 || bh.HighMessage < 0 || bh.LowMessage < 0 ||
-      (bh.LowMessage == 0 && bh.HighMessage != 0) ||
-      (bh.LowMessage > 0 && bh.LowMessage > static_cast<int64_t>(bh.HighMessage) + 1)) {
+  int64_t counted = CountedEntries(bh);
+  if (counted < 0) {
     *problem = Describe("base header: NextFreeBlock %ld, HighMessage %ld, LowMessage %ld",
                         bh.NextFreeBlock, bh.HighMessage, bh.LowMessage);
     return MSGBASE_CORRUPT;
   }
-  int64_t counted = bh.LowMessage == 0 ? 0 : static_cast<int64_t>(bh.HighMessage) - bh.LowMessage + 1;
   int64_t ndxLen = FileLength(&b->Ndx);
   if (ndxLen != counted * static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE)) {
     *problem = Describe("index holds %ld bytes, the base header counts %ld entries", static_cast<long>(ndxLen),
@@ -58,11 +50,12 @@ int CheckMessageBase(MessageBase *b, std::string *problem) {
     int32_t m = static_cast<int32_t>(bh.LowMessage + i);
     MessageIndexEntry e;
     MessageHeader h;
-    if (ReadIndexEntry(b, m, &e) != MSGBASE_OK) {
+    int found = ReadIndexedHeader(b, m, &e, &h);
+    if (found == MSGBASE_NOT_FOUND) {
       *problem = Describe("message %ld: index entry cannot be read", m);
       return MSGBASE_CORRUPT;
     }
-    if (ReadMessageHeader(b, e.HeaderBlock, &h) != MSGBASE_OK || h.MessageNumber != m) {
+    if (found != MSGBASE_OK) {
       *problem = Describe("message %ld: index names block %ld, which holds message %ld", m, e.HeaderBlock,
                           h.MessageNumber);
       return MSGBASE_CORRUPT;

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/text.h"
+
 using namespace UserOffset;
 
 /* Argon2id cost, fixed: every stored hash was made with these. */
@@ -31,10 +33,7 @@ static bool SodiumReady() {
 
 /* The password as it is hashed: ASCII letters upper-cased, at most 20. */
 static std::string Normalise(const std::string &clear) {
-  std::string s = clear.substr(0, PASSWORD_MAX_LENGTH);
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
+  return UpperText(clear.substr(0, PASSWORD_MAX_LENGTH));
 }
 
 /* The salt of a record: its 7 salt bytes and the fixed tail. */
@@ -95,14 +94,10 @@ int SetUserPassword(UserRecord *u, const std::string &clear) {
   return 0;
 }
 
-static unsigned AsciiUpper(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u;
-}
-
 bool ClearPasswordsEqual(const std::string &a, const std::string &b) {
   unsigned diff = a.size() == b.size() ? 0u : 1u;
-  for (size_t i = 0; i < a.size(); i++) diff |= AsciiUpper(a[i]) ^ AsciiUpper(i < b.size() ? b[i] : '\0');
+  for (size_t i = 0; i < a.size(); i++)
+    diff |= static_cast<unsigned>(AsciiUpper(a[i]) ^ AsciiUpper(i < b.size() ? b[i] : '\0'));
   return diff == 0;
 }
 
@@ -122,7 +117,4 @@ int CheckUserPassword(const UserRecord &u, const std::string &entry) {
   return sodium_memcmp(text, u.UserPassword.data() + 1, HASH_TEXT) == 0 ? 1 : 0;
 }
 
-int PasswordLengthForDisplay(const UserRecord &u) {
-  if (PasswordIsHashed(u)) return PASSWORD_DISPLAY_LENGTH;
-  return static_cast<int>(FieldText(u).size());
-}
+bool PasswordIsSet(const UserRecord &u) { return PasswordIsHashed(u) || !FieldText(u).empty(); }

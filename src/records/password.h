@@ -49,7 +49,8 @@ constexpr char HASHED_PASSWORD_MARK = '\x01';
 /* Most characters of a password that count. */
 constexpr size_t PASSWORD_MAX_LENGTH = 20;
 
-/* Stars shown for a hashed password: its length is not kept. */
+/* Stars shown for a password: the length of a hashed one is not kept, so
+** none is shown by its length. */
 constexpr int PASSWORD_DISPLAY_LENGTH = 8;
 
 /* Store clear (any case) hashed with a new salt.  An empty clear text
@@ -65,10 +66,10 @@ int CheckUserPassword(const UserRecord &u, const std::string &entry);
 ** the caller should rewrite with SetUserPassword after a good logon). */
 bool PasswordIsHashed(const UserRecord &u);
 
-/* The number of stars a status line shows for the password: the length of
-** a clear-text password, PASSWORD_DISPLAY_LENGTH for a hashed one, 0 for
-** none. */
-int PasswordLengthForDisplay(const UserRecord &u);
+/* True when the record holds a password, hashed or in clear text; false
+** for an empty field.  Wherever a password is shown it is only this: as
+** PASSWORD_DISPLAY_LENGTH stars, or "(set)". */
+bool PasswordIsSet(const UserRecord &u);
 
 /* Two clear-text passwords (of a door, a bulletin, the node, or a record
 ** another tool wrote) equal without regard to case, compared in a time

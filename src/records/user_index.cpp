@@ -4,8 +4,6 @@
 */
 #include "records/user_index.h"
 
-#include <cstdio>
-
 #include "platform/files.h"
 #include "records/bytes.h"
 #include "records/user_record.h"
@@ -31,20 +29,8 @@ bool UserIndexEntryValid(const UserIndexEntry &e) {
 
 /* ------------------------------------------------------------- names */
 
-static bool IsLetterOrDigit(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-std::string UserIndexSuffix(char first) {
-  unsigned char c = static_cast<unsigned char>(first);
-  if (IsLetterOrDigit(c)) return std::string(1, first);
-  char hex[4];
-  snprintf(hex, sizeof hex, "_%02X", c);
-  return hex;
-}
-
 std::string UserIndexFileName(const std::string &userFileBase, char first) {
-  return userFileBase + "." + UserIndexSuffix(first);
+  return userFileBase + "." + IndexFileSuffix(first);
 }
 
 /* ------------------------------------------------------------ lookup */
@@ -111,7 +97,7 @@ int AppendUserIndex(const std::string &userFileBase, const std::string &name, in
                FileShare::DenyNone, FILE_CREATE) != 0)
     return -1;
   int result = -1;
-  if (LockUserFileRegion(&f, USER_INDEX_LOCK_OFFSET) == 0) {
+  if (FileLockRegionWaiting(&f, USER_INDEX_LOCK_OFFSET, 1, USER_LOCK_WAIT_MS) == 0) {
     int64_t length = FileLength(&f);
     if (length >= 0) {
       int64_t at = length / static_cast<int64_t>(USER_INDEX_ENTRY_SIZE) *

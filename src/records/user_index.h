@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "records/user_record.h"
+
 struct DosFile;
 
 constexpr size_t USER_INDEX_ENTRY_SIZE = 30;
@@ -46,8 +48,9 @@ constexpr size_t Name = 0, RecordNumber = 26;
 }
 static_assert(UserIndexOffset::RecordNumber + 4 == USER_INDEX_ENTRY_SIZE, "entry is 30 bytes");
 
-/* The append lock: one byte far past any index file's end. */
-constexpr int64_t USER_INDEX_LOCK_OFFSET = INT64_C(0x4000000000001000);
+/* The append lock: one byte far past any index file's end, the byte the
+** user file's claim lock takes in its own file. */
+constexpr int64_t USER_INDEX_LOCK_OFFSET = USER_CLAIM_LOCK_OFFSET;
 
 struct UserIndexEntry {
   std::string Name;
@@ -60,11 +63,8 @@ void DecodeUserIndexEntry(const uint8_t in[USER_INDEX_ENTRY_SIZE], UserIndexEntr
 /* True when the entry's record number can name a record (0 ... 999999). */
 bool UserIndexEntryValid(const UserIndexEntry &e);
 
-/* The index file's extension for a first character: the character itself
-** for a letter or digit, "_" and two hex digits otherwise. */
-std::string UserIndexSuffix(char first);
-
-/* The index file of names beginning with first: base + "." + suffix. */
+/* The index file of names beginning with first: base + "." + suffix, the
+** suffix IndexFileSuffix (records/bytes.h). */
 std::string UserIndexFileName(const std::string &userFileBase, char first);
 
 /* Look name up in its index file.  Returns the record number of the first

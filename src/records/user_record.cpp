@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "records/bytes.h"
 
@@ -19,7 +18,7 @@ static void PutBytes(uint8_t *out, size_t off, const uint8_t *src, size_t n) {
 
 void EncodeUserRecord(const UserRecord &u, uint8_t *out) {
   memset(out, 0, USER_RECORD_SIZE);
-  PutText(out, FullName, 26, u.FullName);
+  PutText(out, FullName, UserWidth::FullName, u.FullName);
   PutRaw(out, UserPassword, 21, u.UserPassword, 0);
   PutInt16(out, SecurityLevel, u.SecurityLevel);
   PutInt16(out, ExpertMode, u.ExpertMode);
@@ -59,7 +58,7 @@ void EncodeUserRecord(const UserRecord &u, uint8_t *out) {
 }
 
 void DecodeUserRecord(const uint8_t *in, UserRecord *u) {
-  u->FullName = GetText(in, FullName, 26);
+  u->FullName = GetText(in, FullName, UserWidth::FullName);
   u->UserPassword = GetRaw(in, UserPassword, 21);
   u->SecurityLevel = GetInt16(in, SecurityLevel);
   u->ExpertMode = GetInt16(in, ExpertMode);
@@ -113,17 +112,6 @@ void PackFlags(const std::string &flags, ConferenceMap *map) {
 
 /* ----------------------------------------------------------- user file */
 
-int LockUserFileRegion(DosFile *f, int64_t offset) {
-  int64_t deadline = MonotonicMs() + USER_LOCK_WAIT_MS;
-  int64_t pause = 1;
-  for (;;) {
-    if (FileLockRegion(f, offset, 1) == 0) return 0;
-    if (!FileIsOpen(f) || MonotonicMs() >= deadline) return -1;
-    SleepMs(pause);
-    if (pause < 8) pause *= 2;
-  }
-}
-
 static int64_t RecordOffset(int32_t n) {
   return static_cast<int64_t>(n) * static_cast<int64_t>(USER_RECORD_SIZE);
 }
@@ -165,7 +153,7 @@ int WriteUser(DosFile *userFile, int32_t n, const UserRecord &u) {
 int32_t ClaimNewUserRecord(DosFile *userFile, const UserRecord &initial) {
   uint8_t buf[USER_RECORD_SIZE];
   EncodeUserRecord(initial, buf);
-  if (LockUserFileRegion(userFile, USER_CLAIM_LOCK_OFFSET) != 0) return -1;
+  if (FileLockRegionWaiting(userFile, USER_CLAIM_LOCK_OFFSET, 1, USER_LOCK_WAIT_MS) != 0) return -1;
   int64_t length = FileLength(userFile);
   int32_t n = -1;
   if (length >= 0) {

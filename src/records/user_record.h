@@ -91,6 +91,11 @@ constexpr size_t FullName = 0, UserPassword = 26, SecurityLevel = 47, ExpertMode
                  DownloadKTotal = 1147, FullScreenEditor = 1155, ClearBeforeMessage = 1156,
                  TimeBankMinutes = 1158, DownloadKToday = 1160, SpareTail = 1164;
 }
+/* Widths of the text fields other programs fill. */
+namespace UserWidth {
+constexpr size_t FullName = 26;
+}
+static_assert(UserOffset::FullName + UserWidth::FullName == UserOffset::UserPassword);
 static_assert(UserOffset::SpareTail + 6 == USER_RECORD_SIZE, "UserRecord is 1170 bytes");
 static_assert(UserOffset::PerConferenceBlock + 800 == UserOffset::ExpireDate, "block of 800");
 
@@ -148,6 +153,16 @@ void DecodeUserRecord(const uint8_t in[USER_RECORD_SIZE], UserRecord *u);
 void UnpackFlags(const ConferenceMap &map, std::string *flags);
 void PackFlags(const std::string &flags, ConferenceMap *map);
 
+/* Whether conference c is marked: 'X' in an expanded flag array, its bit
+** in a packed map.  A c outside them (negative, past a short array) is
+** not marked. */
+inline bool ConferenceFlagSet(const std::string &flags, int c) {
+  return c >= 0 && static_cast<size_t>(c) < flags.size() && flags[static_cast<size_t>(c)] == 'X';
+}
+inline bool ConferenceMapBitSet(const ConferenceMap &map, int c) {
+  return c >= 0 && c < CONFERENCE_COUNT && (map[static_cast<size_t>(c / 8)] & (1u << (c % 8))) != 0;
+}
+
 /* ----------------------------------------------------------- user file */
 
 struct DosFile;
@@ -161,13 +176,9 @@ constexpr int32_t USER_FILE_FULL = -2;
 ** clear of the sharing mark of files.h. */
 constexpr int64_t USER_CLAIM_LOCK_OFFSET = INT64_C(0x4000000000001000);
 
-/* How long a claim or an index append tries for its lock. */
+/* How long a claim or an index append tries for its one-byte lock
+** (FileLockRegionWaiting). */
 constexpr int USER_LOCK_WAIT_MS = 5000;
-
-/* Take the one-byte exclusive lock at offset of f, trying again every few
-** milliseconds for up to USER_LOCK_WAIT_MS.  0 when held, -1 when not;
-** release it with FileUnlockRegion(f, offset, 1). */
-int LockUserFileRegion(DosFile *f, int64_t offset);
 
 /* Number of whole records in the file (a torn last record is not one). */
 int32_t UserRecordCount(DosFile *userFile);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+#include <vector>
+
 namespace {
 
 std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
@@ -56,6 +60,36 @@ TEST(ConsoleKeys, EscapeAloneAndSequencesNotKnown) {
   EXPECT_EQ("", Decode("\x1b["));
   EXPECT_EQ("q", Decode("\x1b[" + std::string(40, '1') + "zq"));  // noise, dropped to its end
   EXPECT_EQ("", Decode("\x1b!"));           // Alt with a key the PC has no code for
+}
+
+TEST(ConsoleKeys, AltWithACharacterBeyondAsciiIsNoKey) {
+  // A UTF-8 terminal sends Alt-e-acute as ESC C3 A9: the PC has no code for
+  // it, and no byte of the character may come out as a key of its own.
+  EXPECT_EQ("x", Decode("\x1b\xC3\xA9x"));
+  EXPECT_EQ("x", Decode("\x1b\xE2\x95\x94x"));
+  EXPECT_EQ("x", Decode("\x1b\xF0\x9F\x98\x80x"));
+  EXPECT_EQ(Ext(SCAN_ALT_A), Decode("\x1b\xC3\xA9\x1b" "a"));
+  // A character cut short: what follows is decoded as usual.
+  EXPECT_EQ("\x82", Decode("\x1b\xC3\xC3\xA9"));
+  EXPECT_EQ("q", Decode("\x1b\xE2\x95q"));
+}
+
+// Alt with any byte above 7Fh is no key, also where the locale calls such
+// bytes letters (a single-byte locale, when the system has one).
+TEST(ConsoleKeys, AltWithAByteAbove7FhIsNoKeyInAnyLocale) {
+  std::string before = setlocale(LC_CTYPE, nullptr);
+  std::vector<std::string> locales = {before};
+  for (const char *name : {"en_US.ISO-8859-1", "de_DE.ISO-8859-1", "fr_FR.ISO-8859-1", "en_US", "de_DE"})
+    if (setlocale(LC_CTYPE, name)) {
+      locales.push_back(name);
+      break;
+    }
+  for (const std::string &locale : locales) {
+    setlocale(LC_CTYPE, locale.c_str());
+    for (int b = 0x80; b <= 0xFF; b++)
+      EXPECT_EQ("", Decode(std::string("\x1b") + static_cast<char>(b))) << locale << " " << std::hex << b;
+  }
+  setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(ConsoleKeys, ASequenceSplitAcrossReads) {

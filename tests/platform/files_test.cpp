@@ -86,6 +86,18 @@ TEST(DosNames, BackslashesDriveLettersAndCaseResolve) {
   for (const Case &c : cases) EXPECT_EQ(c.resolved, ResolveDosPath(c.written)) << c.written;
   EXPECT_TRUE(FileExists("txt\\MENU"));
   EXPECT_FALSE(FileExists("TXT"));  // a directory is not a file
+
+  // The path of an existing file on the disk, ready to open as named.
+  std::string real = "untouched";
+  ASSERT_TRUE(ResolveExistingFile("C:\\txt\\MENU", &real));
+  EXPECT_EQ("TXT/Menu", real);
+  DosFile f;
+  EXPECT_EQ(0, FileOpen(&f, real, FileAccess::Read, FileShare::DenyNone, FILE_AS_NAMED));
+  real = "untouched";
+  EXPECT_FALSE(ResolveExistingFile("TXT", &real));
+  EXPECT_FALSE(ResolveExistingFile("TXT\\NEWFILE", &real));
+  EXPECT_FALSE(ResolveExistingFile("", &real));
+  EXPECT_EQ("untouched", real);
 }
 
 TEST(FileTransfer, PositionedReadsAndWritesAndLength) {

@@ -132,12 +132,16 @@ TEST(Passwords, TwentyCharactersCount) {
   EXPECT_EQ(0, CheckUserPassword(u, twenty.substr(0, 19)));
 }
 
-TEST(Passwords, StarsForTheStatusLine) {
+// Whether a password is set, the one thing a status line or a listing
+// shows of it: clear text or hashed alike, nothing for an empty field.
+TEST(Passwords, SetOrNone) {
   UserRecord u = WithClearText("ABC");
-  EXPECT_EQ(3, PasswordLengthForDisplay(u));
+  EXPECT_TRUE(PasswordIsSet(u));
   ASSERT_EQ(0, SetUserPassword(&u, "ABC"));
-  EXPECT_EQ(PASSWORD_DISPLAY_LENGTH, PasswordLengthForDisplay(u));
+  EXPECT_TRUE(PasswordIsSet(u));
   ASSERT_EQ(0, SetUserPassword(&u, "A MUCH LONGER ONE"));
-  EXPECT_EQ(PASSWORD_DISPLAY_LENGTH, PasswordLengthForDisplay(u));
-  EXPECT_EQ(0, PasswordLengthForDisplay(UserRecord()));
+  EXPECT_TRUE(PasswordIsSet(u));
+  ASSERT_EQ(0, SetUserPassword(&u, ""));
+  EXPECT_FALSE(PasswordIsSet(u));
+  EXPECT_FALSE(PasswordIsSet(UserRecord()));
 }

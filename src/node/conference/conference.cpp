@@ -8,11 +8,14 @@
 */
 #include "conference/conference.h"
 
+#include <climits>
 #include <memory>
 #include <new>
 
 #include "display/activeconference.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "records/bytes.h"
 #include "records/conference_record.h"
 #include "records/msgbase.h"
 #include "session/state.h"
@@ -66,21 +69,16 @@ void MarkConferenceNewsShown() {
 
 /* ------------------------------------------------------- name search */
 
-static void UpperCaseAscii(std::string *s) {
-  for (char &c : *s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
-/* The Name field of a raw record, up to its NUL (at most its width). */
-static std::string RawRecordName(const uint8_t *record) {
-  size_t len = 0;
-  while (len < ConferenceOffset::NameWidth && record[ConferenceOffset::Name + len] != 0) len++;
-  return std::string(reinterpret_cast<const char *>(record + ConferenceOffset::Name), len);
+int64_t FindRecordByName(DosFile *f, size_t recordSize, size_t nameOffset, size_t nameWidth, uint8_t *buffer,
+                         size_t bufferRecords, const std::string &text) {
+  const std::string wanted = UpperText(text);
+  /* A short read ends the file; a torn last record is no record. */
+  return ForEachRecord(f, recordSize, buffer, bufferRecords, 0, [&](int64_t, const uint8_t *record) {
+    return UpperText(GetText(record, nameOffset, nameWidth)).find(wanted) == std::string::npos;
+  });
 }
 
 int FindConferenceByName(const std::string &text) {
-  std::string wanted = text;
-  UpperCaseAscii(&wanted);
   DosFile f;
   if (FileOpen(&f, SystemConfig.ConferenceDataPath, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
     return -1;
@@ -90,26 +88,10 @@ int FindConferenceByName(const std::string &text) {
     FileClose(&f);
     FatalError("Unable to Allocate Search Buffer");
   }
-  int found = -1;
-  int64_t offset = 0;
-  for (int base = 0; found < 0; base += NAME_SEARCH_RECORDS) {
-    long got = FileReadAt(&f, offset, buffer.get(), chunkBytes);
-    if (got <= 0) break;
-    size_t whole = static_cast<size_t>(got) / CONFERENCE_RECORD_SIZE;
-    for (size_t i = 0; i < whole; i++) {
-      std::string name = RawRecordName(buffer.get() + i * CONFERENCE_RECORD_SIZE);
-      UpperCaseAscii(&name);
-      if (name.find(wanted) != std::string::npos) {
-        found = base + static_cast<int>(i);
-        break;
-      }
-    }
-    /* A short read ends the file; a torn last record is no conference. */
-    if (static_cast<size_t>(got) < chunkBytes) break;
-    offset += static_cast<int64_t>(chunkBytes);
-  }
+  int64_t found = FindRecordByName(&f, CONFERENCE_RECORD_SIZE, ConferenceOffset::Name, ConferenceOffset::NameWidth,
+                                   buffer.get(), NAME_SEARCH_RECORDS, text);
   FileClose(&f);
-  return found;
+  return found > INT_MAX ? INT_MAX : static_cast<int>(found);
 }
 
 /* ------------------------------------------------------- entry lookup */

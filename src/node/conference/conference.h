@@ -20,7 +20,11 @@
 #ifndef TARN_NODE_CONFERENCE_CONFERENCE_H
 #define TARN_NODE_CONFERENCE_CONFERENCE_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/files.h"
 
 /* Highest conference number. */
 constexpr int MAX_CONFERENCE = 199;
@@ -40,6 +44,13 @@ void CloseConference();
 /* The first conference, in file order, whose name holds text (any case)
 ** as a substring; -1 when none does. */
 int FindConferenceByName(const std::string &text);
+
+/* The name search of conferences and doors: the 0-based number of the
+** first record of f, from its start, whose text field at nameOffset
+** (nameWidth bytes) holds text, both in upper case; -1 when none does.
+** Reads bufferRecords records at a time into the caller's buffer. */
+int64_t FindRecordByName(DosFile *f, size_t recordSize, size_t nameOffset, size_t nameWidth, uint8_t *buffer,
+                         size_t bufferRecords, const std::string &text);
 
 /* The 1-based position of the first entry of the current conference's
 ** EntryTable that equals text exactly (case-sensitive), or 0. */

@@ -7,11 +7,11 @@
 ** current conference changes only when every check has passed and the
 ** conference opened: a refused join leaves the caller where he was.
 */
-#include <cstdlib>
-
 #include "conference/conference.h"
 #include "display/displayfile.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "records/user_record.h"
 #include "session/callerlog.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -21,10 +21,8 @@
 /* Longest answer to the join question. */
 static const int JOIN_ANSWER_LENGTH = 40;
 
-/* A number too large to be a conference, for digits beyond any int. */
-static const int TOO_LARGE = 100000;
-
-static bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+/* A number too large to be a conference, for digits beyond it. */
+static const long TOO_LARGE = 100000;
 
 static bool IsSeparator(char c) { return c == ' ' || c == ';'; }
 
@@ -36,25 +34,6 @@ std::string JoinArgumentOf(const std::string &commandLine) {
   return commandLine.substr(start);
 }
 
-/* The decimal number at the start of text as the C library reads it
-** (blanks, a sign, digits); 0 without digits, TOO_LARGE past any
-** conference. */
-static int LeadingNumber(const std::string &text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') i++;
-  int sign = 1;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    if (text[i] == '-') sign = -1;
-    i++;
-  }
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++) {
-    value = value * 10 + (text[i] - '0');
-    if (value > TOO_LARGE) value = TOO_LARGE;
-  }
-  return static_cast<int>(sign * value);
-}
-
 int JoinTarget(const std::string &argument, int current, int *byName) {
   *byName = 0;
   if (argument == "+") return current + 1;
@@ -63,7 +42,8 @@ int JoinTarget(const std::string &argument, int current, int *byName) {
     *byName = 1;
     return FindConferenceByName(argument);
   }
-  return LeadingNumber(argument);
+  long n = LeadingNumber(argument);
+  return static_cast<int>(n > TOO_LARGE ? TOO_LARGE : n < -TOO_LARGE ? -TOO_LARGE : n);
 }
 
 /* A refusal: after a line end, in red, with two line ends behind it. */
@@ -71,16 +51,6 @@ static void Refuse(const char *text) {
   PrintNewlines(1);
   SetColor(COLOR_RED);
   Print(2, text);
-}
-
-static bool Registered(int n) {
-  const std::string &flags = SessionState.RegisteredFlags;
-  return n >= 0 && static_cast<size_t>(n) < flags.size() && flags[static_cast<size_t>(n)] == 'X';
-}
-
-static bool NewsShown(int n) {
-  const std::string &flags = SessionState.NewsShownFlags;
-  return static_cast<size_t>(n) < flags.size() && flags[static_cast<size_t>(n)] == 'X';
 }
 
 /* The target asked for at the question; false when the caller pressed
@@ -120,7 +90,7 @@ void JoinConference(int mainBoard) {
     Refuse("Invalid Conference Number!");
     return;
   }
-  if (!Registered(target)) {
+  if (!ConferenceFlagSet(s.RegisteredFlags, target)) {
     Refuse("You do not have access to that Conference!");
     return;
   }
@@ -140,7 +110,7 @@ void JoinConference(int mainBoard) {
   Print(2, joined + ".");
 
   const std::string &news = s.CurrentConferenceRecord.NewsFile;
-  if (target != 0 && !NewsShown(target) && !news.empty() && FileExists(news)) {
+  if (target != 0 && !ConferenceFlagSet(s.NewsShownFlags, target) && !news.empty() && FileExists(news)) {
     DisplayFile(news);
     PrintNewlines(1);
     MarkConferenceNewsShown();

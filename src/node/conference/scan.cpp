@@ -5,6 +5,7 @@
 #include "conference/scan.h"
 
 #include "conference/conference.h"
+#include "records/user_record.h"
 #include "session/state.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
@@ -14,8 +15,6 @@ const char *const FLAG_RULER = "              (012345678901234567890123456789012
 /* What the flag rows are shown in, after the label (14 blanks and the
 ** brackets, like the ruler). */
 static const char ROW_INDENT[] = "              ";
-
-static bool AnsiCaller() { return SessionState.TerminalType != 0; }
 
 std::string FlagRowLabel(int row) {
   static const char *const LABELS[FLAG_ROWS] = {"Confs 000-049", "Confs 050-099", "Confs 100-149", "Confs 150-199"};
@@ -97,14 +96,10 @@ void EditScanGrid() {
 
 /* ------------------------------------------------------ the yes/no walk */
 
-static bool Marked(const std::string &flags, int c) {
-  return static_cast<size_t>(c) < flags.size() && flags[static_cast<size_t>(c)] == 'X';
-}
-
 /* Offer conference c (open already): 1 when the caller quit the walk. */
 static int OfferConference(int c) {
   SessionValues &s = SessionState;
-  bool marked = Marked(s.ScanFlags, c);
+  bool marked = ConferenceFlagSet(s.ScanFlags, c);
   SetColor(COLOR_YELLOW);
   Print(0, "Scan ");
   SetColor(COLOR_RED);
@@ -128,7 +123,7 @@ void AskScanConferences() {
   PrintNewlines(1);
   int previous = s.CurrentConference;
   for (int c = 0; c <= MAX_CONFERENCE; c++) {
-    if (!Marked(s.RegisteredFlags, c)) continue;
+    if (!ConferenceFlagSet(s.RegisteredFlags, c)) continue;
     if (OpenConference(c) != 0) break; /* the rest of the file is missing */
     count++;
     if (OfferConference(c)) break;

@@ -141,7 +141,8 @@ int DisplayFile(const std::string &name) {
     ShowResult result;
     {
       DisplayReader reader;
-      if (FileOpen(&reader.file, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) {
+      /* The path is the disk's own already: no second case lookup. */
+      if (FileOpen(&reader.file, path, FileAccess::Read, FileShare::DenyNone, FILE_AS_NAMED) != 0) {
         ResetDisplayFlags();
         return 0;
       }

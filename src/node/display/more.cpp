@@ -3,9 +3,9 @@
 */
 #include "display/more.h"
 
-#include <cctype>
 #include <string>
 
+#include "platform/text.h"
 #include "session/state.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -45,7 +45,7 @@ int MorePrompt() {
   if (PageHasRoom()) return 0;
   SetColor(COLOR_YELLOW);
   Print(0, MorePromptText());
-  int key = toupper(GetKey());
+  char key = AsciiUpper(static_cast<char>(GetKey()));
   EndPrompt();
   if (key == 'N' && SessionState.BreakAllowed) return 1;
   if (key == 'C') {

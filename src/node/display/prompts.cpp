@@ -9,6 +9,7 @@
 
 #include "display/activeconference.h"
 #include "display/displayfile.h"
+#include "platform/text.h"
 #include "session/state.h"
 #include "session/timelimits.h"
 #include "startup/config.h"
@@ -36,11 +37,6 @@ static int ShowMenus() {
   return 0;
 }
 
-static std::string UpperCase(std::string text) {
-  for (char &c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void CommandPrompt() {
   for (;;) {
     if (!SessionState.User.ExpertMode) ShowMenus();
@@ -56,7 +52,7 @@ void CommandPrompt() {
     if (SessionState.WordCount != 0) break;
   }
   SessionState.CommandLine = SessionState.InputBuffer;
-  SessionState.InputBuffer = UpperCase(SessionState.InputBuffer);
+  SessionState.InputBuffer = UpperText(SessionState.InputBuffer);
 }
 
 int HelpPrompt() {

@@ -61,9 +61,7 @@ static std::string DlFsPerUlF() { return Number(SessionState.DownloadFileRatio);
 static std::string UserName() { return SessionState.UserName; }
 static std::string UserNameMixed() { return MixedCase(SessionState.UserName); }
 static std::string Password() {
-  return Caller().UserPassword.empty() || Caller().UserPassword[0] == '\0'
-             ? std::string()
-             : std::string(PASSWORD_DISPLAY_LENGTH, '*');
+  return PasswordIsSet(Caller()) ? std::string(PASSWORD_DISPLAY_LENGTH, '*') : std::string();
 }
 static std::string CityState() { return Caller().CityState; }
 static std::string BbsVersion() { return std::string("Tarnwick v") + TARN_VERSION; }

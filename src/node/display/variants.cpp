@@ -6,13 +6,6 @@
 #include "platform/files.h"
 #include "session/state.h"
 
-/* The path of name on the disk when it is an existing regular file. */
-static bool Found(const std::string &name, std::string *path) {
-  if (!FileExists(name)) return false;
-  *path = ResolveDosPath(name);
-  return true;
-}
-
 std::string ResolveDisplayFile(const std::string &base) {
   /* An unset file name (a conference without a menu) names no file; it
   ** must not find "G" or ".20" in the node's own directory. */
@@ -21,10 +14,10 @@ std::string ResolveDisplayFile(const std::string &base) {
   std::string level = std::to_string(SessionState.User.SecurityLevel);
   std::string path;
   if (!SessionState.NoSecurityVariant) {
-    if (graphics && Found(base + "G." + level, &path)) return path;
-    if (Found(base + "." + level, &path)) return path;
+    if (graphics && ResolveExistingFile(base + "G." + level, &path)) return path;
+    if (ResolveExistingFile(base + "." + level, &path)) return path;
   }
-  if (graphics && Found(base + "G", &path)) return path;
-  if (Found(base, &path)) return path;
+  if (graphics && ResolveExistingFile(base + "G", &path)) return path;
+  if (ResolveExistingFile(base, &path)) return path;
   return std::string();
 }

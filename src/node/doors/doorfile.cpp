@@ -13,6 +13,7 @@
 #include "records/door_info.h"
 #include "session/callerlog.h"
 #include "session/logoff.h"
+#include "session/logon.h"
 #include "session/state.h"
 #include "session/timelimits.h"
 #include "startup/config.h"
@@ -135,11 +136,10 @@ static int ReadDoorFile(DoorInfo *d) {
 }
 
 /* The caller's record in the user file is still the caller's: it can be
-** read and holds the same name. */
-static bool SameCallerRecord(int32_t n, const std::string &name) {
-  UserRecord u;
-  if (n < 0 || ReadUser(n, &u) != 0) return false;
-  return name.empty() || u.FullName == name;
+** read (into *u) and holds the same name. */
+static bool SameCallerRecord(int32_t n, const std::string &name, UserRecord *u) {
+  if (n < 0 || ReadUser(n, u) != 0) return false;
+  return name.empty() || u->FullName == name;
 }
 
 void TakeBackDoorInfoFile() {
@@ -155,7 +155,8 @@ void TakeBackDoorInfoFile() {
   /* The record was saved before the program started, so reading it again
   ** loses nothing of the call and takes what the program changed (a new
   ** security level). */
-  if (SameCallerRecord(s.RecordNumber, s.User.FullName)) LoadUser();
+  UserRecord u;
+  if (SameCallerRecord(s.RecordNumber, s.User.FullName, &u)) TakeUserRecord(u);
   DrawStatusLines();
 }
 
@@ -219,10 +220,7 @@ static void TakeLineBack() {
 static void ResumeCall() {
   SessionValues &s = SessionState;
   s.ConnectText = s.LocalLogon ? std::string("Local") : std::to_string(s.ConnectBps);
-  s.UserName = s.User.FullName;
-  s.UserNameMixed = MixedCase(s.UserName);
-  size_t blank = s.UserNameMixed.find(' ');
-  s.FirstNameMixed = blank == std::string::npos ? s.UserNameMixed : s.UserNameMixed.substr(0, blank);
+  TakeName(s.User.FullName);
   s.NewsShownFlags.assign(200, ' ');
 
   ReadNodeRecord(OwnNodeIndex());
@@ -233,9 +231,8 @@ static void ResumeCall() {
     CloseOutCall();
     EndCall(END_FORCED_OFF);
   }
-  SetIdleStatus();
   s.NodeBuffer.UserName = s.UserName;
-  WriteNodeRecord(OwnNodeIndex(), false);
+  WriteOwnStatus(IdleStatus());
 
   TakeLineBack();
   DrawStatusLines();
@@ -258,7 +255,9 @@ int RestoreFromDoorInfoFile() {
   LogCaller(0, "Returned from Door");
   ApplyRestorePart(d);
   int32_t n = SessionState.RecordNumber;
-  if (!SameCallerRecord(n, read == 1 ? CallerNameIn(d) : std::string()) || LoadUser() != 0) RecordLost(n);
+  UserRecord u;
+  if (!SameCallerRecord(n, read == 1 ? CallerNameIn(d) : std::string(), &u)) RecordLost(n);
+  TakeUserRecord(u);
   ResumeCall();
   return 0;
 }

@@ -38,8 +38,11 @@ void OpenDoor(int32_t number, bool skipChecks);
 ** from its start. */
 int32_t FindDoorByName(DosFile *doorFile, const std::string &text);
 
-/* The dispatcher's hooks (session/commands_pending.h: CommandDoors,
-** CommandDoorByName) and the logon's (session/logon_pending.h:
-** RunLogonDoor) are defined with these in doors.cpp. */
+/* The door of the caller's level at logon (SessionState.LogonDoorNumber):
+** opened as OpenDoor does with skipChecks. */
+void RunLogonDoor(int door);
+
+/* The dispatcher's commands CommandDoors and CommandDoorByName
+** (session/commands.h) are defined with these in doors.cpp. */
 
 #endif

@@ -5,19 +5,16 @@
 
 #include <string>
 
-#include "doors/doorfile.h"
 #include "doors/external.h"
 #include "doors/relay.h"
-#include "platform/files.h"
 #include "session/callerlog.h"
-#include "session/commands_pending.h"
+#include "session/commands.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
-#include "users/userfile.h"
 
 /* -------------------------------------------------------- remote DOS */
 
@@ -27,19 +24,8 @@ void RemoteDos() {
   Print(0, "Loading Remote DOS ...");
   SetColor(COLOR_WHITE);
   LogCaller(0, "Remote DOS Entered");
-  if (WriteDoorInfoFile() != 0) {
-    ReportNotStarted(DOOR_FILE_NAME);
-    return;
-  }
-  if (WriteRunDoorBatch(SystemConfig.RemoteDosCommand + "\n") != 0) {
-    FileDelete(DOOR_FILE_NAME);
-    ReportNotStarted(RUN_DOOR_FILE_NAME);
-    return;
-  }
-  SaveUser();
-  MarkNodeAway('h', "");
-  RunDoorBatch(SystemConfig.ShellToRemoteDos);
-  ReturnFromExternal();
+  if (PrepareExternal(SystemConfig.RemoteDosCommand + "\n") != 0) return;
+  RunExternal('h', "", SystemConfig.ShellToRemoteDos);
 }
 
 /* ------------------------------------------------------- DOS command */

@@ -25,7 +25,7 @@ void RemoteDos();
 /* Command 2: one command, from the command line ("2 DIR") or asked for. */
 void ExecuteDosCommand();
 
-/* The dispatcher's hooks CommandDos and CommandRemoteDos
-** (session/commands_pending.h) are defined in dosshell.cpp. */
+/* The dispatcher's commands CommandDos and CommandRemoteDos
+** (session/commands.h) are defined in dosshell.cpp. */
 
 #endif

@@ -17,10 +17,13 @@
 #include "terminal/console.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
+#include "users/userfile.h"
 
 const char *const RUN_DOOR_FILE_NAME = "RUNDOOR.BAT";
 
-int WriteRunDoorBatch(const std::string &text) {
+/* Write RUNDOOR.BAT in text mode.  0, or -1 when it cannot be created or
+** written (nothing is left then). */
+static int WriteRunDoorBatch(const std::string &text) {
   std::string dos;
   for (char c : text) {
     if (c == '\n') dos += '\r';
@@ -36,16 +39,16 @@ int WriteRunDoorBatch(const std::string &text) {
   return -1;
 }
 
-void MarkNodeAway(uint8_t status, const std::string &doorName) {
+/* The own node record while the caller is away. */
+static void MarkNodeAway(uint8_t status, const std::string &doorName) {
   SessionValues &s = SessionState;
-  ReadNodeRecord(OwnNodeIndex());
   NodeRecord &n = s.NodeBuffer;
   n.Status = status;
   n.PageBell = static_cast<uint8_t>(s.PageBell ? 1 : 0);
   n.BeepsOn = static_cast<uint8_t>(s.BeepsOn ? 1 : 0);
   n.UserName = s.UserName;
   if (!doorName.empty()) n.DoorName = doorName;
-  WriteNodeRecord(OwnNodeIndex(), true);
+  WriteOwnNodeRecordKeepingRequests();
 }
 
 bool CallSurvivesExit() {
@@ -78,7 +81,8 @@ static void RunInShell() {
   TakeBackDoorInfoFile();
 }
 
-void RunDoorBatch(int shellMode) {
+/* Shell mode, or exit mode with exit code 2 (no return). */
+static void RunDoorBatch(int shellMode) {
   if (shellMode || !CallSurvivesExit()) {
     RunInShell();
     return;
@@ -87,15 +91,31 @@ void RunDoorBatch(int shellMode) {
   ExitNode(EXIT_RUN_DOOR);
 }
 
-void ReportNotStarted(const std::string &file) {
+/* A program whose file could not be written is not started. */
+static void ReportNotStarted(const std::string &file) {
   PrintNewlines(1);
   SetColor(COLOR_RED);
   Print(2, "Sorry, the Program cannot be Started!");
   LogCaller(0, "Not Started: Cannot Write " + file);
 }
 
-void ReturnFromExternal() {
+int PrepareExternal(const std::string &batch) {
+  if (WriteDoorInfoFile() != 0) {
+    ReportNotStarted(DOOR_FILE_NAME);
+    return -1;
+  }
+  if (WriteRunDoorBatch(batch) != 0) {
+    FileDelete(DOOR_FILE_NAME);
+    ReportNotStarted(RUN_DOOR_FILE_NAME);
+    return -1;
+  }
+  return 0;
+}
+
+void RunExternal(uint8_t status, const std::string &doorName, int shellMode) {
+  SaveUser();
+  MarkNodeAway(status, doorName);
+  RunDoorBatch(shellMode);
   LogCaller(0, "Returned from Door");
-  SetIdleStatus();
-  WriteNodeRecord(OwnNodeIndex(), false);
+  WriteOwnStatus(IdleStatus());
 }

@@ -32,31 +32,24 @@ extern const char *const RUN_DOOR_FILE_NAME; /* "RUNDOOR.BAT" */
 /* The local screen is kept in this save slot while a program runs. */
 constexpr int EXTERNAL_SCREEN_SLOT = 3;
 
-/* Write RUNDOOR.BAT in text mode: each "\n" of text becomes CR LF.
-** 0, or -1 when it cannot be created or written (nothing is left then). */
-int WriteRunDoorBatch(const std::string &text);
-
-/* The own node record while the caller is away: status ('g' door, 'h'
-** remote DOS), the page bell and beeps, the caller's name and, for a door,
-** its name; written whole, with other nodes' requests read back first so
-** that none is lost. */
-void MarkNodeAway(uint8_t status, const std::string &doorName);
-
 /* True when the caller's line outlives the node program (exit mode can
 ** keep the call). */
 bool CallSurvivesExit();
 
-/* Run RUNDOOR.BAT: in shell mode (shellMode set, or a line that cannot
-** outlive the program) and return when it has ended; otherwise leave the
-** program with exit code 2 (no return). */
-void RunDoorBatch(int shellMode);
+/* The first half of starting a door or remote DOS: TARN.SYS for the call
+** as it stands, then RUNDOOR.BAT with batch (in text mode: each "\n"
+** becomes CR LF).  0, or -1 when either cannot be written: the caller is
+** told "Sorry, the Program cannot be Started!", the log says which file,
+** and neither file is left behind. */
+int PrepareExternal(const std::string &batch);
 
-/* A program whose file (TARN.SYS or RUNDOOR.BAT) could not be written
-** is not started: the caller is told, the log says which file. */
-void ReportNotStarted(const std::string &file);
-
-/* Back from the program: "Returned from Door" in the caller log, the idle
-** status, the own record written (partial). */
-void ReturnFromExternal();
+/* The second half: the caller's record saved; the own node record marked
+** away (status 'g' door or 'h' remote DOS, the page bell and beeps, the
+** caller's name and, for a door, its name; written whole, other nodes'
+** requests kept); RUNDOOR.BAT run in shell mode (shellMode set, or a line
+** that cannot outlive the program), or the program left with exit code 2
+** (no return).  Back from shell mode: "Returned from Door" in the caller
+** log and the idle status written. */
+void RunExternal(uint8_t status, const std::string &doorName, int shellMode);
 
 #endif

@@ -14,7 +14,6 @@
 
 #include "display/more.h"
 #include "info/infotext.h"
-#include "platform/clock.h"
 #include "records/bytes.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -26,8 +25,7 @@
 static const int64_t ENTRY_SIZE = BBSLIST_RECORD_SIZE;
 
 /* How long a change waits for another node's change to finish. */
-static const int LOCK_TRIES = 100;
-static const int64_t LOCK_RETRY_MS = 50;
+static const int64_t LOCK_WAIT_MS = 5000;
 
 /* Input limits of the fields. */
 static const int NAME_LENGTH = 40, PHONE_LENGTH = 13, SOFTWARE_LENGTH = 10, BPS_LENGTH = 10;
@@ -40,15 +38,11 @@ static const char *const NO_SUCH_BBS = "BBS does not exist in BBS Listing!";
 
 /* ---------------------------------------------------------- the file */
 
-long BbsEntryCount(DosFile *f) {
-  int64_t length = FileLength(f);
-  return length < 0 ? 0 : static_cast<long>(length / ENTRY_SIZE);
-}
+long BbsEntryCount(DosFile *f) { return static_cast<long>(WholeRecords(f, BBSLIST_RECORD_SIZE)); }
 
 int ReadBbsEntry(DosFile *f, long n, BbsListRecord *r) {
-  if (n < 0) return -1;
   uint8_t raw[BBSLIST_RECORD_SIZE];
-  if (FileReadAt(f, n * ENTRY_SIZE, raw, sizeof raw) != static_cast<long>(sizeof raw)) return -1;
+  if (ReadRecordAt(f, n, raw, sizeof raw) != 0) return -1;
   DecodeBbsListRecord(raw, r);
   return 0;
 }
@@ -66,29 +60,20 @@ static std::unique_ptr<uint8_t[]> ReadBuffer() {
   return buffer;
 }
 
-/* Call visit(n, entry bytes) for each whole entry from the start, a chunk
-** at a time, until it returns false. */
+/* Call visit(entry bytes) for each whole entry from the start, a chunk at
+** a time, until it returns false; the number of the entry it stopped at,
+** or -1. */
 template <typename Visit>
-static void ForEachEntry(DosFile *f, uint8_t *buffer, Visit visit) {
-  long n = 0;
-  for (;;) {
-    long got = FileReadAt(f, n * ENTRY_SIZE, buffer, static_cast<size_t>(BBS_LIST_CHUNK_ENTRIES * ENTRY_SIZE));
-    long whole = got > 0 ? got / static_cast<long>(ENTRY_SIZE) : 0;
-    for (long i = 0; i < whole; i++, n++)
-      if (!visit(n, buffer + i * ENTRY_SIZE)) return;
-    if (whole < BBS_LIST_CHUNK_ENTRIES) return;
-  }
+static long ForEachEntry(DosFile *f, uint8_t *buffer, Visit visit) {
+  return static_cast<long>(ForEachRecord(f, BBSLIST_RECORD_SIZE, buffer, BBS_LIST_CHUNK_ENTRIES, 0,
+                                         [&](int64_t, const uint8_t *raw) { return visit(raw); }));
 }
 
 long FindBbsByPhone(DosFile *f, const std::string &phone) {
   std::unique_ptr<uint8_t[]> buffer = ReadBuffer();
-  long found = -1;
-  ForEachEntry(f, buffer.get(), [&](long n, const uint8_t *raw) {
-    if (GetText(raw, BbsListOffset::Phone, BbsListWidth::Phone) != phone) return true;
-    found = n;
-    return false;
+  return ForEachEntry(f, buffer.get(), [&](const uint8_t *raw) {
+    return GetText(raw, BbsListOffset::Phone, BbsListWidth::Phone) != phone;
   });
-  return found;
 }
 
 int AppendBbsEntry(DosFile *f, const BbsListRecord &r) { return WriteBbsEntry(f, BbsEntryCount(f), r); }
@@ -110,10 +95,7 @@ struct EditLock {
   DosFile *file;
   bool held = false;
   explicit EditLock(DosFile *f) : file(f) {
-    for (int i = 0; i < LOCK_TRIES && !held; i++) {
-      held = FileLockRegion(file, BBSLIST_EDIT_LOCK_OFFSET, 1) == 0;
-      if (!held) SleepMs(LOCK_RETRY_MS);
-    }
+    held = FileLockRegionWaiting(file, BBSLIST_EDIT_LOCK_OFFSET, 1, LOCK_WAIT_MS) == 0;
   }
   ~EditLock() {
     if (held) FileUnlockRegion(file, BBSLIST_EDIT_LOCK_OFFSET, 1);
@@ -251,18 +233,18 @@ static void ModifyBbs(DosFile *f) {
 
 /* -------------------------------------------------------------- List */
 
-static std::string Padded(const std::string &text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
+/* The columns are as wide as their fields, so padding never cuts. */
+static_assert(PHONE_COLUMN >= BbsListWidth::Phone && SOFTWARE_COLUMN >= BbsListWidth::Software &&
+              BPS_COLUMN >= BbsListWidth::MaxBps);
 
 /* One entry's line: 1 when the caller stopped the listing. */
 static int ListEntry(const BbsListRecord &r) {
   SetColor(COLOR_RED);
-  PrintAsIs(0, Padded(r.Phone, PHONE_COLUMN));
+  PrintAsIs(0, PaddedTo(r.Phone, PHONE_COLUMN));
   SetColor(COLOR_YELLOW);
-  PrintAsIs(0, Padded(r.Software, SOFTWARE_COLUMN));
+  PrintAsIs(0, PaddedTo(r.Software, SOFTWARE_COLUMN));
   SetColor(COLOR_GREEN);
-  PrintAsIs(0, Padded(r.MaxBps, BPS_COLUMN));
+  PrintAsIs(0, PaddedTo(r.MaxBps, BPS_COLUMN));
   SetColor(COLOR_MAGENTA);
   PrintAsIs(1, r.Name);
   SessionState.LineCount++;
@@ -275,7 +257,7 @@ static void ListBbs(DosFile *f) {
   Print(1, "------------- ---------- ---------- ----------------------------------------");
   std::unique_ptr<uint8_t[]> buffer = ReadBuffer();
   SessionState.LineCount = 2;
-  ForEachEntry(f, buffer.get(), [](long, const uint8_t *raw) {
+  ForEachEntry(f, buffer.get(), [](const uint8_t *raw) {
     BbsListRecord r;
     DecodeBbsListRecord(raw, &r);
     return ListEntry(r) == 0;

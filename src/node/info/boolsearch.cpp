@@ -6,6 +6,8 @@
 */
 #include "info/boolsearch.h"
 
+#include <algorithm>
+
 /* Nesting levels of groups: 0 (outside any group) to MAX_LEVEL. */
 static const int MAX_LEVEL = 3;
 
@@ -33,6 +35,13 @@ static std::vector<std::string> TermsOf(const std::string &expression) {
   return terms;
 }
 
+SearchExpression ParseExpression(const std::string &expression) {
+  SearchExpression e;
+  e.text = expression;
+  e.terms = TermsOf(expression);
+  return e;
+}
+
 int CountTerms(const std::string &expression) { return static_cast<int>(TermsOf(expression).size()); }
 
 static char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -57,8 +66,8 @@ static bool TermOccurs(int mode, const std::string &term, const std::string &tex
   return text.find(term) != std::string::npos;
 }
 
-void MatchTerms(int mode, TermState *state, const std::string &expression, const std::string &text) {
-  std::vector<std::string> terms = TermsOf(expression);
+void MatchParsedTerms(int mode, TermState *state, const SearchExpression &expression, const std::string &text) {
+  const std::vector<std::string> &terms = expression.terms;
   if (!state->present) {
     if (terms.empty()) return;
     state->found.assign(terms.size(), 0);
@@ -69,6 +78,10 @@ void MatchTerms(int mode, TermState *state, const std::string &expression, const
   if (state->found.size() < terms.size()) state->found.resize(terms.size(), 0);
   for (size_t k = 0; k < terms.size(); k++)
     if (!state->found[k] && TermOccurs(mode, terms[k], text)) state->found[k] = 1;
+}
+
+void MatchTerms(int mode, TermState *state, const std::string &expression, const std::string &text) {
+  MatchParsedTerms(mode, state, ParseExpression(expression), text);
 }
 
 /* ------------------------------------------------------- evaluation */
@@ -128,13 +141,13 @@ static void CloseGroup(Evaluation *e) {
   e->groupWaiting = true;
 }
 
-int EvaluateExpression(const std::string &expression, TermState *state) {
+int EvaluateTerms(const SearchExpression &expression, TermState *state) {
   int result = 0;
-  if (CountTerms(expression) > 0) {
+  if (!expression.terms.empty()) {
     Evaluation e;
     e.state = state;
     bool inTerm = false;
-    for (char c : expression) {
+    for (char c : expression.text) {
       if (!IsOperator(c)) {
         inTerm = true;
         continue;
@@ -155,6 +168,12 @@ int EvaluateExpression(const std::string &expression, TermState *state) {
     Apply(&e);
     result = e.value[0];
   }
+  std::fill(state->found.begin(), state->found.end(), 0);
+  return result;
+}
+
+int EvaluateExpression(const std::string &expression, TermState *state) {
+  int result = EvaluateTerms(ParseExpression(expression), state);
   state->present = false;
   state->found.clear();
   return result;

@@ -7,7 +7,9 @@
 ** message).  MatchTerms is fed every line of the unit and records, per
 ** term, whether the term has occurred anywhere in them; EvaluateExpression
 ** then combines those yes/no values by the operators and releases the
-** state.
+** state.  A search over many units parses its expression once
+** (ParseExpression) and feeds the parsed form to MatchParsedTerms and
+** EvaluateTerms, which keeps the state and only clears its found marks.
 **
 ** Invariants:
 **   1. The operator characters are | & ( ); every maximal non-empty run of
@@ -49,6 +51,16 @@ struct TermState {
   std::vector<uint8_t> found;
 };
 
+/* An expression parsed once for a whole search: its text, which the
+** evaluation walks, and its terms from the left, without their outer
+** blanks. */
+struct SearchExpression {
+  std::string text;
+  std::vector<std::string> terms;
+};
+
+SearchExpression ParseExpression(const std::string &expression);
+
 /* The number of terms of an expression. */
 int CountTerms(const std::string &expression);
 
@@ -60,5 +72,11 @@ void MatchTerms(int mode, TermState *state, const std::string &expression, const
 /* 1 when the expression holds for the unit, else 0; the state is released
 ** (absent again) for the next unit. */
 int EvaluateExpression(const std::string &expression, TermState *state);
+
+/* The same two steps over a parsed expression.  EvaluateTerms keeps the
+** state for the next unit, its found marks cleared (the same result as a
+** state made anew). */
+void MatchParsedTerms(int mode, TermState *state, const SearchExpression &expression, const std::string &text);
+int EvaluateTerms(const SearchExpression &expression, TermState *state);
 
 #endif

@@ -14,31 +14,25 @@
 #include "display/displayfile.h"
 #include "info/infotext.h"
 #include "platform/files.h"
+#include "records/bulletin_record.h"
 #include "session/callerlog.h"
 #include "session/logon.h"
 #include "session/state.h"
 #include "startup/fatal.h"
-#include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
-#include "terminal/serial.h"
 
 /* Longest answer to the bulletin question. */
 static const int BULLETIN_ANSWER_LENGTH = 60;
 
 long BulletinCount(const std::string &dataFile) {
-  if (dataFile.empty() || !FileExists(dataFile)) return 0;
   DosFile f;
-  if (FileOpen(&f, dataFile, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) return 0;
-  int64_t length = FileLength(&f);
+  if (dataFile.empty() || FileOpen(&f, dataFile, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
+    return 0;
+  long count = static_cast<long>(WholeRecords(&f, BULLETIN_RECORD_SIZE));
   FileClose(&f);
-  return length < 0 ? 0 : static_cast<long>(length / static_cast<int64_t>(BULLETIN_RECORD_SIZE));
+  return count;
 }
-
-/* ------------------------------------------------------- password */
-
-/* One try, asked and answered as the caller's own password. */
-int AskBulletinPassword(const std::string &password) { return AskClearPassword(password); }
 
 /* -------------------------------------------------------- bulletins */
 
@@ -50,9 +44,9 @@ static int ReadBulletin(const std::string &dataFile, long n, BulletinRecord *r) 
   if (FileOpen(&f, dataFile, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
     FatalError("Cannot Open Bulletin Data File");
   uint8_t raw[BULLETIN_RECORD_SIZE];
-  long got = FileReadAt(&f, static_cast<int64_t>(n - 1) * static_cast<int64_t>(BULLETIN_RECORD_SIZE), raw, sizeof raw);
+  int got = ReadRecordAt(&f, n - 1, raw, sizeof raw);
   FileClose(&f);
-  if (got != static_cast<long>(sizeof raw)) return 1;
+  if (got != 0) return 1;
   DecodeBulletinRecord(raw, r);
   return 0;
 }
@@ -72,7 +66,7 @@ static void ShowBulletin(const std::string &dataFile, long n) {
   }
   std::string number = std::to_string(n);
   bool allowed = SessionState.User.SecurityLevel >= r.BulletinSecurity &&
-                 (r.BulletinPassword.empty() || AskBulletinPassword(r.BulletinPassword) == 1);
+                 (r.BulletinPassword.empty() || AskClearPassword(r.BulletinPassword) == 1);
   r.BulletinPassword.assign(r.BulletinPassword.size(), ' ');
   if (!allowed) {
     std::string denial = "Insufficient Security to View Bulletin # " + number + "!";

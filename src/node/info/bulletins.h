@@ -22,17 +22,11 @@
 
 #include <string>
 
-#include "records/bulletin_record.h"
-
 /* The bulletins command. */
 void ViewBulletins();
 
 /* The number of whole bulletin records in the data file; 0 when it does
 ** not exist. */
 long BulletinCount(const std::string &dataFile);
-
-/* Ask for a bulletin's password once: 1 when the caller gave it (any
-** case), 0 after "Wrong Password!". */
-int AskBulletinPassword(const std::string &password);
 
 #endif

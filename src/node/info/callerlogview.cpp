@@ -130,10 +130,7 @@ static int StopAfterLine(bool *moreStopped) {
   return 0;
 }
 
-static int64_t LineCountOf(DosFile *log) {
-  int64_t length = FileLength(log);
-  return length < 0 ? 0 : length / LINE_SIZE;
-}
+static int64_t LineCountOf(DosFile *log) { return WholeRecords(log, CALLER_LOG_ENTRY_SIZE); }
 
 /* --------------------------------------------------- ViewCallerLog */
 
@@ -148,7 +145,7 @@ void ViewCallerLog() {
   SessionState.LineCount = 0;
   char raw[CALLER_LOG_ENTRY_SIZE];
   for (int64_t i = lines; i >= 1; i--) {
-    if (FileReadAt(&log.file, (i - 1) * LINE_SIZE, raw, sizeof raw) != static_cast<long>(sizeof raw)) break;
+    if (ReadRecordAt(&log.file, i - 1, raw, sizeof raw) != 0) break;
     ShowLogLine(raw);
     bool moreStopped;
     if (StopAfterLine(&moreStopped)) {
@@ -173,7 +170,7 @@ int ShowLogEntry(DosFile *log, int64_t s, int64_t lineCount) {
   }
   char raw[CALLER_LOG_ENTRY_SIZE];
   for (int64_t i = last; i >= s; i--) {
-    if (FileReadAt(log, i * LINE_SIZE, raw, sizeof raw) != static_cast<long>(sizeof raw)) return 0;
+    if (ReadRecordAt(log, i, raw, sizeof raw) != 0) return 0;
     ShowLogLine(raw);
     bool moreStopped;
     if (i > s && StopAfterLine(&moreStopped)) return 1;
@@ -190,29 +187,39 @@ static std::unique_ptr<char[]> SearchBuffer() {
   return buffer;
 }
 
+/* The text of a line as the search compares it, in *line (one buffer for
+** the whole search): without the blanks at its end, in upper case. */
+static void SearchedText(const char *raw, std::string *line) {
+  size_t n = LOG_LINE_TEXT;
+  while (n > 0 && raw[n - 1] == ' ') n--;
+  line->assign(raw, n);
+  for (char &c : *line) c = AsciiUpper(c);
+}
+
 /* Feed one line to the entry's term state; at a separator judge the
 ** entry that begins there.  1 when the search is to end. */
 static int SearchLine(DosFile *log, const char *raw, int64_t index, int64_t lineCount,
-                      const std::string &expression, TermState *terms) {
-  std::string line = UpperText(WithoutTrailingBlanks(std::string(raw, LOG_LINE_TEXT)));
-  MatchTerms(MATCH_PLAIN_TEXT, terms, expression, line);
+                      const SearchExpression &expression, TermState *terms, std::string *line) {
+  SearchedText(raw, line);
+  MatchParsedTerms(MATCH_PLAIN_TEXT, terms, expression, *line);
   if (!IsSeparator(raw)) return 0;
-  if (EvaluateExpression(expression, terms) == 1) return ShowLogEntry(log, index, lineCount);
+  if (EvaluateTerms(expression, terms) == 1) return ShowLogEntry(log, index, lineCount);
   return 0;
 }
 
 /* Read the log backwards in chunks, each from its newest line to its
 ** oldest, so that an entry split over two chunks is judged as one. */
-static void SearchLines(DosFile *log, int64_t lineCount, const std::string &expression) {
+static void SearchLines(DosFile *log, int64_t lineCount, const SearchExpression &expression) {
   std::unique_ptr<char[]> buffer = SearchBuffer();
   TermState terms;
+  std::string line;
   int64_t sinceCheck = 0;
   for (int64_t end = lineCount; end > 0;) {
     int64_t start = end > SEARCH_CHUNK_LINES ? end - SEARCH_CHUNK_LINES : 0;
     size_t bytes = static_cast<size_t>((end - start) * LINE_SIZE);
     if (FileReadAt(log, start * LINE_SIZE, buffer.get(), bytes) != static_cast<long>(bytes)) break;
     for (int64_t i = end - 1; i >= start; i--) {
-      if (SearchLine(log, buffer.get() + (i - start) * LINE_SIZE, i, lineCount, expression, &terms)) return;
+      if (SearchLine(log, buffer.get() + (i - start) * LINE_SIZE, i, lineCount, expression, &terms, &line)) return;
       if (++sinceCheck >= SEARCH_ABORT_LINES) {
         sinceCheck = 0;
         if (CheckAbort() == 1) return;
@@ -236,7 +243,7 @@ void SearchCallerLog() {
   LogCaller(0, "Searched Callers Log of Node " + std::to_string(node) + " for (" + expression + ")");
   PrintNewlines(1);
   SessionState.LineCount = 0;
-  SearchLines(&log.file, lines, expression);
+  SearchLines(&log.file, lines, ParseExpression(expression));
   FileClose(&log.file);
   ResetPaging();
   PrintNewlines(1);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "records/bytes.h"
 #include "session/state.h"
@@ -26,33 +25,20 @@ static int64_t RecordOffset(int32_t n) {
 
 /* Take the writers' lock of a file, waiting for another node for up to
 ** FILEBASE_LOCK_WAIT_MS.  0 when held, -1 when not. */
-static int LockForWriting(DosFile *f) {
-  int64_t deadline = MonotonicMs() + FILEBASE_LOCK_WAIT_MS;
-  int64_t pause = 1;
-  for (;;) {
-    if (FileLockRegion(f, FILEBASE_LOCK_OFFSET, 1) == 0) return 0;
-    if (MonotonicMs() >= deadline) return -1;
-    SleepMs(pause);
-    if (pause < 8) pause *= 2;
-  }
-}
+static int LockForWriting(DosFile *f) { return FileLockRegionWaiting(f, FILEBASE_LOCK_OFFSET, 1, FILEBASE_LOCK_WAIT_MS); }
 
 static void Unlock(DosFile *f) { FileUnlockRegion(f, FILEBASE_LOCK_OFFSET, 1); }
 
 /* ---------------------------------------------------------- records */
 
 int32_t FileRecordCount() {
-  int64_t length = FileLength(&DataFiles.FileBase);
-  if (length <= 0) return 0;
-  int64_t count = length / static_cast<int64_t>(FILEBASE_RECORD_SIZE);
+  int64_t count = WholeRecords(&DataFiles.FileBase, FILEBASE_RECORD_SIZE);
   return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
 int ReadFileRecord(int32_t n, FileBaseRecord *r) {
   uint8_t buf[FILEBASE_RECORD_SIZE];
-  if (n >= 0 && FileReadAt(&DataFiles.FileBase, RecordOffset(n), buf, sizeof buf) == static_cast<long>(sizeof buf) &&
-      DecodeFileBaseRecord(buf, r) == 0)
-    return 0;
+  if (ReadRecordAt(&DataFiles.FileBase, n, buf, sizeof buf) == 0 && DecodeFileBaseRecord(buf, r) == 0) return 0;
   *r = FileBaseRecord();
   return -1;
 }
@@ -108,27 +94,17 @@ static std::unique_ptr<uint8_t[]> SearchBuffer(DosFile *index, const char *failu
 ** counts only when accept() takes it. */
 template <typename Accept>
 static int64_t SearchIndex(DosFile *index, uint8_t *buf, int64_t from, const std::string &name, Accept accept) {
-  int64_t at = from * static_cast<int64_t>(FILE_INDEX_ENTRY_SIZE);
-  for (;;) {
-    long got = FileReadAt(index, at, buf, CHUNK_BYTES);
-    if (got <= 0) return -1;
-    size_t whole = static_cast<size_t>(got) / FILE_INDEX_ENTRY_SIZE;
-    for (size_t i = 0; i < whole; i++) {
-      const uint8_t *entry = buf + i * FILE_INDEX_ENTRY_SIZE;
-      if (EntryNameEquals(entry, name) && accept(entry))
-        return at + static_cast<int64_t>(i * FILE_INDEX_ENTRY_SIZE);
-    }
-    if (static_cast<size_t>(got) < CHUNK_BYTES) return -1;
-    at += static_cast<int64_t>(whole * FILE_INDEX_ENTRY_SIZE);
-  }
+  int64_t n = ForEachRecord(index, FILE_INDEX_ENTRY_SIZE, buf, FILE_INDEX_CHUNK_ENTRIES, from,
+                            [&](int64_t, const uint8_t *entry) { return !(EntryNameEquals(entry, name) && accept(entry)); });
+  return n < 0 ? -1 : n * static_cast<int64_t>(FILE_INDEX_ENTRY_SIZE);
 }
 
 int32_t FindFileRecord(const std::string &name, int32_t firstEntry, FileBaseRecord *r) {
   if (!FileNameIsSound(name) || firstEntry < 0) return -1;
-  std::string path = FileIndexFileName(DataFiles.FileBaseStem, name[0]);
-  if (!FileExists(path)) return -1;
   DosFile index;
-  if (FileOpen(&index, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) return -1;
+  if (FileOpen(&index, FileIndexFileName(DataFiles.FileBaseStem, name[0]), FileAccess::Read, FileShare::DenyNone,
+               FILE_OPEN_EXISTING) != 0)
+    return -1;
   std::unique_ptr<uint8_t[]> buf = SearchBuffer(&index, "Unable to Allocate Search Buffer");
 
   /* An entry leads to its record only when the record is there, sound and

@@ -15,7 +15,6 @@
 #include "multinode/nodecommands.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/wait.h"
 #include "session/callerlog.h"
@@ -70,15 +69,9 @@ static int OwnNode() { return SystemConfig.NodeNumber; }
 /* The Status that puts a node into a channel. */
 static uint8_t ChannelStatus(int channel) { return static_cast<uint8_t>(channel == 0 ? 'l' : channel); }
 
-static void WriteOwnStatus(uint8_t status) {
-  SessionState.NodeBuffer.Status = status;
-  WriteNodeRecord(OwnNodeIndex(), false);
-}
-
 void ToggleChatAvailable() {
   SessionState.ChatAvailable = SessionState.ChatAvailable ? 0 : 1;
-  SetIdleStatus();
-  WriteNodeRecord(OwnNodeIndex(), false);
+  WriteOwnStatus(IdleStatus());
 }
 
 static const char *AvailabilityText() {
@@ -133,14 +126,7 @@ static int64_t RecordBoundary(int64_t offset) {
 /* The append lock: true when taken.  Another node holds it only for the
 ** moment of one write, so a short wait always gets it; a node stuck
 ** holding it longer is written past. */
-static bool LockChatEnd() {
-  int64_t deadline = MonotonicMs() + CHAT_LOCK_WAIT_MS;
-  for (;;) {
-    if (FileLockRegion(ChatFile(), CHAT_APPEND_MARK, 1) == 0) return true;
-    if (MonotonicMs() >= deadline) return false;
-    SleepMs(1);
-  }
-}
+static bool LockChatEnd() { return FileLockRegionWaiting(ChatFile(), CHAT_APPEND_MARK, 1, CHAT_LOCK_WAIT_MS) == 0; }
 
 static void UnlockChatEnd(bool locked) {
   if (locked) FileUnlockRegion(ChatFile(), CHAT_APPEND_MARK, 1);
@@ -200,7 +186,7 @@ static void ShowTyped(uint8_t c) {
   if (c == KEY_CR)
     PrintNewlines(1);
   else if (c == KEY_BS)
-    SendBoth("\b \b");
+    EraseChars(1);
   else
     SendBoth(std::string(1, static_cast<char>(c)));
 }
@@ -339,8 +325,7 @@ static void PageUser() {
 
 static void QuitChat() {
   PrintNewlines(1);
-  SetIdleStatus();
-  WriteNodeRecord(OwnNodeIndex(), false);
+  WriteOwnStatus(IdleStatus());
   AppendChatRecord(SessionState.ChatChannel, CHAT_LEFT, OwnNode());
   SessionState.InNodeChat = 0;
   LogCaller(0, "Node Chat Exited");
@@ -383,17 +368,14 @@ int NodeChatMenu() {
 /* ---------------------------------------------------------- the loop */
 
 /* The next key of the chat loop, 0 when none waits.  Keys the sysop
-** typed while output ran come first. */
+** typed while output ran come first.  A lost carrier types nothing (the
+** wait returns only while the call is ending already). */
 static int NextChatKey() {
   int key = TakeTypeAhead();
   if (key >= 0) return key;
-  key = PollLocalKey();
-  if (key || SessionState.LocalLogon) return key;
-  if (CarrierLost()) {
-    EndForCarrierLoss();
-    return 0;
-  }
-  return RemoteKeyReady() ? ReadRemoteKey() : 0;
+  KeyOrigin origin;
+  key = TakeEitherKey(&origin);
+  return origin == KEY_FROM_HANGUP ? 0 : key;
 }
 
 /* The caller's own key: into the file, then on the screens. */
@@ -416,9 +398,7 @@ static void ChatLoop() {
     }
     if (key == KEY_ESC) {
       if (NodeChatMenu() == 0) continue;
-      SetIdleStatus();
-      WriteNodeRecord(OwnNodeIndex(), false);
-      return;
+      return; /* QuitChat has written the idle status */
     }
     if (key == KEY_DEL) key = KEY_BS;
     if (!TypedCharacter(key)) {

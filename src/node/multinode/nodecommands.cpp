@@ -6,7 +6,6 @@
 #include "multinode/nodecommands.h"
 
 #include "multinode/nodelist.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -21,35 +20,15 @@ static const char USER_GONE[] = "That User is no Longer on that Node!";
 
 /* ------------------------------------------------ records of other nodes */
 
-static int64_t NodeOffsetOf(int node) {
-  return static_cast<int64_t>(node - 1) * static_cast<int64_t>(NODE_RECORD_SIZE);
-}
-
 static bool ValidNode(int node) { return node >= 1 && node <= NODE_FILE_RECORDS; }
-
-bool ReadNodeOf(int node, NodeRecord *r) {
-  uint8_t raw[NODE_RECORD_SIZE];
-  if (!ValidNode(node) || !FileIsOpen(&DataFiles.NodeInfo)) return false;
-  if (FileReadAt(&DataFiles.NodeInfo, NodeOffsetOf(node), raw, sizeof raw) != static_cast<long>(sizeof raw))
-    return false;
-  DecodeNodeRecord(raw, r);
-  return true;
-}
 
 int LockNodeRecord(int node) {
   if (!ValidNode(node)) return -1;
-  int64_t deadline = MonotonicMs() + NODE_LOCK_WAIT_MS;
-  int64_t pause = 1;
-  for (;;) {
-    if (FileLockRegion(&DataFiles.NodeInfo, NodeOffsetOf(node), NODE_RECORD_SIZE) == 0) return 0;
-    if (!FileIsOpen(&DataFiles.NodeInfo) || MonotonicMs() >= deadline) return -1;
-    SleepMs(pause);
-    if (pause < 8) pause *= 2;
-  }
+  return FileLockRegionWaiting(&DataFiles.NodeInfo, NodeRecordOffset(node - 1), NODE_RECORD_SIZE, NODE_LOCK_WAIT_MS);
 }
 
 void UnlockNodeRecord(int node) {
-  if (ValidNode(node)) FileUnlockRegion(&DataFiles.NodeInfo, NodeOffsetOf(node), NODE_RECORD_SIZE);
+  if (ValidNode(node)) FileUnlockRegion(&DataFiles.NodeInfo, NodeRecordOffset(node - 1), NODE_RECORD_SIZE);
 }
 
 void WriteNodeRequest(int node, NodeRequest field, const NodeRecord &r) {
@@ -59,7 +38,18 @@ void WriteNodeRequest(int node, NodeRequest field, const NodeRecord &r) {
   size_t offset = NodeOffset::ChatPaged, width = 1;
   if (field == REQUEST_REMOTE_COMMAND) offset = NodeOffset::RemoteCommand;
   if (field == REQUEST_DROP_TO_DOS) offset = NodeOffset::DropToDos, width = 2;
-  FileWriteAt(&DataFiles.NodeInfo, NodeOffsetOf(node) + static_cast<int64_t>(offset), raw + offset, width);
+  FileWriteAt(&DataFiles.NodeInfo, NodeRecordOffset(node - 1) + static_cast<int64_t>(offset), raw + offset, width);
+}
+
+int UpdateNodeRequest(int node, NodeRequest field, NodeRecord *r, const std::function<bool(NodeRecord *)> &decide) {
+  bool locked = LockNodeRecord(node) == 0;
+  int result = -1;
+  if (ReadNodeOf(node, r)) {
+    result = decide(r) ? 1 : 0;
+    if (result == 1) WriteNodeRequest(node, field, *r);
+  }
+  if (locked) UnlockNodeRecord(node);
+  return result;
 }
 
 int NodeNumberAnswer(const std::string &answer) {
@@ -79,16 +69,14 @@ bool NodeHasCaller(const NodeRecord &r) { return r.Status != 0 && r.Status != 'm
 void ToggleDropToDos(int node) {
   int own = SystemConfig.NodeNumber;
   WriteNodeRecord(OwnNodeIndex(), false);
-  bool locked = LockNodeRecord(node) == 0;
+  /* Only the own flag can be taken back: a request to another node stays
+  ** until that node starts again. */
+  auto toggle = [&](NodeRecord *t) {
+    t->DropToDos = static_cast<int16_t>(node == own && t->DropToDos != 0 ? 0 : 1);
+    return true;
+  };
   NodeRecord r;
-  bool found = ReadNodeOf(node, &r);
-  if (found) {
-    /* Only the own flag can be taken back: a request to another node
-    ** stays until that node starts again. */
-    r.DropToDos = static_cast<int16_t>(node == own && r.DropToDos != 0 ? 0 : 1);
-    WriteNodeRequest(node, REQUEST_DROP_TO_DOS, r);
-  }
-  if (locked) UnlockNodeRecord(node);
+  bool found = UpdateNodeRequest(node, REQUEST_DROP_TO_DOS, &r, toggle) >= 0;
   if (found && node == own) {
     SessionState.NodeBuffer.DropToDos = r.DropToDos;
     SessionState.DropPending = r.DropToDos;
@@ -152,13 +140,12 @@ void LogOffNode() {
 
   /* The question may have waited minutes: the request goes only to the
   ** caller who was chosen, never to one who has called in since. */
-  bool locked = LockNodeRecord(node) == 0;
-  bool same = ReadNodeOf(node, &r) && NodeHasCaller(r) && r.UserName == chosen;
-  if (same) {
-    r.RemoteCommand = lockOut ? REMOTE_LOCK_OUT : REMOTE_LOG_OFF;
-    WriteNodeRequest(node, REQUEST_REMOTE_COMMAND, r);
-  }
-  if (locked) UnlockNodeRecord(node);
+  auto command = [&](NodeRecord *t) {
+    if (!NodeHasCaller(*t) || t->UserName != chosen) return false;
+    t->RemoteCommand = lockOut ? REMOTE_LOCK_OUT : REMOTE_LOG_OFF;
+    return true;
+  };
+  bool same = UpdateNodeRequest(node, REQUEST_REMOTE_COMMAND, &r, command) == 1;
   if (!same) {
     Refuse(USER_GONE);
     return;

@@ -29,6 +29,7 @@
 #ifndef TARN_NODE_MULTINODE_NODECOMMANDS_H
 #define TARN_NODE_MULTINODE_NODECOMMANDS_H
 
+#include <functional>
 #include <string>
 
 #include "multinode/noderecord.h"
@@ -42,10 +43,6 @@ enum NodeRequest { REQUEST_CHAT_PAGE, REQUEST_REMOTE_COMMAND, REQUEST_DROP_TO_DO
 /* Values of RemoteCommand. */
 constexpr uint8_t REMOTE_LOG_OFF = 1, REMOTE_LOCK_OUT = 2;
 
-/* Record of node (1 ... 99) into *r, apart from the record buffer; false
-** when the file does not hold the whole record. */
-bool ReadNodeOf(int node, NodeRecord *r);
-
 /* The exclusive lock on node's record: 0 when taken, -1 when another node
 ** held it for NODE_LOCK_WAIT_MS (or locks do not work). */
 int LockNodeRecord(int node);
@@ -53,6 +50,13 @@ void UnlockNodeRecord(int node);
 
 /* Write one request field of r into node's record. */
 void WriteNodeRequest(int node, NodeRequest field, const NodeRecord &r);
+
+/* One request as invariant 2 has it: under the lock on node's record,
+** read the record into *r and ask decide(r), which sets the request field
+** in *r when the request is to be made; the field is then written.  1
+** when it was written, 0 when decide declined, -1 when the file does not
+** hold the record (decide is not asked). */
+int UpdateNodeRequest(int node, NodeRequest field, NodeRecord *r, const std::function<bool(NodeRecord *)> &decide);
 
 /* A number typed at a node question: 1 ... NodeCount, or 0 when the
 ** answer is empty, not a number or out of range. */

@@ -5,46 +5,18 @@
 */
 #include "multinode/nodelist.h"
 
-#include "platform/files.h"
+#include "platform/text.h"
 #include "session/state.h"
 #include "startup/config.h"
-#include "startup/datafiles.h"
-
-/* Record of node n (1-based) into *r; false when the file does not hold
-** the whole record (a short file, a node number past its end). */
-static bool ReadOtherNode(int n, NodeRecord *r) {
-  uint8_t raw[NODE_RECORD_SIZE];
-  if (n < 1 || !FileIsOpen(&DataFiles.NodeInfo)) return false;
-  int64_t offset = static_cast<int64_t>(n - 1) * static_cast<int64_t>(NODE_RECORD_SIZE);
-  if (FileReadAt(&DataFiles.NodeInfo, offset, raw, sizeof raw) != static_cast<long>(sizeof raw)) return false;
-  DecodeNodeRecord(raw, r);
-  return true;
-}
 
 bool IsUserOnAnotherNode(const std::string &name) {
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {
     if (n == SystemConfig.NodeNumber) continue;
     NodeRecord r;
-    if (!ReadOtherNode(n, &r)) continue;
+    if (!ReadNodeOf(n, &r)) continue;
     if (r.Status != 0 && r.UserName == name) return true;
   }
   return false;
-}
-
-std::string NodeStatusText(const NodeRecord &r) {
-  switch (r.Status) {
-    case 'd': return "Available for Chat";
-    case 'e': return "Unavailable for Chat";
-    case 'f': return "Entering a Message";
-    case 'g': return "In " + r.DoorName + " Door";
-    case 'h': return "In Remote DOS";
-    case 'i': return "Transferring a File";
-    case 'l': return "Node Chat - Main Channel";
-    case 'm': return "Waiting for Calls";
-    case 'n': return "Chatting with SysOp";
-    case 'o': return "Logging Onto BBS";
-    default: return "Node Chat - Channel # " + std::to_string(r.Status);
-  }
 }
 
 /* Lay text over line at column, as far as the line reaches. */
@@ -67,12 +39,6 @@ TextColor NodeChatColor(int n) { return CHAT_COLORS[((n % 6) + 6) % 6]; }
 
 const char *NodeChatColorName(int n) { return CHAT_COLOR_NAMES[((n % 6) + 6) % 6]; }
 
-static std::string WithoutTrailingBlanks(std::string s) {
-  size_t end = s.find_last_not_of(' ');
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
-}
-
 /* A line that holds callers' names is shown as it is: a name is the
 ** caller's own text and must not act as a macro or control code. */
 void ShowNodeList(bool withColours) {
@@ -84,7 +50,7 @@ void ShowNodeList(bool withColours) {
   SetColor(COLOR_CYAN);
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {
     NodeRecord r;
-    if (!ReadOtherNode(n, &r) || r.Status == 0) continue;
+    if (!ReadNodeOf(n, &r) || r.Status == 0) continue;
     std::string line = NodeListLine(n, r);
     if (!withColours) {
       PrintRaw(1, WithoutTrailingBlanks(line));

@@ -40,8 +40,8 @@ bool IsUserOnAnotherNode(const std::string &name);
 ** show it without. */
 void ShowNodeList(bool withColours);
 
-/* The status text of a record as the list shows it. */
-std::string NodeStatusText(const NodeRecord &r);
+/* The status text of a record (NodeStatusText) comes with the record:
+** records/node_record.h. */
 
 /* The 60-column line of node n (blanks kept at the end). */
 std::string NodeListLine(int n, const NodeRecord &r);

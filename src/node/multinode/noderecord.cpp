@@ -1,10 +1,10 @@
 /*
-** noderecord.cpp -- encode, decode, open, read and write node records.
-** See noderecord.h for the layout and the ownership of fields.
+** noderecord.cpp -- open, read and write node records.  See noderecord.h
+** for the ownership of fields, records/node_record.h for the layout.
 */
 #include "multinode/noderecord.h"
 
-#include "records/bytes.h"
+#include "platform/files.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "startup/datafiles.h"
@@ -12,67 +12,31 @@
 
 using namespace NodeOffset;
 
-void EncodeNodeRecord(const NodeRecord &r, uint8_t *out) {
-  memset(out, 0, NODE_RECORD_SIZE);
-  PutUint8(out, Status, r.Status);
-  PutUint8(out, ChatPaged, r.ChatPaged);
-  PutUint8(out, PageBell, r.PageBell);
-  PutUint8(out, BeepsOn, r.BeepsOn);
-  PutText(out, LastEventDate, 9, r.LastEventDate);
-  PutText(out, LastEventTime, 6, r.LastEventTime);
-  PutText(out, UserName, 26, r.UserName);
-  PutUint8(out, RemoteCommand, r.RemoteCommand);
-  PutText(out, DoorName, 21, r.DoorName);
-  PutInt16(out, DropToDos, r.DropToDos);
-  PutInt16(out, LastEventNumber, r.LastEventNumber);
-  PutInt16(out, SysopPaged, r.SysopPaged);
-}
-
-void DecodeNodeRecord(const uint8_t *in, NodeRecord *r) {
-  r->Status = GetUint8(in, Status);
-  r->ChatPaged = GetUint8(in, ChatPaged);
-  r->PageBell = GetUint8(in, PageBell);
-  r->BeepsOn = GetUint8(in, BeepsOn);
-  r->LastEventDate = GetText(in, LastEventDate, 9);
-  r->LastEventTime = GetText(in, LastEventTime, 6);
-  r->UserName = GetText(in, UserName, 26);
-  r->RemoteCommand = GetUint8(in, RemoteCommand);
-  r->DoorName = GetText(in, DoorName, 21);
-  r->DropToDos = GetInt16(in, DropToDos);
-  r->LastEventNumber = GetInt16(in, LastEventNumber);
-  r->SysopPaged = GetInt16(in, SysopPaged);
-}
-
-NodeRecord BlankNodeRecord() { return NodeRecord(); }
-
 int OwnNodeIndex() { return SystemConfig.NodeNumber - 1; }
 
-static int64_t RecordOffset(int index) {
-  return static_cast<int64_t>(index) * static_cast<int64_t>(NODE_RECORD_SIZE);
+bool ReadNodeOf(int node, NodeRecord *r) {
+  uint8_t raw[NODE_RECORD_SIZE];
+  if (node < 1 || node > NODE_FILE_RECORDS) return false;
+  if (ReadRecordAt(&DataFiles.NodeInfo, node - 1, raw, sizeof raw) != 0) return false;
+  DecodeNodeRecord(raw, r);
+  return true;
 }
 
-void ReadNodeRecord(int index) {
-  uint8_t buf[NODE_RECORD_SIZE];
-  if (index < 0) return;
-  if (FileReadAt(&DataFiles.NodeInfo, RecordOffset(index), buf, sizeof buf) !=
-      static_cast<long>(sizeof buf))
-    return;
-  DecodeNodeRecord(buf, &SessionState.NodeBuffer);
-}
+void ReadNodeRecord(int index) { ReadNodeOf(index + 1, &SessionState.NodeBuffer); }
 
 void WriteNodeRecord(int index, bool whole) {
   uint8_t buf[NODE_RECORD_SIZE];
   if (index < 0) return;
   EncodeNodeRecord(SessionState.NodeBuffer, buf);
-  int64_t base = RecordOffset(index);
+  int64_t base = NodeRecordOffset(index);
   if (whole) {
     FileWriteAt(&DataFiles.NodeInfo, base, buf, sizeof buf);
     return;
   }
   /* The owner's fields only: the bytes between them belong to others. */
   FileWriteAt(&DataFiles.NodeInfo, base + Status, buf + Status, 1);
-  FileWriteAt(&DataFiles.NodeInfo, base + UserName, buf + UserName, 26);
-  FileWriteAt(&DataFiles.NodeInfo, base + DoorName, buf + DoorName, 21);
+  FileWriteAt(&DataFiles.NodeInfo, base + UserName, buf + UserName, NodeWidth::UserName);
+  FileWriteAt(&DataFiles.NodeInfo, base + DoorName, buf + DoorName, NodeWidth::DoorName);
   FileWriteAt(&DataFiles.NodeInfo, base + SysopPaged, buf + SysopPaged, 2);
 }
 
@@ -83,7 +47,7 @@ static int CreateNodeInformationFile() {
     return -1;
   uint8_t buf[NODE_RECORD_SIZE];
   EncodeNodeRecord(BlankNodeRecord(), buf);
-  for (int i = 0; i < NODE_FILE_RECORDS; i++) FileWriteAt(&DataFiles.NodeInfo, RecordOffset(i), buf, sizeof buf);
+  for (int i = 0; i < NODE_FILE_RECORDS; i++) FileWriteAt(&DataFiles.NodeInfo, NodeRecordOffset(i), buf, sizeof buf);
   return 0;
 }
 
@@ -116,21 +80,27 @@ void ResetOwnNodeRecord() {
   WriteNodeRecord(OwnNodeIndex(), true);
 }
 
+void TakeNodeRequests(const NodeRecord &disk) {
+  NodeRecord &own = SessionState.NodeBuffer;
+  own.ChatPaged = disk.ChatPaged;
+  own.RemoteCommand = disk.RemoteCommand;
+  own.DropToDos = disk.DropToDos;
+}
+
 void WriteOwnNodeRecordKeepingRequests() {
-  uint8_t buf[NODE_RECORD_SIZE];
-  int64_t at = RecordOffset(OwnNodeIndex());
-  if (FileReadAt(&DataFiles.NodeInfo, at, buf, sizeof buf) == static_cast<long>(sizeof buf)) {
-    NodeRecord onDisk;
-    DecodeNodeRecord(buf, &onDisk);
-    NodeRecord &own = SessionState.NodeBuffer;
-    own.ChatPaged = onDisk.ChatPaged;
-    own.RemoteCommand = onDisk.RemoteCommand;
-    own.DropToDos = onDisk.DropToDos;
-  }
+  NodeRecord disk;
+  if (ReadNodeOf(SystemConfig.NodeNumber, &disk)) TakeNodeRequests(disk);
   WriteNodeRecord(OwnNodeIndex(), true);
 }
 
-void SetIdleStatus() {
+uint8_t IdleStatus() {
   bool chat = SessionState.ChatAvailable && SessionState.User.SecurityLevel >= CommandLevel("CH");
-  SessionState.NodeBuffer.Status = static_cast<uint8_t>(chat ? 'd' : 'e');
+  return static_cast<uint8_t>(chat ? 'd' : 'e');
+}
+
+void SetIdleStatus() { SessionState.NodeBuffer.Status = IdleStatus(); }
+
+void WriteOwnStatus(uint8_t status) {
+  SessionState.NodeBuffer.Status = status;
+  WriteNodeRecord(OwnNodeIndex(), false);
 }

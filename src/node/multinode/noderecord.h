@@ -1,20 +1,23 @@
 /*
-** noderecord.h -- the node information file: one 73-byte NodeRecord per
-** node, record of node n at (n - 1) x 73, created with 99 records.
+** noderecord.h -- the node information file: opening it, reading and
+** writing node records in it.  The record's layout is
+** records/node_record.h.
 **
-**   OFFSET WIDTH FIELD            OWNER
-**        0     1 Status           the node itself (partial write)
-**        1     1 ChatPaged        other nodes
-**        2     1 PageBell         the node (whole write)
-**        3     1 BeepsOn          the node (whole write)
-**        4     9 LastEventDate    the node, "MM/DD/YY"
-**       13     6 LastEventTime    the node, "HH:MM"
-**       19    26 UserName         the node itself (partial write)
-**       45     1 RemoteCommand    other nodes: 1 log off, 2 lock out
-**       46    21 DoorName         the node itself (partial write)
-**       67     2 DropToDos        other nodes or the sysop
-**       69     2 LastEventNumber  the node
-**       71     2 SysopPaged       the node itself (partial write)
+** Who writes which field:
+**
+**   FIELD            OWNER
+**   Status           the node itself (partial write)
+**   ChatPaged        other nodes
+**   PageBell         the node (whole write)
+**   BeepsOn          the node (whole write)
+**   LastEventDate    the node, "MM/DD/YY"
+**   LastEventTime    the node, "HH:MM"
+**   UserName         the node itself (partial write)
+**   RemoteCommand    other nodes: 1 log off, 2 lock out
+**   DoorName         the node itself (partial write)
+**   DropToDos        other nodes or the sysop
+**   LastEventNumber  the node
+**   SysopPaged       the node itself (partial write)
 **
 ** A partial write touches only the fields the node owns in its routine
 ** updates (Status, UserName, DoorName, SysopPaged) and skips the rest, so
@@ -23,46 +26,20 @@
 #ifndef TARN_NODE_MULTINODE_NODERECORD_H
 #define TARN_NODE_MULTINODE_NODERECORD_H
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-constexpr size_t NODE_RECORD_SIZE = 73;
-constexpr int NODE_FILE_RECORDS = 99;
-
-namespace NodeOffset {
-constexpr size_t Status = 0, ChatPaged = 1, PageBell = 2, BeepsOn = 3, LastEventDate = 4,
-                 LastEventTime = 13, UserName = 19, RemoteCommand = 45, DoorName = 46,
-                 DropToDos = 67, LastEventNumber = 69, SysopPaged = 71;
-}
-static_assert(NodeOffset::SysopPaged + 2 == NODE_RECORD_SIZE, "NodeRecord is 73 bytes");
-
-struct NodeRecord {
-  uint8_t Status = 0;
-  uint8_t ChatPaged = 0;
-  uint8_t PageBell = 1;
-  uint8_t BeepsOn = 0;
-  std::string LastEventDate = "00/00/00";
-  std::string LastEventTime = "00:00";
-  std::string UserName;
-  uint8_t RemoteCommand = 0;
-  std::string DoorName;
-  int16_t DropToDos = 0;
-  int16_t LastEventNumber = 0;
-  int16_t SysopPaged = 0;
-};
-
-void EncodeNodeRecord(const NodeRecord &r, uint8_t out[NODE_RECORD_SIZE]);
-void DecodeNodeRecord(const uint8_t in[NODE_RECORD_SIZE], NodeRecord *r);
-
-/* A blank record as the file is created with. */
-NodeRecord BlankNodeRecord();
+#include "records/node_record.h"
 
 /* Open the node information file at start-up, creating it with 99 blank
 ** records when it does not exist, and prepare the own record in the buffer
 ** (Status 'm', requests cleared).  Fatal "Cannot Open Node Information
 ** File" when neither works. */
 void OpenNodeInformationFile();
+
+/* Record of node (1 ... 99) into *r: the one read of a node record from
+** the file.  False when the file does not hold the whole record (a short
+** file, a node number out of range, no file open); *r is then unchanged.
+** Reading another node's record into a record of the caller's own leaves
+** the node's record buffer as it is. */
+bool ReadNodeOf(int node, NodeRecord *r);
 
 /* Read record index (node number - 1) into the buffer.  A read beyond the
 ** end of the file leaves the buffer unchanged. */
@@ -77,14 +54,25 @@ int OwnNodeIndex();
 /* Reset the own record and write it whole (every exit except a door). */
 void ResetOwnNodeRecord();
 
+/* The request fields other nodes write (ChatPaged, RemoteCommand,
+** DropToDos) taken from a copy of the own record read from disk into the
+** buffer; the fields the node keeps itself stay as the buffer has them. */
+void TakeNodeRequests(const NodeRecord &disk);
+
 /* Write the own record whole (its settings and event fields) without
 ** putting back an old value of the fields other nodes write: a page, a
 ** log-off or a stop asked for since the last look stays for the next. */
 void WriteOwnNodeRecordKeepingRequests();
 
-/* The idle status of the own record in the buffer (not written): 'd'
-** (available for chat) when ChatAvailable is set and the caller's level
-** reaches the node chat command's, else 'e'. */
+/* The idle status of the own record: 'd' (available for chat) when
+** ChatAvailable is set and the caller's level reaches the node chat
+** command's, else 'e'. */
+uint8_t IdleStatus();
+
+/* The idle status into the buffer (not written). */
 void SetIdleStatus();
+
+/* Status into the buffer, written with the owner's partial write. */
+void WriteOwnStatus(uint8_t status);
 
 #endif

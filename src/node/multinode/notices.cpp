@@ -36,10 +36,7 @@ static const char PAGED_NOTICE[] = "You have been paged to Node Chat!  Use (NO)d
 
 /* The requests found on disk join the record buffer. */
 static void TakeRequests(const NodeRecord &disk) {
-  NodeRecord &own = SessionState.NodeBuffer;
-  own.ChatPaged = disk.ChatPaged;
-  own.RemoteCommand = disk.RemoteCommand;
-  own.DropToDos = disk.DropToDos;
+  TakeNodeRequests(disk);
   if (SessionState.DropPending != disk.DropToDos) {
     SessionState.DropPending = disk.DropToDos;
     DrawStatusLines();
@@ -51,8 +48,7 @@ static void TakeRequests(const NodeRecord &disk) {
   PrintNewlines(1);
   SetColor(COLOR_RED);
   Print(1, "You have been Locked Out!");
-  CloseOutCall();
-  EndCall(END_FORCED_OFF);
+  CloseOutAndEnd();
 }
 
 static void ShowPagedNotice() {
@@ -67,24 +63,21 @@ void CheckNodeNotices() {
   int own = SystemConfig.NodeNumber;
   bool onCall = !SessionState.EndingCall && !SessionState.WaitingForCall;
 
-  bool locked = LockNodeRecord(own) == 0;
+  /* A page is taken (cleared on disk) only when it will be shown. */
+  auto takePage = [&](NodeRecord *d) {
+    bool commanded = d->RemoteCommand == REMOTE_LOG_OFF || d->RemoteCommand == REMOTE_LOCK_OUT;
+    if (!onCall || commanded || d->ChatPaged == 0) return false;
+    d->ChatPaged = 0;
+    return true;
+  };
   NodeRecord disk;
-  bool found = ReadNodeOf(own, &disk);
-  bool commanded = disk.RemoteCommand == REMOTE_LOG_OFF || disk.RemoteCommand == REMOTE_LOCK_OUT;
-  bool paged = found && onCall && !commanded && disk.ChatPaged != 0;
-  if (paged) {
-    disk.ChatPaged = 0;
-    WriteNodeRequest(own, REQUEST_CHAT_PAGE, disk);
-  }
-  if (locked) UnlockNodeRecord(own);
-  if (!found) return;
+  int read = UpdateNodeRequest(own, REQUEST_CHAT_PAGE, &disk, takePage);
+  if (read < 0) return;
+  bool paged = read == 1;
   TakeRequests(disk);
   if (!onCall) return;
 
-  if (disk.RemoteCommand == REMOTE_LOG_OFF) {
-    CloseOutCall();
-    EndCall(END_FORCED_OFF);
-  }
+  if (disk.RemoteCommand == REMOTE_LOG_OFF) CloseOutAndEnd();
   if (disk.RemoteCommand == REMOTE_LOCK_OUT) LockOutCaller();
   if (paged) ShowPagedNotice();
 }

@@ -1,9 +1,8 @@
 /*
-** callernumber.cpp -- BumpCallerNumber.
+** callernumber.cpp -- BumpCallerNumber and ReadCallerNumber.
 */
 #include "session/callernumber.h"
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "records/bytes.h"
 #include "startup/config.h"
@@ -11,14 +10,31 @@
 
 int32_t CallerNumber = 0;
 
-/* Locks never wait; another node holds the 4 bytes only for the moment of
-** its own update, so a short retry always gets through. */
+/* Another node holds the 4 bytes only for the moment of its own update,
+** so a wait this long always gets through. */
+static const int64_t CALLER_NUMBER_LOCK_WAIT_MS = 10000;
+
 static bool LockCallerNumber(DosFile *f) {
-  for (int attempt = 0; attempt < 2000; attempt++) {
-    if (FileLockRegion(f, 0, 4) == 0) return true;
-    SleepMs(5);
-  }
-  return false;
+  return FileLockRegionWaiting(f, 0, 4, CALLER_NUMBER_LOCK_WAIT_MS) == 0;
+}
+
+/* The number the file's first 4 bytes hold; false when they are not all
+** there. */
+static bool ReadNumberFrom(DosFile *f, int32_t *number) {
+  uint8_t bytes[4];
+  if (FileReadAt(f, 0, bytes, 4) != 4) return false;
+  *number = GetInt32(bytes, 0);
+  return true;
+}
+
+int32_t ReadCallerNumber() {
+  DosFile f;
+  if (FileOpen(&f, SystemConfig.CallerNumberPath, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
+    return 0;
+  int32_t number = 0;
+  ReadNumberFrom(&f, &number);
+  FileClose(&f);
+  return number;
 }
 
 void BumpCallerNumber(int n) {
@@ -27,9 +43,9 @@ void BumpCallerNumber(int n) {
                FILE_CREATE) != 0)
     FatalError("Cannot Open Caller Number File");
   bool locked = n != 0 && LockCallerNumber(&f);
-  uint8_t bytes[4];
-  if (FileReadAt(&f, 0, bytes, 4) == 4) CallerNumber = GetInt32(bytes, 0);
+  ReadNumberFrom(&f, &CallerNumber);
   if (n != 0) {
+    uint8_t bytes[4];
     CallerNumber += n;
     PutInt32(bytes, 0, CallerNumber);
     FileWriteAt(&f, 0, bytes, 4);

@@ -19,4 +19,9 @@ extern int32_t CallerNumber;
 ** Number File"). */
 void BumpCallerNumber(int n);
 
+/* The caller number the file holds now, read without a lock (a moment's
+** view, for showing); 0 when the file is missing or short.  The file is
+** never created and CallerNumber is left as it is. */
+int32_t ReadCallerNumber();
+
 #endif

@@ -5,41 +5,38 @@
 ** The table is data: the words of a row, the key of its level in
 ** CommandLevels (none for C, T and ?), and its action.  An action returns
 ** PAUSE when the end-of-command pause follows and NO_PAUSE when it does
-** not.  The actions of other features are in commands_pending.h; the
-** features that no part of this system provides (message reading and
-** entry, file areas and transfers, questionnaires and the rest) answer as
-** an unknown word does, after the security check.
+** not.  The actions of other features are in commands.h; the features
+** that no part of this system provides (message reading and entry, file
+** areas and transfers, questionnaires and the rest) answer as an unknown
+** word does, after the security check.
 */
 #include "session/dispatcher.h"
 
-#include <cctype>
 #include <string>
 
 #include "conference/conference.h"
 #include "display/prompts.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
-#include "session/commands_pending.h"
+#include "platform/text.h"
+#include "session/commands.h"
 #include "session/logoff.h"
 #include "session/logon_pending.h"
 #include "session/state.h"
 #include "session/timelimits.h"
 #include "startup/config.h"
 #include "terminal/console.h"
-#include "terminal/input.h"
+#include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "users/settings.h"
 
 enum CommandEnd { NO_PAUSE = 0, PAUSE = 1 };
 
-void ShowInvalidCommand() {
+/* Red "Invalid Command Selection!" and two line ends: the answer to a
+** word that is no command (and to commands not installed). */
+static void ShowInvalidCommand() {
   SetColor(COLOR_RED);
   Print(2, "Invalid Command Selection!");
-}
-
-static std::string UpperCase(std::string text) {
-  for (char &c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 /* -------------------------------------------------- the commands here */
@@ -79,15 +76,13 @@ static int DefaultProtocol() {
   PrintNewlines(1);
   uint8_t &protocol = SessionState.User.DefaultProtocol;
   if (SessionState.WordCount > 1 && !SessionState.InputWords[1].empty()) {
-    protocol = static_cast<uint8_t>(toupper(static_cast<unsigned char>(SessionState.InputWords[1][0])));
+    protocol = static_cast<uint8_t>(AsciiUpper(SessionState.InputWords[1][0]));
   } else {
     char chosen = ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no change");
     if (chosen) protocol = static_cast<uint8_t>(chosen); /* Enter keeps the letter */
   }
-  /* No protocol chosen yet shows as empty brackets, not as a cut text. */
-  std::string letter = protocol ? std::string(1, static_cast<char>(protocol)) : std::string();
   SetColor(COLOR_RED);
-  Print(2, "Default Protocol Set To (" + letter + ").");
+  Print(2, "Default Protocol Set To (" + ProtocolLetter(protocol) + ").");
   return PAUSE;
 }
 
@@ -123,14 +118,14 @@ static int TimeBank() {
 }
 
 /* P and 7 serve remote callers only, whatever the level. */
-static int Page() {
+static int PageForRemoteCallers() {
   if (!SessionState.LocalLogon) return CommandPageSysop();
   SetColor(COLOR_RED);
   Print(2, "Page is for Remote Users Only!");
   return PAUSE;
 }
 
-static int RemoteDos() {
+static int RemoteDosForRemoteCallers() {
   if (!SessionState.LocalLogon) return CommandRemoteDos();
   SetColor(COLOR_RED);
   Print(2, "Remote DOS is for Remote Users Only!");
@@ -169,7 +164,7 @@ static const Command COMMAND_TABLE[] = {
     {{"?"}, nullptr, Help, 0},
     {{"N"}, "N", NotProvided, 0},
     {{"O"}, "O", NotProvided, 0},
-    {{"P"}, "P", Page, 0},
+    {{"P"}, "P", PageForRemoteCallers, 0},
     {{"Q"}, "Q", NotProvided, 0},
     {{"RE"}, "RE", NotProvided, 0},
     {{"R"}, "R", NotProvided, 0},
@@ -193,7 +188,7 @@ static const Command COMMAND_TABLE[] = {
     {{"4"}, "4", CommandViewTextFile, 0},
     {{"5"}, "5", PageBellToggle, 0},
     {{"6"}, "6", NotProvided, 1},
-    {{"7"}, "7", RemoteDos, 1},
+    {{"7"}, "7", RemoteDosForRemoteCallers, 1},
     {{"8"}, "8", CommandLogOffNode, 0},
     {{"9"}, "9", NotProvided, 0},
 };
@@ -208,11 +203,7 @@ static const Command *FindCommand(const std::string &word) {
 /* ------------------------------------------------------------- the loop */
 
 static void EndOfCommandPause() {
-  if (SessionState.User.ExpertMode) return;
-  SetColor(COLOR_RED);
-  Print(0, "Press (Any Key) To Continue");
-  GetKey();
-  ClearLine(28);
+  if (!SessionState.User.ExpertMode) PressAnyKey();
 }
 
 /* Run a found command: its security check, its action, its pause. */
@@ -232,7 +223,7 @@ static void RunCommand(const Command &c) {
 
 void DispatchOneCommand() {
   CommandPrompt();
-  const Command *c = FindCommand(UpperCase(SessionState.InputWords[0]));
+  const Command *c = FindCommand(UpperText(SessionState.InputWords[0]));
   if (c) {
     RunCommand(*c);
     return;

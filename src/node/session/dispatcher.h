@@ -19,10 +19,6 @@
 /* Serve commands until the call ends inside one.  Never returns. */
 [[noreturn]] void CommandDispatcher();
 
-/* Red "Invalid Command Selection!" and two line ends: the answer to a
-** word that is no command (and to commands not installed). */
-void ShowInvalidCommand();
-
 /* One turn of the loop: read a command line at the prompt and carry it
 ** out, with its security check and its pause (tests run single turns). */
 void DispatchOneCommand();

@@ -1,12 +1,145 @@
 /*
-** logoff.cpp -- Goodbye, the G command.  See logoff.h.
+** logoff.cpp -- the end of a call: EndCall with the farewell of each
+** reason, the two log-off lines, closing out the caller's record, and the
+** goodbye command G.  See logoff.h.
+**
+** Invariants:
+**   1. A call ends once.  EndingCall is set as EndCall begins; from then on
+**      the carrier, idle and time checks stand down.  An EndCall asked for
+**      while the farewell is shown (a sysop key, say) cuts the farewell
+**      short and finishes the first ending: one log-off entry, with the
+**      first reason.
+**   2. The farewell of reasons 1, 3, 4 and 5 is shown with the time check
+**      suspended.
+**   3. EndCall saves no record; the callers close out first where a record
+**      exists (CloseOutCall; SaveMinutesUsed alone when the time check
+**      itself ends the call).
 */
 #include "session/logoff.h"
 
 #include <cctype>
+#include <cstdint>
 
+#include "display/displayfile.h"
+#include "multinode/chat.h"
+#include "multinode/noderecord.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "session/callerlog.h"
+#include "session/exit.h"
+#include "session/modem.h"
 #include "session/state.h"
+#include "session/timelimits.h"
 #include "startup/config.h"
+#include "startup/datafiles.h"
+#include "terminal/console.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+#include "terminal/serial.h"
+#include "users/userfile.h"
+
+/* Seconds the last screen stays before the line drops. */
+static const int FAREWELL_SECONDS = 4;
+
+static int endingReason = END_FORCED_OFF;
+static bool logOffWritten = false;
+
+/* ------------------------------------------------------- closing out */
+
+void SaveMinutesUsed() {
+  int32_t minutes = SessionState.ElapsedSeconds / 60;
+  if (minutes > INT16_MAX) minutes = INT16_MAX;
+  if (minutes < 0) minutes = 0;
+  SessionState.User.MinutesUsedToday = static_cast<int16_t>(minutes);
+  SaveUser();
+}
+
+void CloseOutCall() {
+  CheckTimeLeft();
+  SaveMinutesUsed();
+}
+
+void CloseOutAndEnd() {
+  CloseOutCall();
+  EndCall(END_FORCED_OFF);
+}
+
+/* ------------------------------------------------------------ EndCall */
+
+void LogOffEntry(int reason) {
+  static const char *const TEXTS[] = {" Forced Off",   " Logged Off",   " Dropped Carrier",
+                                      " Time Expired", " Idle Time Up", " Logged Off & Exited"};
+  const char *text = reason >= 0 && reason <= END_GOODBYE_EXIT ? TEXTS[reason] : TEXTS[END_FORCED_OFF];
+  if (reason == END_TIME_EXPIRED && SessionState.EventCut != 0) text = " Event Time";
+  LogCaller(1, DateText() + " " + SessionState.UserName + text);
+  LogCaller(1, std::string(85, '*'));
+}
+
+static void ShowGoodbyeFile(int moreOff) {
+  if (moreOff) SessionState.MoreOff = 1;
+  DisplayFile(SystemConfig.GoodbyeFile);
+}
+
+/* What the caller (or, for a lost carrier, the sysop) sees last. */
+static void ShowFarewell(int reason) {
+  switch (reason) {
+    case END_GOODBYE:
+    case END_GOODBYE_EXIT:
+      SessionState.TimeCheckSuspended = 1;
+      PrintNewlines(1);
+      ShowGoodbyeFile(reason == END_GOODBYE);
+      break;
+    case END_CARRIER_LOST:
+      LocalWrite(ColorSequence(COLOR_RED));
+      LocalWrite("\r\n\r\nCarrier Lost ...\r\n");
+      break;
+    case END_TIME_EXPIRED:
+      SessionState.TimeCheckSuspended = 1;
+      SetColor(COLOR_RED);
+      PrintNewlines(2);
+      Print(2, SessionState.EventCut != 0 ? "Time for Daily Event!  Call Back Later ..." : "Daily Time Limit Exceeded ...");
+      ShowGoodbyeFile(1);
+      break;
+    case END_IDLE:
+      SessionState.TimeCheckSuspended = 1;
+      SetColor(COLOR_RED);
+      PrintNewlines(2);
+      Print(1, "Keyboard Idle Time Exceeded ...");
+      PrintNewlines(1);
+      ShowGoodbyeFile(1);
+      break;
+    default: /* forced off: nothing more */
+      break;
+  }
+}
+
+/* The log-off lines, the last look, the hang-up and the way out. */
+[[noreturn]] static void FinishCall() {
+  if (SessionState.LoggedOn && !logOffWritten) {
+    logOffWritten = true;
+    LogOffEntry(endingReason);
+  }
+  WaitSeconds(FAREWELL_SECONDS);
+  if (!SessionState.LocalLogon) HangUp();
+  if (!SystemConfig.NoModem && !SessionState.WatchRings) SendOffHook();
+  if (FileIsOpen(&DataFiles.NodeInfo)) ReadNodeRecord(OwnNodeIndex());
+  bool stop = endingReason == END_GOODBYE_EXIT || SessionState.NodeBuffer.DropToDos != 0;
+  ExitNode(stop ? EXIT_STOP_NODE : EXIT_CALL_ENDED);
+}
+
+void EndCall(int reason) {
+  if (!SessionState.EndingCall) {
+    SessionState.EndingCall = 1;
+    endingReason = reason;
+    logOffWritten = false;
+    /* The other chatting nodes learn that this one is gone. */
+    if (SessionState.InNodeChat) AppendChatRecord(SessionState.ChatChannel, CHAT_FORCED_OFF, SystemConfig.NodeNumber);
+    ShowFarewell(reason);
+  }
+  FinishCall();
+}
+
+/* ------------------------------------------------------------ Goodbye */
 
 /* G X: leave the program after the call, for callers at the exit level. */
 static bool ExitWanted() {

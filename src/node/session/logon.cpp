@@ -15,9 +15,11 @@
 
 #include "conference/conference.h"
 #include "display/displayfile.h"
+#include "doors/doors.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "records/password.h"
 #include "session/calendar.h"
 #include "session/callerlog.h"
@@ -30,9 +32,9 @@
 #include "startup/config.h"
 #include "startup/datafiles.h"
 #include "terminal/console.h"
-#include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/page.h"
 #include "terminal/serial.h"
 #include "users/limits.h"
 #include "users/settings.h"
@@ -41,34 +43,11 @@
 /* Name prompts of one logon beyond which the call ends (six prompts). */
 static const int MAX_NAME_ATTEMPTS = 5;
 
-/* Width of "Press (Any Key) To Continue", blanked after the key. */
-static const int ANY_KEY_WIDTH = 28;
-
-static std::string UpperCase(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 /* The bell of the banner and of a wrong password: to the caller, and on
 ** the local console when the beeps are on. */
 static void RingBell() {
   if (!SessionState.LocalLogon) SendRemoteChar('\a');
   if (SessionState.BeepsOn) LocalPlainWrite("\a");
-}
-
-static void PressAnyKey() {
-  SetColor(COLOR_RED);
-  Print(0, "Press (Any Key) To Continue");
-  GetKey();
-  ClearLine(ANY_KEY_WIDTH);
-}
-
-/* A text that holds the caller's name: shown as it is, since the name is
-** the caller's own text and must not act as a macro or control code. */
-void CloseOutAndEnd() {
-  CloseOutCall();
-  EndCall(END_FORCED_OFF);
 }
 
 /* A refusal after the record is known: red text, the log line, close out
@@ -115,18 +94,16 @@ static void NodePasswordLogon() {
 void TerminalAndWelcome() {
   SessionValues &s = SessionState;
   AskTerminalType(0);
-  bool suffix = false;
   if (s.WordCount > 1 && s.InputBuffer.size() > 2) {
     char mark = s.InputBuffer[2];
-    if (mark == '=' && !SystemConfig.NodePassword.empty()) {
+    if (mark == '=' && !SystemConfig.NodePassword.empty())
       NodePasswordLogon();
-      suffix = true;
-    } else if (mark == 'Q' || mark == 'q') {
+    else if (mark == 'Q' || mark == 'q')
       s.QuickLogon = 1;
-      suffix = true;
-    }
   }
-  if ((suffix && SystemConfig.WelcomeAbortable) || s.NodePasswordPassed) return;
+  /* A quick logon skips a welcome that may be aborted; the node password
+  ** skips any. */
+  if ((s.QuickLogon && SystemConfig.WelcomeAbortable) || s.NodePasswordPassed) return;
   s.MoreOff = 1;
   s.BreakAllowed = SystemConfig.WelcomeAbortable ? 1 : 0;
   DisplayFile(SystemConfig.WelcomeFile);
@@ -141,8 +118,7 @@ static int CountBlanks(const std::string &s) {
   return n;
 }
 
-/* The session's three forms of an accepted name. */
-static void TakeName(const std::string &name) {
+void TakeName(const std::string &name) {
   SessionValues &s = SessionState;
   s.UserName = name;
   s.UserNameMixed = MixedCase(name);
@@ -164,7 +140,7 @@ void AskUserName() {
     InputLine(25, 25, 1, "What is your full name (first and last)", nullptr);
     s.Check7E1 = 0;
     if (s.InputBuffer.empty()) continue;
-    std::string name = UpperCase(s.InputBuffer);
+    std::string name = UpperText(s.InputBuffer);
     if (name == "ALL") continue;
     for (char &c : name)
       if (c == ';') c = ' ';
@@ -394,8 +370,8 @@ void LogonSequence() {
   if (s.User.TimesOn < INT16_MAX) s.User.TimesOn++;
   BumpCallerNumber(1);
   if (!s.LocalLogon) {
-    if (s.User.AutoPage == 'I') LogonPageSysop(PAGE_INVISIBLE_AUTO);
-    if (s.User.AutoPage == 'V') LogonPageSysop(PAGE_VISIBLE_AUTO);
+    if (s.User.AutoPage == 'I') PageSysop(PAGE_MODE_INVISIBLE_AUTO);
+    if (s.User.AutoPage == 'V') PageSysop(PAGE_MODE_VISIBLE_AUTO);
   }
   PrintNewlines(1);
   AdjustTimeForEvent(0);

@@ -40,6 +40,10 @@ void TerminalAndWelcome();
 ** (NameAttempts), then the call ends. */
 void AskUserName();
 
+/* The session's three forms of an accepted name (upper case): UserName,
+** UserNameMixed and FirstNameMixed. */
+void TakeName(const std::string &name);
+
 /* Ask for a password, tries times: against NodePassword when nodePassword
 ** is set, else against the caller's record.  1 when it was given. */
 int AskPassword(int tries, int nodePassword);
@@ -61,9 +65,6 @@ int ShowSecurityLogonFile();
 /* New-user registration: 1 when the caller rejected his name (the name is
 ** asked again), 0 when he is registered.  Refusals end the call inside. */
 int NewUserRegistration();
-
-/* Close out the caller's record and end the call (reason 0). */
-[[noreturn]] void CloseOutAndEnd();
 
 /* The terminal text of the logon line: "Non", "B&W", "Color" or "7E1". */
 std::string TerminalText();

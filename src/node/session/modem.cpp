@@ -5,20 +5,25 @@
 **
 ** The modem is driven with text commands over the serial line; every
 ** character it sends while the node waits is also shown in the modem
-** window (the serial line's read hands it to ModemResponseChar).
+** window (the serial line's read hands it to ShowModemChar).
 **
 ** Invariants:
 **   1. WaitingForCall is set from the start of WaitForCall until a local
 **      log-on is chosen or AcceptConnect takes the call.
 **   2. The modem window keeps its own cursor (SessionState.ModemWindowRow
-**      and ModemWindowColumn) for the whole run, inside rows 13-24 and
-**      columns 28-53; nothing it writes lands outside them.
+**      and ModemWindowColumn) for the whole run, inside the WAIT_MODEM_*
+**      rows and columns of the waiting screen (terminal/console.h);
+**      nothing it writes lands outside them.
 **   3. ModemResponse never grows beyond MODEM_RESPONSE_MAX characters: a
 **      line that never ends (noise on the line) loses its oldest half.
 **   4. Every loop here makes all of its checks on each pass and blocks in
 **      WaitForActivity between passes, never longer than WAIT_PASS_MS, so
 **      the clock field and the keys stay live and an idle node costs next
 **      to nothing.
+**   5. A field of the waiting screen is written only when its text differs
+**      from what it shows (each write presents the screen); what it shows
+**      is forgotten whenever the screen is drawn anew.  Every field stays
+**      inside its ScreenField of terminal/console.h.
 */
 #include "session/modem.h"
 
@@ -46,24 +51,29 @@ static const int INIT_TRIES = 5;
 ** many two-second rounds rather than hold the node for ever. */
 static const int INIT_READ_ROUNDS_MAX = 15;
 
-/* The fields RefreshFields keeps up to date. */
-enum WaitField {
-  FIELD_NAME, FIELD_DATE, FIELD_TIME, FIELD_BEEPS, FIELD_PAGE_BELL, FIELD_BPS, FIELD_IDLE,
-  FIELD_LAST_EVENT_DATE, FIELD_LAST_EVENT_TIME, FIELD_NEXT_EVENT_DATE, FIELD_NEXT_EVENT_TIME, FIELD_COUNT
-};
-
 /* What one wait for a call keeps between passes. */
 struct WaitContext {
   int64_t startMs = 0;         /* the wait's start (a moment after the program's), for the idle minutes */
   int64_t nextNodeCheckMs = 0; /* when the own node record is read next */
-  std::string shown[FIELD_COUNT]; /* each field as last written, so that a
-                                  ** pass writes only what changed */
 };
 
 /* -------------------------------------------------- the waiting screen */
 
-/* The modem window: rows 13-24, columns 28-53. */
-static const int MODEM_TOP = 13, MODEM_BOTTOM = 24, MODEM_LEFT = 28, MODEM_RIGHT = 53;
+/* The fields of the waiting screen, and where each stands. */
+enum WaitField {
+  FIELD_NAME, FIELD_DATE, FIELD_TIME, FIELD_STATUS, FIELD_BEEPS, FIELD_PAGE_BELL, FIELD_BPS, FIELD_IDLE,
+  FIELD_LAST_EVENT_DATE, FIELD_LAST_EVENT_TIME, FIELD_NEXT_EVENT_DATE, FIELD_NEXT_EVENT_TIME, FIELD_COUNT
+};
+static const ScreenField FIELD_PLACE[FIELD_COUNT] = {
+    WAIT_INFO_LINE1, WAIT_DATE, WAIT_TIME, WAIT_STATUS, WAIT_BEEPS, WAIT_PAGE_BELL, WAIT_BPS_RATE, WAIT_IDLE_TIME,
+    WAIT_LAST_EVENT_DATE, WAIT_LAST_EVENT_TIME, WAIT_NEXT_EVENT_DATE, WAIT_NEXT_EVENT_TIME,
+};
+
+/* Each field's text as last written (invariant 5). */
+static std::string shownField[FIELD_COUNT];
+
+/* The modem window, the inside of the "Modem Session" box. */
+static const int MODEM_RIGHT = WAIT_MODEM_LEFT + WAIT_MODEM_WIDTH - 1;
 static const uint8_t MODEM_ATTRIBUTE = 0x0F;
 
 static void WriteAt(int row, int column, const std::string &text) {
@@ -74,37 +84,43 @@ static void WriteAt(int row, int column, const std::string &text) {
   LocalWrite(text);
 }
 
-/* The status field, row 9, column 15: a text and its trailing blanks
-** (which wipe a longer text shown before) are kept inside the box. */
-static void ShowStatus(const std::string &text) {
-  WriteAt(WAIT_STATUS.row, WAIT_STATUS.column, text.substr(0, static_cast<size_t>(WAIT_STATUS.width)));
+/* A field of the waiting screen, written when its text changed; a text
+** is cut at the field's width, and its trailing blanks wipe a longer text
+** shown before. */
+static void ShowField(WaitField field, const std::string &text) {
+  const ScreenField &place = FIELD_PLACE[field];
+  std::string cut = text.substr(0, static_cast<size_t>(place.width));
+  if (shownField[field] == cut) return;
+  shownField[field] = cut;
+  WriteAt(place.row, place.column, cut);
 }
 
-/* A field of the waiting screen, written when its text changed. */
-static void ShowField(WaitContext *w, WaitField field, int row, int column, const std::string &text) {
-  if (w->shown[field] == text) return;
-  w->shown[field] = text;
-  WriteAt(row, column, text);
+static void ShowStatus(const std::string &text) { ShowField(FIELD_STATUS, text); }
+
+/* The fields that stay as they are while the screen is up: the system's
+** name, centred in its line, and the port speed. */
+static void ShowFixedFields() {
+  std::string name = SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText + ")";
+  size_t width = static_cast<size_t>(WAIT_INFO_LINE1.width);
+  size_t pad = name.size() < width ? (width - name.size()) / 2 : 0;
+  ShowField(FIELD_NAME, std::string(pad, ' ') + name);
+  ShowField(FIELD_BPS, SystemConfig.NoModem ? std::string("Local") : std::to_string(SystemConfig.ModemPortSpeed));
 }
 
 /* The fields of the waiting screen that change while it is up. */
 static void RefreshFields(WaitContext *w) {
-  std::string name = SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText + ")";
-  size_t pad = name.size() < 62 ? (62 - name.size()) / 2 : 0;
-  ShowField(w, FIELD_NAME, 2, 10, std::string(pad, ' ') + name);
-  ShowField(w, FIELD_DATE, 7, 15, DateText());
-  ShowField(w, FIELD_TIME, 8, 15, TimeTextShort());
-  ShowField(w, FIELD_BEEPS, 10, 15, SessionState.BeepsOn ? "On " : "Off");
-  ShowField(w, FIELD_PAGE_BELL, 11, 15, SessionState.PageBell ? "On " : "Off");
-  ShowField(w, FIELD_BPS, 12, 15, SystemConfig.NoModem ? std::string("Local") : std::to_string(SystemConfig.ModemPortSpeed));
+  ShowField(FIELD_DATE, DateText());
+  ShowField(FIELD_TIME, TimeTextShort());
+  ShowField(FIELD_BEEPS, SessionState.BeepsOn ? "On " : "Off");
+  ShowField(FIELD_PAGE_BELL, SessionState.PageBell ? "On " : "Off");
   char idle[32];
   snprintf(idle, sizeof idle, "%u mins", static_cast<unsigned>((MonotonicMs() - w->startMs) / 60000));
-  ShowField(w, FIELD_IDLE, 13, 15, idle);
+  ShowField(FIELD_IDLE, idle);
   if (SessionState.EventsEnabled) {
-    ShowField(w, FIELD_LAST_EVENT_DATE, WAIT_LAST_EVENT_DATE.row, WAIT_LAST_EVENT_DATE.column, SessionState.NodeBuffer.LastEventDate);
-    ShowField(w, FIELD_LAST_EVENT_TIME, WAIT_LAST_EVENT_TIME.row, WAIT_LAST_EVENT_TIME.column, SessionState.NodeBuffer.LastEventTime);
-    ShowField(w, FIELD_NEXT_EVENT_DATE, WAIT_NEXT_EVENT_DATE.row, WAIT_NEXT_EVENT_DATE.column, SessionState.NextEventDate);
-    ShowField(w, FIELD_NEXT_EVENT_TIME, WAIT_NEXT_EVENT_TIME.row, WAIT_NEXT_EVENT_TIME.column, SessionState.NextEventTime);
+    ShowField(FIELD_LAST_EVENT_DATE, SessionState.NodeBuffer.LastEventDate);
+    ShowField(FIELD_LAST_EVENT_TIME, SessionState.NodeBuffer.LastEventTime);
+    ShowField(FIELD_NEXT_EVENT_DATE, SessionState.NextEventDate);
+    ShowField(FIELD_NEXT_EVENT_TIME, SessionState.NextEventTime);
   }
 }
 
@@ -119,32 +135,32 @@ static void PutModemCell(int row, int column, char ch) {
   m->screen.cells[row - 1][column - 1] = ConsoleCell{static_cast<uint8_t>(ch), MODEM_ATTRIBUTE};
 }
 
-/* Scroll rows 13-24 up by one line; the new bottom line is blank. */
+/* Scroll the window up by one line; the new bottom line is blank. */
 static void ScrollModemWindow() {
   ScreenModel *m = LocalScreenForUpdate();
-  for (int row = MODEM_TOP; row < MODEM_BOTTOM; row++)
-    for (int column = MODEM_LEFT; column <= MODEM_RIGHT; column++)
+  for (int row = WAIT_MODEM_TOP; row < WAIT_MODEM_BOTTOM; row++)
+    for (int column = WAIT_MODEM_LEFT; column <= MODEM_RIGHT; column++)
       m->screen.cells[row - 1][column - 1] = m->screen.cells[row][column - 1];
-  for (int column = MODEM_LEFT; column <= MODEM_RIGHT; column++)
-    m->screen.cells[MODEM_BOTTOM - 1][column - 1] = ConsoleCell{' ', MODEM_ATTRIBUTE};
+  for (int column = WAIT_MODEM_LEFT; column <= MODEM_RIGHT; column++)
+    m->screen.cells[WAIT_MODEM_BOTTOM - 1][column - 1] = ConsoleCell{' ', MODEM_ATTRIBUTE};
   LocalPresent();
 }
 
 static void ModemWindowNewLine() {
   SessionState.ModemWindowRow++;
-  if (SessionState.ModemWindowRow > MODEM_BOTTOM) {
+  if (SessionState.ModemWindowRow > WAIT_MODEM_BOTTOM) {
     ScrollModemWindow();
-    SessionState.ModemWindowRow = MODEM_BOTTOM;
+    SessionState.ModemWindowRow = WAIT_MODEM_BOTTOM;
   }
 }
 
 void ShowModemChar(char ch) {
   int &row = SessionState.ModemWindowRow;
   int &column = SessionState.ModemWindowColumn;
-  if (row < MODEM_TOP || row > MODEM_BOTTOM) row = MODEM_TOP;
-  if (column < MODEM_LEFT) column = MODEM_LEFT;
+  if (row < WAIT_MODEM_TOP || row > WAIT_MODEM_BOTTOM) row = WAIT_MODEM_TOP;
+  if (column < WAIT_MODEM_LEFT) column = WAIT_MODEM_LEFT;
   if (ch == '\r') {
-    column = MODEM_LEFT;
+    column = WAIT_MODEM_LEFT;
     return;
   }
   if (ch == '\n') {
@@ -153,14 +169,12 @@ void ShowModemChar(char ch) {
   }
   if (column > MODEM_RIGHT) {
     ModemWindowNewLine();
-    column = MODEM_LEFT;
+    column = WAIT_MODEM_LEFT;
   }
   PutModemCell(row, column, ch);
   LocalPresent();
   column++;
 }
-
-void ModemResponseChar(char ch) { ShowModemChar(ch); }
 
 /* ------------------------------------------------------------ helpers */
 
@@ -172,7 +186,7 @@ static void AppendModemResponse(char ch) {
 
 static bool ResponseHas(const char *word) { return SessionState.ModemResponse.find(word) != std::string::npos; }
 
-static void SendOffHook() { SendRemote(SystemConfig.OffHookString + "\r"); }
+void SendOffHook() { SendRemote(SystemConfig.OffHookString + "\r"); }
 
 /* Whole seconds on the monotonic clock, for the answer's count. */
 static int64_t NowSeconds() { return MonotonicMs() / 1000; }
@@ -241,8 +255,7 @@ static void GiveUpAnswer() {
   PurgeInput();
 }
 
-/* The sysop takes the node for a local log-on. */
-static int GoLocal() {
+void StartLocalLogon() {
   SessionState.WaitingForCall = 0;
   SessionState.EightBitLine = 1;
   SessionState.LocalLogon = 1;
@@ -250,6 +263,11 @@ static int GoLocal() {
   SessionState.PortBps = SystemConfig.ModemPortSpeed;
   LocalClearScreen();
   LocalCursorShape(1);
+}
+
+/* The sysop takes the node for a local log-on. */
+static int GoLocal() {
+  StartLocalLogon();
   return 0;
 }
 
@@ -313,6 +331,8 @@ static void SetUpWaiting() {
   SessionState.WaitingForCall = 1;
   FossilInit();
   ShowWaitForCallScreen();
+  for (std::string &shown : shownField) shown.clear();
+  ShowFixedFields();
   if (SystemConfig.NoModem) return;
   SessionState.PortBps = SystemConfig.ModemPortSpeed;
   SessionState.EightBitLine = 1;

@@ -1,5 +1,7 @@
 /*
-** modem.h -- waiting for a call and answering the modem.
+** modem.h -- waiting for a call and answering the modem, and the two
+** steps the rest of the node shares with it: the local log-on set-up and
+** the off-hook command.
 */
 #ifndef TARN_NODE_SESSION_MODEM_H
 #define TARN_NODE_SESSION_MODEM_H
@@ -26,11 +28,18 @@ void ModemInit();
 ** leave the waiting screen. */
 void AcceptConnect(size_t position);
 
-/* Write one character the modem sent into the modem window. */
+/* Write one character the modem sent into the modem window; the serial
+** line's read hands over every character received while WaitingForCall
+** is set. */
 void ShowModemChar(char ch);
 
-/* A character received while waiting for a call (the serial line's read
-** hands every one over): it is shown in the modem window. */
-void ModemResponseChar(char ch);
+/* The node's own keyboard takes the call: WaitingForCall cleared,
+** EightBitLine and LocalLogon set, ConnectBps and PortBps = ModemPortSpeed,
+** the local screen cleared and the cursor shown. */
+void StartLocalLogon();
+
+/* Take the modem off hook (OffHookString and CR), so that callers find
+** the line busy while the node is away. */
+void SendOffHook();
 
 #endif

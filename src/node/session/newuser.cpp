@@ -77,14 +77,12 @@ static void AskDetails() {
   AskPageLength(0);
 
   PrintNewlines(1);
-  SetColor(COLOR_RED);
-  InputLine(1, 1, 0, "Use Full Screen Editor: (Y)es, (N)o, (A)sk", "A");
-  char editor = SessionState.InputBuffer.empty() ? 'A' : SessionState.InputBuffer[0];
-  u.FullScreenEditor = (editor == 'Y' || editor == 'y') ? 1 : (editor == 'N' || editor == 'n') ? 2 : 0;
+  AskFullScreenEditor();
 
-  SessionState.RegisteredFlags = DefaultFlags();
-  SessionState.ScanFlags = DefaultFlags();
-  SessionState.ExpiredRegisteredFlags = DefaultFlags();
+  std::string flags = DefaultFlags();
+  SessionState.RegisteredFlags = flags;
+  SessionState.ScanFlags = flags;
+  SessionState.ExpiredRegisteredFlags = flags;
 
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
@@ -92,11 +90,7 @@ static void AskDetails() {
   u.ClearBeforeMessage = SessionState.AnsweredNo ? 0 : 1;
 
   PrintNewlines(1);
-  u.DefaultProtocol = static_cast<uint8_t>(ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
-  /* No protocol chosen shows as empty brackets, not as a cut text. */
-  std::string letter = u.DefaultProtocol ? std::string(1, static_cast<char>(u.DefaultProtocol)) : std::string();
-  SetColor(COLOR_RED);
-  Print(1, "Default Protocol Set To (" + letter + ").");
+  AskDefaultProtocol();
 }
 
 static void SetStartValues() {
@@ -139,7 +133,6 @@ int NewUserRegistration() {
   uint8_t pageLength = s.User.PageLength;
   s.User = UserRecord();
   s.User.PageLength = pageLength;
-  s.User.SpareWord = 0;
 
   CheckTimeLeft();
   s.AllowedSeconds = SystemConfig.NewUserSeconds + s.ElapsedSeconds;
@@ -184,7 +177,6 @@ int NewUserRegistration() {
     EndCall(END_FORCED_OFF);
   }
 
-  s.User.ExpireDate = "00/00/00";
   s.User.ExpiredSecurity = s.User.SecurityLevel;
   AskDetails();
   SetStartValues();

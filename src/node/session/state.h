@@ -26,6 +26,7 @@
 #include "records/conference_record.h"
 #include "records/msgbase.h"
 #include "records/user_record.h"
+#include "terminal/console.h"
 
 struct SessionValues {
   /* ---- Connection ---------------------------------------------------- */
@@ -41,8 +42,8 @@ struct SessionValues {
   int RemoteKeyboardOff = 0; /* caller's keys left in the driver (Alt-K) */
   int RingCount = 0;         /* RING lines let pass this run (modem answer) */
   int InitAttempts = 0;      /* failed modem initialisations this run */
-  int ModemWindowRow = 13;   /* the modem window's own cursor, kept for */
-  int ModemWindowColumn = 28; /* the whole run (rows 13-24, columns 28-53) */
+  int ModemWindowRow = WAIT_MODEM_TOP;     /* the modem window's own cursor, */
+  int ModemWindowColumn = WAIT_MODEM_LEFT; /* kept for the whole run */
 
   /* ---- Identity and user --------------------------------------------- */
   std::string UserName;       /* upper case as typed */

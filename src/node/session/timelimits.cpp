@@ -25,6 +25,7 @@
 #include "session/callerlog.h"
 #include "session/exit.h"
 #include "session/logoff.h"
+#include "session/modem.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "terminal/console.h"
@@ -32,7 +33,6 @@
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
-#include "users/userfile.h"
 
 static std::string Format(const char *fmt, int value) {
   char buf[160];
@@ -61,21 +61,15 @@ static int OfferTimeBank() {
 
 /* Nothing left: save what the caller used and end the call. */
 [[noreturn]] static void TimeExpired() {
-  SessionState.User.MinutesUsedToday = static_cast<int16_t>(SessionState.ElapsedSeconds / 60);
-  SaveUser();
+  SaveMinutesUsed();
   EndCall(END_TIME_EXPIRED);
 }
 
 /* The "Time Up" warning of the last three minutes, shown for a second. */
 static void WarnTimeUp(int minutes) {
-  std::string text = Format("Time Up in %d Minutes!", minutes);
-  std::string erase;
-  for (int i = 0; i < 21; i++) erase += "\b \b";
-  if (!SessionState.LocalLogon) SendRemote(text);
-  LocalWrite(text);
+  SendBoth(Format("Time Up in %d Minutes!", minutes));
   SleepMs(1000);
-  if (!SessionState.LocalLogon) SendRemote(erase);
-  LocalWrite(erase);
+  EraseChars(21);
 }
 
 int CheckTimeLeft() {
@@ -104,6 +98,14 @@ int CheckTimeLeft() {
   } else {
     SessionState.LastWarnedMinutes = 0;
   }
+  return left;
+}
+
+int MinutesLeftQuietly() {
+  int was = SessionState.TimeCheckSuspended;
+  SessionState.TimeCheckSuspended = 1;
+  int left = CheckTimeLeft();
+  SessionState.TimeCheckSuspended = was;
   return left;
 }
 
@@ -252,7 +254,7 @@ void CheckEventDue() {
 }
 
 void RunEvent() {
-  SendRemote(SystemConfig.OffHookString + "\r");
+  SendOffHook();
   NodeRecord &own = SessionState.NodeBuffer;
   own.LastEventDate = DateText();
   own.LastEventTime = SessionState.NextEventTime;

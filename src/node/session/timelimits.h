@@ -8,6 +8,10 @@
 /* Minutes left; may end the call when nothing is left. */
 int CheckTimeLeft();
 
+/* Minutes left, asked without letting the check end the call or warn
+** (the status lines, the sysop's time keys). */
+int MinutesLeftQuietly();
+
 /* Grant seconds (may be 0) and apply the cut before the next event. */
 void AdjustTimeForEvent(int seconds);
 

@@ -45,7 +45,7 @@ static const struct {
     {"DOOR", "DO"}, {"OPEN", "DO"}, {"WHO", "WH"},  {"W", "M"},
 };
 
-static std::string CommandLevelKey(const std::string &word) {
+std::string CommandLevelKey(const std::string &word) {
   for (const auto &a : COMMAND_LEVEL_ALIASES)
     if (word == a.word) return a.key;
   return word;
@@ -63,10 +63,12 @@ static void SetDefaultCommandLevels(SystemConfiguration *c) {
     c->CommandLevels[COMMAND_LEVEL_DEFAULTS[i].key] = COMMAND_LEVEL_DEFAULTS[i].level;
 }
 
-int CommandLevel(const std::string &word) {
-  auto it = SystemConfig.CommandLevels.find(CommandLevelKey(word));
-  return it == SystemConfig.CommandLevels.end() ? 0 : it->second;
+int CommandLevelIn(const SystemConfiguration &c, const std::string &word) {
+  auto it = c.CommandLevels.find(CommandLevelKey(word));
+  return it == c.CommandLevels.end() ? 0 : it->second;
 }
+
+int CommandLevel(const std::string &word) { return CommandLevelIn(SystemConfig, word); }
 
 void ResetSystemConfig() {
   SystemConfig = SystemConfiguration();

@@ -127,6 +127,13 @@ extern const int COMMAND_LEVEL_DEFAULT_COUNT;
 ** spellings of its row (A and J share the join level, W the M level). */
 int CommandLevel(const std::string &word);
 
+/* The same in configuration c (CommandLevel asks SystemConfig). */
+int CommandLevelIn(const SystemConfiguration &c, const std::string &word);
+
+/* The CommandLevels key of a word: the key of its row (CH for CHAT, J for
+** A, M for W), else the word itself. */
+std::string CommandLevelKey(const std::string &word);
+
 /* Load TARN.DAT from the current directory.  Returns 0 and fills
 ** SystemConfig, or returns -1 with the message to show in *error:
 ** "TARN.DAT Missing", "Wrong Version of TARN.DAT", or one naming the key. */

@@ -39,22 +39,25 @@ static void CountDown() {
   }
 }
 
+void AppendErrorLog(const std::string &text) {
+  AppendTextFile(ERROR_LOG_NAME, "Fatal Error (" + DateText() + ", " + TimeText() + "): " + text + "\n");
+}
+
 void FatalError(const std::string &text) {
-  if (inFatalError) ExitNode(3);
+  if (inFatalError) ExitNode(EXIT_FATAL);
   inFatalError = 1;
   RestoreBreakHandler();
   if (!SessionState.LocalLogon && !SystemConfig.NoModem && SessionState.LoggedOn) {
     SendRemote("\n\nFatal System Error: Please Call Back Later!\n\n");
     HangUp();
   }
-  AppendTextFile(ERROR_LOG_NAME,
-                 "Fatal Error (" + DateText() + ", " + TimeText() + "): " + text + "\n");
+  AppendErrorLog(text);
   LocalCursorShape(0);
   LocalClearScreen();
   LocalPlainWrite("*** Fatal Error:\n-> " + text + "\n\a");
   CountDown();
   try {
-    ExitNode(3);
+    ExitNode(EXIT_FATAL);
   } catch (...) {
     inFatalError = 0; /* the run is over; a test may start another */
     throw;

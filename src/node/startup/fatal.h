@@ -14,6 +14,10 @@
 /* The error log's name, in the node's directory. */
 extern const char *const ERROR_LOG_NAME;
 
+/* Append "Fatal Error (date, time): text" to the error log, unchecked (a
+** log that cannot be written loses the line, nothing else). */
+void AppendErrorLog(const std::string &text);
+
 /* Seconds of the countdown; tests shorten nothing, they use the fake clock. */
 constexpr int FATAL_COUNTDOWN_SECONDS = 10;
 

@@ -88,23 +88,13 @@ void StartWithConnectSpeed() {
   LocalClearScreen();
 }
 
-/* L and S: a local log-on, the caller at the node's keyboard. */
-static void StartLocalLogon() {
-  SessionState.LocalLogon = 1;
-  SessionState.EightBitLine = 1;
-  SessionState.ConnectBps = SystemConfig.ModemPortSpeed;
-  SessionState.PortBps = SystemConfig.ModemPortSpeed;
-  LocalClearScreen();
-  LocalCursorShape(1);
-}
-
 static void LoadConfigurationOrStop() {
   std::string error;
   if (LoadConfiguration(&error) == 0) return;
   /* Before the display exists: plain output, a line in TARN.ERR so that an
   ** unattended node's sysop finds the reason, and exit code 3. */
   fprintf(stderr, "%s\n", error.c_str());
-  AppendTextFile(ERROR_LOG_NAME, "Fatal Error (" + DateText() + ", " + TimeText() + "): " + error + "\n");
+  AppendErrorLog(error);
   throw NodeExit{EXIT_FATAL};
 }
 
@@ -137,12 +127,13 @@ static void RunNode(const StartRequest &request) {
 
   ScheduleNextEvent();
   switch (request.mode) {
+    /* L and S: a local log-on, the caller at the node's keyboard; with S
+    ** the modem stays ready and its rings are reported. */
     case StartMode::Local:
       StartLocalLogon();
       break;
     case StartMode::LocalWatchRings:
       SessionState.WatchRings = 1;
-      SessionState.EightBitLine = 1;
       FossilInit();
       StartLocalLogon();
       break;

@@ -69,7 +69,8 @@ static int ConsoleWaitDescriptors(int *fds, int max) {
 
 /* ------------------------------------------------------ start and end */
 
-void VideoInit() {
+/* Open the chosen backend; a display that cannot show 80x25 ends the run. */
+static void OpenDisplay() {
   const ConsoleBackend *chosen = installedBackend;
   if (!chosen) chosen = ChooseConsoleBackend(SystemConfig.LocalConsole, SystemConfig.SerialPort == "stdio");
   std::string error;
@@ -80,10 +81,19 @@ void VideoInit() {
   }
   backend = chosen;
   SetWaitSource(WAIT_SOURCE_CONSOLE, ConsoleWaitDescriptors);
+}
+
+void VideoInit() {
+  OpenDisplay();
   ScreenReset(Model());
   LocalClearScreen();
   SetLocalForeground(7);
   LocalCursorShape(1);
+}
+
+void VideoResume() {
+  OpenDisplay();
+  LocalPresent();
 }
 
 void VideoShutdown() {
@@ -134,7 +144,6 @@ void LocalCursorShape(int on) {
 void SetLocalForeground(int colour) { Model()->foreground = colour & 15; }
 void SetLocalBackground(int colour) { Model()->background = colour & 7; }
 void SetLocalBlink(int on) { Model()->blink = on ? 1 : 0; }
-void SetStatusDrawing(int on) { Model()->statusDrawing = on ? 1 : 0; }
 
 /* --------------------------------------------------------- save slots */
 

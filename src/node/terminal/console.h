@@ -30,6 +30,10 @@
 ** B&W" and ends the run with exit code 3. */
 void VideoInit();
 
+/* Open the local display again after VideoShutdown (the sysop's shell)
+** and show the cells as the model kept them: nothing is reset. */
+void VideoResume();
+
 /* Write text (code page 437, with ANSI sequences) through the interpreter. */
 void LocalWrite(const std::string &text);
 void LocalChar(char ch);
@@ -59,10 +63,6 @@ std::string StatusLineText(int page, int line);
 
 /* Choose status page 0-6 (F1-F7) for 30 seconds and redraw. */
 void SelectStatusPage(int page);
-
-/* Rows 24-25 are written while this is set (the status lines, the ring
-** notice); nothing scrolls meanwhile. */
-void SetStatusDrawing(int on);
 
 /* The raw local keyboard: true when a key waits; ReadLocalRawKey returns
 ** one byte (an extended key arrives as 0 followed by its scan code), or -1
@@ -110,8 +110,9 @@ struct ScreenField {
   int width;
 };
 
-/* Three free lines inside the "BBS Information" box (rows 2-4). */
-constexpr ScreenField WAIT_INFO_LINE1 = {2, 3, 76};
+/* Three free lines inside the "BBS Information" box (rows 2-4); on the
+** first the system's name stands centred in 62 columns from column 10. */
+constexpr ScreenField WAIT_INFO_LINE1 = {2, 10, 62};
 constexpr ScreenField WAIT_INFO_LINE2 = {3, 3, 76};
 constexpr ScreenField WAIT_INFO_LINE3 = {4, 3, 76};
 /* Values of the "System Status" box, to the right of their labels. */

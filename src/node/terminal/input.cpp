@@ -106,6 +106,23 @@ int PollLocalKey() {
   return 0;
 }
 
+int TakeEitherKey(KeyOrigin *origin) {
+  KeyOrigin from = KEY_FROM_SYSOP;
+  int key = PollLocalKey();
+  if (!key && !SessionState.LocalLogon) {
+    if (RemoteKeyReady()) {
+      key = ReadRemoteKey();
+      from = KEY_FROM_CALLER;
+    } else if (CarrierLost()) {
+      EndForCarrierLoss();
+      key = KEY_CR; /* the call is ending already */
+      from = KEY_FROM_HANGUP;
+    }
+  }
+  if (origin) *origin = from;
+  return key;
+}
+
 /* GetKey's filter: 1 when the key is given to the caller of GetKey. */
 static int KeyPasses(int key) {
   if (SessionState.Paused && key == KEY_CTRL_Q) {
@@ -121,15 +138,7 @@ int GetKey() {
   if (key >= 0 && KeyPasses(key)) return key;
   for (;;) {
     RunTimeCheck();
-    key = PollLocalKey();
-    if (!key && !SessionState.LocalLogon) {
-      if (RemoteKeyReady()) {
-        key = ReadRemoteKey();
-      } else if (CarrierLost()) {
-        EndForCarrierLoss();
-        return KEY_CR; /* the call is ending already */
-      }
-    }
+    key = TakeEitherKey(nullptr);
     if (key) {
       if (KeyPasses(key)) return key;
       continue; /* dropped; the idle period goes on */

@@ -33,6 +33,21 @@ constexpr int KEY_BS = 8, KEY_CR = 13, KEY_ESC = 27, KEY_CTRL_Q = 17, KEY_CTRL_S
 /* Wait for one key from either source and return it (0-255). */
 int GetKey();
 
+/* Where the key of TakeEitherKey came from. */
+enum KeyOrigin {
+  KEY_FROM_SYSOP,  /* the local keyboard, or no key at all */
+  KEY_FROM_CALLER, /* the caller's line */
+  KEY_FROM_HANGUP, /* the carrier has gone: the CR stands for it */
+};
+
+/* One look at both sources, as every wait for a key makes it on a pass:
+** the sysop's key (PollLocalKey), else, unless a local log-on, the
+** caller's key when one is ready, else, when the carrier has gone, the
+** call ended (EndForCarrierLoss) and CR, since that returns only while
+** the call is ending already.  0 when no key waits.  *origin, when given,
+** says which. */
+int TakeEitherKey(KeyOrigin *origin);
+
 /* After each line of long output: 1 when the caller asked to stop
 ** (Ctrl-X); 0 otherwise, after holding for Ctrl-S. */
 int CheckAbort();

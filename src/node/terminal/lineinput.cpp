@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/text.h"
 #include "session/logoff.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -32,20 +33,12 @@ static const int MESSAGE_LINE_LIMIT = 73;
 static const int TEXT_LINE_SLOT = 80;
 static const int MESSAGE_LINE_COUNT = 150;
 
-static bool AnsiCaller() { return SessionState.TerminalType == 1 || SessionState.TerminalType == 2; }
-
 static std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 static std::string CursorMove(int n, char direction) {
   char buf[24];
   snprintf(buf, sizeof buf, "\x1b[%d%c", n, direction);
   return buf;
-}
-
-static std::string Repeat(const char *s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; i++) out += s;
-  return out;
 }
 
 /* Backspace is BS; terminals that send DEL for it are understood too. */
@@ -81,7 +74,7 @@ static void TakeBackDefault(size_t length) {
 
 static void EraseAnswer() {
   std::string &answer = SessionState.InputBuffer;
-  SendBoth(Repeat("\b \b", answer.size()));
+  EraseChars(static_cast<int>(answer.size()));
   answer.clear();
 }
 
@@ -102,15 +95,9 @@ static int NextLineKey() {
   int key = TakeTypeAhead();
   if (key >= 0) return key;
   for (;;) {
-    key = PollLocalKey();
-    if (key) return key;
-    if (!SessionState.LocalLogon) {
-      if (RemoteKeyReady()) return ReadRemoteKey();
-      if (CarrierLost()) {
-        EndForCarrierLoss();
-        return KEY_CR; /* the call is ending already */
-      }
-    }
+    KeyOrigin origin;
+    key = TakeEitherKey(&origin);
+    if (key || origin == KEY_FROM_CALLER) return key; /* a NUL from the line is a key too */
     RunTimeCheck();
     if (WatchIdleTime()) return KEY_CR;
     WaitBetweenPasses(true);
@@ -136,10 +123,7 @@ static void SplitWords(const std::string &answer) {
 
 static void FinishAnswer(int width, const std::string &dflt) {
   std::string &answer = SessionState.InputBuffer;
-  if (!SessionState.KeepLeadingSpace) {
-    size_t end = answer.find_last_not_of(' ');
-    answer.erase(end == std::string::npos ? 0 : end + 1);
-  }
+  if (!SessionState.KeepLeadingSpace) answer = WithoutTrailingBlanks(answer);
   SplitWords(answer);
   if (SessionState.KeepLeadingSpace && !answer.empty() && answer[0] == ' ') SessionState.WordCount = 1;
   char first = answer.empty() ? '\0' : answer[0];
@@ -195,10 +179,10 @@ static bool HandleLineKey(int key, int maxlen, const std::string &dflt, bool *de
     size_t n = answer.size();
     if (SessionState.DateEntryMode && (n == 3 || n == 6)) {
       answer.erase(n - 2);
-      SendBoth("\b \b\b \b");
+      EraseChars(2);
     } else {
       answer.erase(n - 1);
-      SendBoth("\b \b");
+      EraseChars(1);
     }
     return false;
   }
@@ -268,6 +252,16 @@ void InputLine(int maxlen, int width, int ruler, const std::string &prompt, cons
 
 void AskYesNo(const std::string &prompt, const char *dflt) { InputLine(1, 1, 0, prompt, dflt); }
 
+/* Columns blanked after the key: the 27 of the text and the cursor's. */
+static const int ANY_KEY_WIDTH = 28;
+
+void PressAnyKey() {
+  SetColor(COLOR_RED);
+  Print(0, "Press (Any Key) To Continue");
+  GetKey();
+  ClearLine(ANY_KEY_WIDTH);
+}
+
 /* ------------------------------------------------------- text lines */
 
 int TextLineLimit() {
@@ -283,15 +277,9 @@ static int NextTextKey(bool idleApplies) {
   for (;;) {
     int key = TakeTypeAhead();
     if (key >= 0) return key;
-    key = PollLocalKey();
-    if (key) return key;
-    if (!SessionState.LocalLogon) {
-      if (RemoteKeyReady()) return ReadRemoteKey();
-      if (CarrierLost()) {
-        EndForCarrierLoss();
-        return KEY_CR;
-      }
-    }
+    KeyOrigin origin;
+    key = TakeEitherKey(&origin);
+    if (key || origin == KEY_FROM_CALLER) return key;
     RunTimeCheck();
     if (idleApplies && WatchIdleTime()) return KEY_CR;
     WaitBetweenPasses(idleApplies);
@@ -304,7 +292,7 @@ static void WrapTextLine(int line) {
   std::string &text = SessionState.MessageLines[static_cast<size_t>(line)];
   size_t blank = text.rfind(' ');
   if (blank != std::string::npos) {
-    SendBoth(Repeat("\b \b", text.size() - blank));
+    EraseChars(static_cast<int>(text.size() - blank));
     std::string &next = SessionState.MessageLines[static_cast<size_t>(line) + 1];
     next = text.substr(blank + 1) + next;
     if (next.size() > static_cast<size_t>(TEXT_LINE_SLOT)) next.resize(TEXT_LINE_SLOT);
@@ -325,7 +313,7 @@ int InputTextLine(int line) {
     if (IsBackspace(key)) {
       if (!text.empty()) {
         text.pop_back();
-        SendBoth("\b \b");
+        EraseChars(1);
       }
       continue;
     }

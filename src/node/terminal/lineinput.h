@@ -34,6 +34,10 @@ void InputLine(int maxlen, int width, int ruler, const std::string &prompt, cons
 ** ("Y" or "N"); the answer is in AnsweredYes / AnsweredNo. */
 void AskYesNo(const std::string &prompt, const char *defaultAnswer);
 
+/* Red "Press (Any Key) To Continue", one key, then the text blanked out
+** with the cursor back at the start of its line. */
+void PressAnyKey();
+
 /* Edit line (1-150) of SessionState.MessageLines: 0 when the line was
 ** ended (Enter or word wrap, the carried word then starts the next line),
 ** 1 when ESC ended sysop chat input. */

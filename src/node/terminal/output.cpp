@@ -45,6 +45,9 @@ void RunSubstitutionPasses(std::string *work) {
     ApplyControlCodes(work, &replacements);
     ReplaceCallerNumber(work, &replacements);
     if (replacements == before || replacements > SUBSTITUTION_LIMIT) break;
+    /* Every name begins with '$', and a value's '$' are held until the
+    ** passes end: without one left, another pass would find nothing. */
+    if (work->find('$') == std::string::npos) break;
   }
   RestoreSubstitutedDollars(work);
 }
@@ -158,8 +161,10 @@ void ClearScreen() {
   LocalWrite("\x1b[2J");
 }
 
+bool AnsiCaller() { return SessionState.TerminalType == 1 || SessionState.TerminalType == 2; }
+
 void ClearLine(int width) {
-  if (SessionState.TerminalType == 1 || SessionState.TerminalType == 2) {
+  if (AnsiCaller()) {
     SendBoth("\r\x1b[0K");
     return;
   }

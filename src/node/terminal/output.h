@@ -72,4 +72,8 @@ constexpr int SUBSTITUTION_LIMIT = 10;
 /* The sequence SetColor sends for a colour. */
 const char *ColorSequence(TextColor colour);
 
+/* True for a caller with an ANSI terminal, colour or black-and-white
+** (cursor moves and line clearing work; colours only for colour). */
+bool AnsiCaller();
+
 #endif

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "multinode/noderecord.h"
-#include "platform/clock.h"
 #include "platform/files.h"
+#include "session/calendar.h"
 #include "session/callerlog.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -23,20 +23,12 @@ static const int CTRL_Z = 26;
 
 /* ------------------------------------------------------ sysop's hours */
 
-/* Minutes since midnight of an "HH:MM" text. */
-static int MinutesOfDay(const std::string &hhmm) {
-  int hours = atoi(hhmm.c_str());
-  size_t colon = hhmm.find(':');
-  int minutes = colon == std::string::npos ? 0 : atoi(hhmm.c_str() + colon + 1);
-  return hours * 60 + minutes;
-}
-
+/* Whole minutes count: the seconds of the current minute do not. */
 int WithinSysopHours() {
-  struct tm now = LocalTime(ClockSeconds());
-  int minute = now.tm_hour * 60 + now.tm_min;
-  int start = MinutesOfDay(SystemConfig.SysopStart);
-  int end = MinutesOfDay(SystemConfig.SysopEnd);
-  return start <= minute && minute <= end ? 0 : 1;
+  int now = SecondsOfDayNow();
+  int start = TimeToSeconds(SystemConfig.SysopStart);
+  int end = TimeToSeconds(SystemConfig.SysopEnd);
+  return start <= now && now <= end ? 0 : 1;
 }
 
 /* ---------------------------------------------------- the tune file */

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text.h"
+
 /* ------------------------------------------------------------ helpers */
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -296,9 +298,7 @@ std::string ScreenRowText(const ScreenModel *m, int row) {
     uint8_t ch = m->screen.cells[row - 1][c].ch;
     text.push_back(ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?');
   }
-  size_t end = text.find_last_not_of(' ');
-  text.erase(end == std::string::npos ? 0 : end + 1);
-  return text;
+  return WithoutTrailingBlanks(text);
 }
 
 std::string ScreenDump(const ScreenModel *m) {

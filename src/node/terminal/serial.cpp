@@ -14,7 +14,6 @@
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
-#include "platform/wait.h"
 #include "session/modem.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -25,8 +24,6 @@
 static uint8_t lineByte = 0x00; /* the last byte given to SetLine */
 
 static const SerialDriver *Driver() { return CurrentSerialDriver(); }
-
-static int SerialWaitDescriptors(int *fds, int max) { return Driver()->WaitDescriptors(fds, max); }
 
 /* ------------------------------------------------------- the line byte */
 
@@ -58,7 +55,6 @@ void FossilInit() {
   if (Driver()->Init() != SERIAL_DRIVER_PRESENT) FatalError("Cannot Initialize FOSSIL Driver");
   Driver()->FlowControl(SystemConfig.CtsRtsFlow ? 0xF2 : 0xF0);
   Driver()->Watchdog(0);
-  SetWaitSource(WAIT_SOURCE_SERIAL, SerialWaitDescriptors);
 }
 
 void FossilSetLine() {
@@ -121,7 +117,7 @@ int ReadRemoteKey() {
     return CallerKeyQueued() ? TakeCallerKey() : 0;
   }
   int ch = Driver()->Receive() & 0xFF;
-  if (SessionState.WaitingForCall) ModemResponseChar(static_cast<char>(ch));
+  if (SessionState.WaitingForCall) ShowModemChar(static_cast<char>(ch));
   return ch;
 }
 

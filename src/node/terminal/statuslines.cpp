@@ -14,29 +14,15 @@
 #include <cstdio>
 
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "records/password.h"
+#include "session/callernumber.h"
 #include "session/state.h"
 #include "session/timelimits.h"
 #include "startup/config.h"
 #include "terminal/console.h"
 
 static const int STATUS_PAGE_SECONDS = 30;
-
-/* The caller number as the caller number file holds it now; 0 when the
-** file is missing or short. */
-static int32_t CallerNumberNow() {
-  std::string bytes;
-  if (!ReadWholeFile(SystemConfig.CallerNumberPath, &bytes) || bytes.size() < 4) return 0;
-  uint32_t v = static_cast<uint8_t>(bytes[0]) | (static_cast<uint8_t>(bytes[1]) << 8) |
-               (static_cast<uint8_t>(bytes[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(bytes[3])) << 24);
-  return static_cast<int32_t>(v);
-}
-
-static std::string Number(long v) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%ld", v);
-  return buf;
-}
+static const uint8_t STATUS_ATTRIBUTE = 0x1F; /* bright white on blue */
 
 /* A kilobyte total from the user record, rounded; "0" for a value that
 ** has no whole form (a damaged record). */
@@ -49,20 +35,10 @@ static std::string RoundedK(double v) {
 
 static std::string OnOff(int on) { return on ? " On" : " Off"; }
 
-/* Minutes left, asked without letting the check end the call. */
-static int MinutesLeftQuietly() {
-  int was = SessionState.TimeCheckSuspended;
-  SessionState.TimeCheckSuspended = 1;
-  int left = CheckTimeLeft();
-  SessionState.TimeCheckSuspended = was;
-  return left;
-}
-
 /* The password is never shown, not even its length: stars stand for
 ** whatever the record holds. */
 static std::string PasswordStars() {
-  const std::string &p = SessionState.User.UserPassword;
-  return p.empty() || p[0] == '\0' ? "" : "********";
+  return PasswordIsSet(SessionState.User) ? std::string(PASSWORD_DISPLAY_LENGTH, '*') : std::string();
 }
 
 static std::string EventValue(const std::string &v) { return SessionState.EventsEnabled ? v : "None"; }
@@ -72,12 +48,13 @@ static std::string PageLine1(int page) {
   switch (page) {
     case 0: return std::string("(F1)-(F7) Change Status Lines                              ") + "Tarnwick v" + TARN_VERSION;
     case 1:
-      return "Security Level: " + Number(u.SecurityLevel) + "  Minutes Left: " + Number(MinutesLeftQuietly()) +
-             "  BPS Rate: " + (SessionState.LocalLogon ? std::string("Local") : Number(SessionState.ConnectBps));
+      return "Security Level: " + std::to_string(u.SecurityLevel) +
+             "  Minutes Left: " + std::to_string(MinutesLeftQuietly()) +
+             "  BPS Rate: " + (SessionState.LocalLogon ? std::string("Local") : std::to_string(SessionState.ConnectBps));
     case 2:
       return "Data Phone: " + u.DataPhone + "  Voice Phone: " + u.VoicePhone + "  Caller Number: " +
-             Number(CallerNumberNow());
-    case 3: return "City: " + u.CityState + "  Birthdate: " + u.BirthDate + "  Times On: " + Number(u.TimesOn);
+             std::to_string(ReadCallerNumber());
+    case 3: return "City: " + u.CityState + "  Birthdate: " + u.BirthDate + "  Times On: " + std::to_string(u.TimesOn);
     case 4: return "SysOp Comment: " + u.SysopComment;
     case 5:
       return "Last Event Date: " + EventValue(SessionState.NodeBuffer.LastEventDate) +
@@ -101,16 +78,16 @@ static std::string PageLine2(int page) {
       return "Log On Date: " + SessionState.Today + "  Log On Time: " + SessionState.LogonTimeText +
              "  Password: " + PasswordStars();
     case 3:
-      return "Downloads: " + Number(u.DownloadCount) + "  Uploads: " + Number(u.UploadCount) +
+      return "Downloads: " + std::to_string(u.DownloadCount) + "  Uploads: " + std::to_string(u.UploadCount) +
              "  Download K: " + RoundedK(u.DownloadKTotal) + "  Upload K: " + RoundedK(u.UploadKTotal);
     case 4:
-      return "Doors Entered: " + Number(u.DoorsEntered) + "  Messages Entered: " + Number(u.MessagesEntered) +
-             "  Expiration Date: " + u.ExpireDate;
+      return "Doors Entered: " + std::to_string(u.DoorsEntered) +
+             "  Messages Entered: " + std::to_string(u.MessagesEntered) + "  Expiration Date: " + u.ExpireDate;
     case 5: {
       /* The difference of two 32-bit values, as 32 bits. */
       int64_t left = static_cast<int64_t>(SessionState.DailyDownloadK) - u.DownloadKToday;
       return "Next Event Date: " + EventValue(SessionState.NextEventDate) + "  Next Event Time: " +
-             EventValue(SessionState.NextEventTime) + "   " + Number(static_cast<int32_t>(left));
+             EventValue(SessionState.NextEventTime) + "   " + std::to_string(static_cast<int32_t>(left));
     }
     default: return "(Alt) Keys: -+=Change Time/K=Remote Keyboard/U=User Rec/C=Chat Mode/X=Exit Next ";
   }
@@ -121,37 +98,24 @@ std::string StatusLineText(int page, int line) {
   return line == 1 ? PageLine1(page) : PageLine2(page);
 }
 
-/* One status row, cell by cell, cut or padded to 80 columns. */
+/* One status row, cell by cell, cut or padded to 80 columns.  The cursor
+** and the colours of the caller's output are not touched. */
 static void PutStatusRow(ScreenModel *m, int row, const std::string &text) {
-  uint8_t attr = ScreenAttribute(m);
   for (int c = 0; c < SCREEN_COLUMNS; c++) {
     ConsoleCell &cell = m->screen.cells[row - 1][c];
     cell.ch = static_cast<size_t>(c) < text.size() ? static_cast<uint8_t>(text[c]) : ' ';
-    cell.attr = attr;
+    cell.attr = STATUS_ATTRIBUTE;
   }
 }
 
 void DrawStatusLines() {
   if (SessionState.WaitingForCall) return;
   ScreenModel *m = LocalScreenForUpdate();
-  int row = m->screen.cursorRow, column = m->screen.cursorColumn;
-  int foreground = m->foreground, blink = m->blink;
-  std::string line1 = StatusLineText(SessionState.StatusPage, 1);
-  std::string line2 = StatusLineText(SessionState.StatusPage, 2);
-  SetStatusDrawing(1);
-  LocalCursorShape(0);
-  m->foreground = 15;
-  m->background = 1;
-  m->blink = 0;
-  PutStatusRow(m, 24, line1);
-  PutStatusRow(m, 25, line2);
-  m->screen.cursorRow = row;
-  m->screen.cursorColumn = column;
-  m->blink = blink;
-  m->foreground = foreground;
+  PutStatusRow(m, 24, StatusLineText(SessionState.StatusPage, 1));
+  PutStatusRow(m, 25, StatusLineText(SessionState.StatusPage, 2));
+  /* Drawing leaves the window's background black, whatever it was. */
   m->background = 0;
   LocalCursorShape(1);
-  SetStatusDrawing(0);
 }
 
 void SelectStatusPage(int page) {

@@ -6,9 +6,7 @@
 #include "terminal/sysopkeys.h"
 
 #include <array>
-#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 
 #include "conference/scan.h"
@@ -17,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/child.h"
 #include "platform/console_keys.h"
+#include "platform/text.h"
 #include "platform/wait.h"
 #include "session/callerlog.h"
 #include "session/logoff.h"
@@ -53,17 +52,6 @@ static bool CallerOnLine() { return !SessionState.WaitingForCall; }
 
 /* The keys that end the call need a caller, and a call not ending yet. */
 static bool CallerToEnd() { return CallerOnLine() && !SessionState.EndingCall; }
-
-static bool AnsiCaller() { return SessionState.TerminalType == 1 || SessionState.TerminalType == 2; }
-
-/* Minutes left, asked without letting the check end the call. */
-static int MinutesLeftQuietly() {
-  int was = SessionState.TimeCheckSuspended;
-  SessionState.TimeCheckSuspended = 1;
-  int left = CheckTimeLeft();
-  SessionState.TimeCheckSuspended = was;
-  return left;
-}
 
 /* -------------------------------------------------------- time keys */
 
@@ -174,17 +162,10 @@ static void SysopChatWindow() {
   int typist = -1; /* 0 the sysop, 1 the caller */
   for (;;) {
     RunTimeCheck();
-    int key = PollLocalKey();
-    int fromCaller = 0;
-    if (!key && !s.LocalLogon) {
-      if (RemoteKeyReady()) {
-        key = ReadRemoteKey();
-        fromCaller = 1;
-      } else if (CarrierLost()) {
-        EndForCarrierLoss();
-        break; /* the call is ending already */
-      }
-    }
+    KeyOrigin origin;
+    int key = TakeEitherKey(&origin);
+    if (origin == KEY_FROM_HANGUP) break; /* the call is ending already */
+    int fromCaller = origin == KEY_FROM_CALLER ? 1 : 0;
     if (!key) {
       WaitBetweenPasses(false);
       continue;
@@ -282,20 +263,17 @@ static void EditRegistrations() {
   CloseOutAndForceOff();
 }
 
-/* An answer without a digit is no level: it changes nothing. */
-static bool HasDigit(const std::string &text) {
-  for (char c : text)
-    if (isdigit(static_cast<unsigned char>(c))) return true;
-  return false;
-}
-
 static void EditSecurityLevel() {
   SessionValues &s = SessionState;
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
   InputLine(3, 3, 0, " Security Lvl", std::to_string(s.User.SecurityLevel));
-  if (s.WordCount == 0 || !HasDigit(s.InputBuffer)) return;
-  long level = atol(s.InputBuffer.c_str());
+  if (s.WordCount == 0) return;
+  /* An answer that does not begin with a number is no level: it changes
+  ** nothing ("x5" must not read as 0 and lock the caller out). */
+  bool digits = false;
+  long level = LeadingNumber(s.InputBuffer, &digits);
+  if (!digits) return;
   if (level < 1) LockOutInEdit();
   if (level > MAX_SECURITY_LEVEL) level = MAX_SECURITY_LEVEL;
   s.User.SecurityLevel = static_cast<int16_t>(level);
@@ -339,16 +317,15 @@ static void OnlineUserEdit() {
 
 /* Give the sysop's terminal to the interpreter and take it back: the
 ** local display is closed for the time of the shell and opened again
-** with the screen, its colours and the interpreter's state as they were. */
+** (VideoResume) with the cell model, its colours and the interpreter's
+** state as they were.  The line written for the sysop meanwhile goes to
+** the model too; the shell's screen save slot takes it away again. */
 static void ShellOnSysopTerminal() {
-  ScreenModel held = *LocalScreenForUpdate();
   VideoShutdown();
   LocalPlainWrite("\r\nType 'EXIT' to Return to Tarnwick ...\r\n");
   ShellRunner run = shellRunner ? shellRunner : RunInterpreterOnTerminal;
   run();
-  VideoInit();
-  *LocalScreenForUpdate() = held;
-  LocalPresent();
+  VideoResume();
 }
 
 void SysopShell() {
@@ -437,16 +414,13 @@ static void WaitForLocalEnter() {
   }
 }
 
+/* The notice's cells are written as they are: the cursor stays where the
+** caller's output left it, and the status lines take the rows back. */
 static void ShowRingNotice() {
-  ScreenModel *m = LocalScreenForUpdate();
-  int row = m->screen.cursorRow, column = m->screen.cursorColumn;
-  SetStatusDrawing(1);
   PutNoticeRow(24, RING_NOTICE_LINE1);
   PutNoticeRow(25, RING_NOTICE_LINE2);
   LocalPresent();
   WaitForLocalEnter();
-  SetStatusDrawing(0);
-  LocalGotoXY(row, column);
   DrawStatusLines();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "session/callerlog.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -16,13 +17,17 @@
 
 /* ------------------------------------------------------------- limits */
 
-void ApplyLimits(const LimitsRecord &r) {
+/* Apply a limits record to the session. */
+static void ApplyLimits(const LimitsRecord &r) {
   SessionState.AllowedSeconds = static_cast<int32_t>(r.MinutesPerDay) * 60;
   SessionState.DownloadKRatio = r.DownloadKRatio;
   SessionState.DownloadFileRatio = r.DownloadFileRatio;
   SessionState.LogonDoorNumber = r.LogonDoor;
   SessionState.DailyDownloadK = r.DailyDownloadK;
 }
+
+/* Limits records read at a time. */
+static const size_t LIMITS_READ_RECORDS = 256;
 
 /* Search the limits file for level; 1 and *out when found, 0 when the file
 ** cannot be opened or holds no record of the level. */
@@ -31,27 +36,16 @@ static int FindLimits(int level, LimitsRecord *out) {
   if (FileOpen(&f, SystemConfig.LimitsPath, FileAccess::Read, FileShare::DenyNone,
                FILE_OPEN_EXISTING) != 0)
     return 0;
-  uint8_t buf[LIMITS_RECORD_SIZE * 256];
-  int found = 0;
-  int64_t at = 0;
-  while (!found) {
-    long got = FileReadAt(&f, at, buf, sizeof buf);
-    if (got <= 0) break;
-    for (size_t off = 0; off + LIMITS_RECORD_SIZE <= static_cast<size_t>(got); off += LIMITS_RECORD_SIZE) {
-      LimitsRecord r;
-      DecodeLimitsRecord(buf + off, &r);
-      if (r.SecurityLevel == level) {
-        *out = r;
-        found = 1;
-        break;
-      }
-    }
-    /* Reads stop on whole records, so a record never straddles two. */
-    if (static_cast<size_t>(got) < sizeof buf) break;
-    at += got;
-  }
+  uint8_t buf[LIMITS_RECORD_SIZE * LIMITS_READ_RECORDS];
+  LimitsRecord r;
+  int64_t found = ForEachRecord(&f, LIMITS_RECORD_SIZE, buf, LIMITS_READ_RECORDS, 0, [&](int64_t, const uint8_t *raw) {
+    DecodeLimitsRecord(raw, &r);
+    return r.SecurityLevel != level;
+  });
   FileClose(&f);
-  return found;
+  if (found < 0) return 0;
+  *out = r;
+  return 1;
 }
 
 void LookupLimits() {
@@ -84,7 +78,7 @@ static std::string AliasForm(const std::string &text) {
   std::string s = text;
   for (char &c : s) {
     if (c == ';') c = ' ';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = AsciiUpper(c);
   }
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
   return s;

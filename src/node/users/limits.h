@@ -26,9 +26,6 @@
 ** the log line "Security Level %d not in Limits File!". */
 void LookupLimits();
 
-/* Apply a limits record to the session. */
-void ApplyLimits(const LimitsRecord &r);
-
 /* True when a line of the aliases file is the name.  A missing aliases
 ** file allows every name. */
 bool IsAliasName(const std::string &name);

@@ -6,17 +6,12 @@
 
 #include <string>
 
+#include "platform/text.h"
 #include "records/password.h"
 #include "session/logon_pending.h"
 #include "session/state.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
-
-static std::string UpperCase(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 /* ------------------------------------------------------ terminal type */
 
@@ -42,7 +37,7 @@ static void AskTextField(const char *prompt, int length, std::string *field) {
     InputLine(length, length, 1, prompt, *field);
     if (!SessionState.InputBuffer.empty()) break;
   }
-  *field = UpperCase(SessionState.InputBuffer.substr(0, static_cast<size_t>(length)));
+  *field = UpperText(SessionState.InputBuffer.substr(0, static_cast<size_t>(length)));
 }
 
 void AskCityState() { AskTextField("     Enter Your City/State", CITY_STATE_LENGTH, &SessionState.User.CityState); }
@@ -124,7 +119,7 @@ void ChangePassword(int mayAbort) {
     }
     std::string second = AskHidden(" Re-Enter for Verification");
     ForgetAnswer();
-    if (second.empty() || UpperCase(first) != UpperCase(second)) {
+    if (second.empty() || UpperText(first) != UpperText(second)) {
       SetColor(COLOR_RED);
       Print(1, "Passwords Do Not Match!");
       PrintNewlines(1);
@@ -158,8 +153,10 @@ void AskFullScreenEditor() {
 void AskDefaultProtocol() {
   uint8_t &protocol = SessionState.User.DefaultProtocol;
   protocol = static_cast<uint8_t>(ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
-  /* No default shows as empty brackets, not as a text cut at the letter. */
-  std::string letter = protocol ? std::string(1, static_cast<char>(protocol)) : std::string();
   SetColor(COLOR_RED);
-  Print(1, "Default Protocol Set To (" + letter + ").");
+  Print(1, "Default Protocol Set To (" + ProtocolLetter(protocol) + ").");
+}
+
+std::string ProtocolLetter(uint8_t protocol) {
+  return protocol ? std::string(1, static_cast<char>(protocol)) : std::string();
 }

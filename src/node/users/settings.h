@@ -10,6 +10,9 @@
 #ifndef TARN_NODE_USERS_SETTINGS_H
 #define TARN_NODE_USERS_SETTINGS_H
 
+#include <cstdint>
+#include <string>
+
 /* Ask the terminal type: B gives black-and-white ANSI (1), C colour ANSI
 ** (2), anything else non-ANSI (0); it applies to all following output.
 ** fromSettings is clear for the logon form, which goes on to read the
@@ -41,6 +44,11 @@ void AskFullScreenEditor();
 ** leaves no default (0).  Says "Default Protocol Set To (%c)." with the
 ** letter, empty brackets for none. */
 void AskDefaultProtocol();
+
+/* A default protocol as it is shown: its letter, or nothing for none (so
+** that "Default Protocol Set To ()." shows empty brackets, not a text cut
+** at a zero byte). */
+std::string ProtocolLetter(uint8_t protocol);
 
 /* Lengths of the text fields. */
 constexpr int CITY_STATE_LENGTH = 20;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "conference/scan.h"
-#include "session/commands_pending.h"
+#include "platform/text.h"
+#include "session/commands.h"
 #include "session/state.h"
 #include "startup/config.h"
 #include "terminal/lineinput.h"
@@ -83,8 +84,7 @@ static char AskOption() {
   PrintNewlines(1);
   const std::string &answer = SessionState.InputBuffer;
   if (answer.empty()) return 0;
-  char key = answer[0];
-  return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+  return AsciiUpper(answer[0]);
 }
 
 void UserSettings() {

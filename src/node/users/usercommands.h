@@ -16,7 +16,7 @@
 **      and never shown.
 **
 ** The main-menu actions of the user commands W, M and US (declared in
-** session/commands_pending.h) are defined here as well.
+** session/commands.h) are defined here as well.
 */
 #ifndef TARN_NODE_USERS_USERCOMMANDS_H
 #define TARN_NODE_USERS_USERCOMMANDS_H

@@ -5,6 +5,7 @@
 #include "users/userfile.h"
 
 #include "multinode/noderecord.h"
+#include "platform/text.h"
 #include "records/user_index.h"
 #include "session/state.h"
 #include "startup/config.h"
@@ -18,27 +19,28 @@ int WriteUser(int32_t n, const UserRecord &u) { return WriteUser(&DataFiles.User
 
 int LoadUser() {
   SessionValues &s = SessionState;
-  if (ReadUser(s.RecordNumber, &s.User) != 0) {
+  UserRecord u;
+  if (ReadUser(s.RecordNumber, &u) != 0) {
     s.RecordNumber = -1;
     return -1;
   }
+  TakeUserRecord(u);
+  return 0;
+}
+
+void TakeUserRecord(const UserRecord &u) {
+  SessionValues &s = SessionState;
+  s.User = u;
   s.UserName = s.User.FullName;
   UnpackFlags(s.User.RegisteredMap, &s.RegisteredFlags);
   UnpackFlags(s.User.ExpiredRegisteredMap, &s.ExpiredRegisteredFlags);
   UnpackFlags(s.User.ScanMap, &s.ScanFlags);
   SetIdleStatus();
-  return 0;
-}
-
-static std::string UpperCase(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 void PrepareUserForSave() {
   SessionValues &s = SessionState;
-  s.User.FullName = UpperCase(s.UserName);
+  s.User.FullName = UpperText(s.UserName);
   PackFlags(s.RegisteredFlags, &s.User.RegisteredMap);
   PackFlags(s.ExpiredRegisteredFlags, &s.User.ExpiredRegisteredMap);
   PackFlags(s.ScanFlags, &s.User.ScanMap);

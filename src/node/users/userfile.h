@@ -29,11 +29,15 @@ int ReadUser(int32_t n, UserRecord *u);
 /* *u as record n of the open user file; 0 or -1. */
 int WriteUser(int32_t n, const UserRecord &u);
 
-/* Read the caller's record (RecordNumber), take the name from FullName,
-** expand the three bit maps and set the node's idle status.  0, or -1 when
-** the record cannot be read: RecordNumber is then set to -1 so that
-** nothing of the call is written to a record it never read. */
+/* Read the caller's record (RecordNumber) and take it (TakeUserRecord).
+** 0, or -1 when the record cannot be read: RecordNumber is then set to -1
+** so that nothing of the call is written to a record it never read. */
 int LoadUser();
+
+/* Take u, read from record RecordNumber, as the caller's record: the
+** name from FullName, the three bit maps expanded, the node's idle status
+** set.  For a caller whose record was read already. */
+void TakeUserRecord(const UserRecord &u);
 
 /* FullName = the session's name, pack the flags and write the record at
 ** RecordNumber.  Nothing when RecordNumber is negative. */

@@ -6,10 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "display/displayfile.h"
 #include "display/more.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
 #include "session/callerlog.h"
@@ -23,7 +27,9 @@
 /* Longest search string: a whole name. */
 static const int SEARCH_LENGTH = 25;
 
-/* Columns of the name and the city; the date follows. */
+/* Columns of the name and the city; the date follows.  They are as wide
+** as the record's fields (26 and 21), so padding never cuts a name or a
+** city. */
 static const size_t NAME_COLUMNS = 26;
 static const size_t CITY_COLUMNS = 21;
 
@@ -31,16 +37,6 @@ static const size_t CITY_COLUMNS = 21;
 static const int HEADING_LINES = 2;
 
 enum ListEnd { LIST_GOES_ON = 0, LIST_STOPPED = 1 };
-
-static std::string UpperCase(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-static std::string PaddedTo(const std::string &text, size_t columns) {
-  return text.size() >= columns ? text : text + std::string(columns - text.size(), ' ');
-}
 
 /* Texts from the user file are shown as they are. */
 /* True for the first characters whose index files the list walks: every
@@ -58,10 +54,7 @@ static bool WalkedCharacter(int c) {
 static bool Listed(const UserIndexEntry &e, const std::string &search, UserRecord *u) {
   if (!search.empty() && e.Name.find(search) == std::string::npos) return false;
   if (ReadUser(e.RecordNumber, u) != 0) return false; /* the entry names no record */
-  std::string registered;
-  UnpackFlags(u->RegisteredMap, &registered);
-  size_t conference = static_cast<size_t>(SessionState.CurrentConference);
-  return conference < registered.size() && registered[conference] == 'X';
+  return ConferenceMapBitSet(u->RegisteredMap, SessionState.CurrentConference);
 }
 
 /* Show one user and count the line: LIST_STOPPED when the caller answered
@@ -81,32 +74,59 @@ static int ShowListedUser(const UserRecord &u) {
 
 /* ------------------------------------------------------ one index file */
 
-/* The users of the index file of names beginning with first, in file
-** order, read 500 entries at a time.  A missing file, or one that cannot
-** be opened, lists nobody. */
-static int ListIndexFile(char first, const std::string &search) {
-  std::string path = UserIndexFileName(SystemConfig.UserFileBase, first);
-  if (!FileExists(path)) return LIST_GOES_ON;
+/* The users of the index file at path, in file order, read 500 entries
+** at a time.  A file that cannot be opened lists nobody. */
+static int ListIndexFile(const std::string &path, const std::string &search) {
   DosFile f;
   if (FileOpen(&f, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) return LIST_GOES_ON;
   std::array<uint8_t, USER_LIST_CHUNK_ENTRIES * USER_INDEX_ENTRY_SIZE> chunk;
   int result = LIST_GOES_ON;
-  int64_t at = 0;
-  while (result == LIST_GOES_ON) {
-    long got = FileReadAt(&f, at, chunk.data(), chunk.size());
-    if (got <= 0) break;
-    size_t whole = static_cast<size_t>(got) / USER_INDEX_ENTRY_SIZE;
-    for (size_t i = 0; i < whole && result == LIST_GOES_ON; i++) {
-      UserIndexEntry e;
-      DecodeUserIndexEntry(chunk.data() + i * USER_INDEX_ENTRY_SIZE, &e);
-      UserRecord u;
-      if (UserIndexEntryValid(e) && Listed(e, search, &u)) result = ShowListedUser(u);
-    }
-    if (static_cast<size_t>(got) < chunk.size()) break;
-    at += got;
-  }
+  ForEachRecord(&f, USER_INDEX_ENTRY_SIZE, chunk.data(), USER_LIST_CHUNK_ENTRIES, 0,
+                [&](int64_t, const uint8_t *raw) {
+                  UserIndexEntry e;
+                  DecodeUserIndexEntry(raw, &e);
+                  UserRecord u;
+                  if (UserIndexEntryValid(e) && Listed(e, search, &u)) result = ShowListedUser(u);
+                  return result == LIST_GOES_ON;
+                });
   FileClose(&f);
   return result;
+}
+
+/* ------------------------------------------------- the index files */
+
+/* The user file's index files as the directory holds them: one look at
+** the directory instead of a search for each of the ~220 names the list
+** walks, most of which do not exist. */
+namespace {
+struct IndexFiles {
+  std::string dir;                                    /* UserFileBase up to its last separator */
+  std::unordered_set<std::string> names;              /* the directory's names */
+  std::unordered_map<std::string, std::string> upper; /* upper-cased name: the first such name */
+};
+}  // namespace
+
+static void ReadIndexDirectory(IndexFiles *files) {
+  const std::string &base = SystemConfig.UserFileBase;
+  size_t cut = base.find_last_of("\\/");
+  if (cut == std::string::npos && base.size() >= 2 && base[1] == ':' && IsAsciiLetter(base[0])) cut = 1;
+  files->dir = cut == std::string::npos ? std::string() : base.substr(0, cut + 1);
+  std::vector<std::string> names;
+  if (ListDirectory(files->dir, &names) != 0) return; /* no directory, no index files */
+  for (const std::string &name : names) {
+    files->names.insert(name);
+    files->upper.emplace(UpperText(name), name);
+  }
+}
+
+/* The path of the index file of names beginning with first, found as the
+** name is written or else in any letter case (as every file name a sysop
+** writes is found); empty when there is none. */
+static std::string IndexFileOf(const IndexFiles &files, char first) {
+  std::string leaf = UserIndexFileName(SystemConfig.UserFileBase, first).substr(files.dir.size());
+  if (files.names.count(leaf)) return files.dir + leaf;
+  auto other = files.upper.find(UpperText(leaf));
+  return other == files.upper.end() ? std::string() : files.dir + other->second;
 }
 
 /* ------------------------------------------------------------ the list */
@@ -118,7 +138,7 @@ static std::string AskSearchString() {
   Print(2, "Search Limited to Users with Access to the " + SessionState.CurrentConferenceRecord.Name + " Conference.");
   SetColor(COLOR_GREEN);
   InputLine(SEARCH_LENGTH, SEARCH_LENGTH, 0, "Enter Search String for User List, (Enter)=all users", nullptr);
-  std::string search = UpperCase(SessionState.InputBuffer);
+  std::string search = UpperText(SessionState.InputBuffer);
   PrintNewlines(1);
   return search;
 }
@@ -131,9 +151,12 @@ void ListUsers() {
   Print(1, "------------------------- -------------------- ------------");
   SessionState.LineCount = HEADING_LINES;
   SaveUser();
+  IndexFiles files;
+  ReadIndexDirectory(&files);
   for (int c = 0; c <= 0xFF; c++) {
     if (!WalkedCharacter(c)) continue;
-    if (ListIndexFile(static_cast<char>(c), search) == LIST_STOPPED) break;
+    std::string path = IndexFileOf(files, static_cast<char>(c));
+    if (!path.empty() && ListIndexFile(path, search) == LIST_STOPPED) break;
   }
   ResetDisplayFlags();
   SessionState.LineCount = 0;

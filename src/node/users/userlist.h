@@ -12,7 +12,9 @@
 **
 ** Invariants:
 **   1. Index files are named only through UserIndexFileName, so no name
-**      read from a file can choose a path.  Lower-case letters are never
+**      read from a file can choose a path: the one look at the directory
+**      (instead of a search for each name) only tells which of those names
+**      exist, and in which letter case.  Lower-case letters are never
 **      walked: names are indexed in capitals, and a lower-case name could
 **      find the capital file again on a case-insensitive lookup.
 **   2. Every entry and record is read into buffers of the list's own: the

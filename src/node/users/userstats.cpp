@@ -8,12 +8,13 @@
 
 #include "display/substitute.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "session/callernumber.h"
-#include "session/calendar.h"
 #include "session/state.h"
-#include "startup/config.h"
 #include "startup/datafiles.h"
 #include "terminal/output.h"
+#include "terminal/page.h"
+#include "users/settings.h"
 
 /* ------------------------------------------------------------- values */
 
@@ -37,27 +38,9 @@ static const char *EditorName(int editor) {
 
 static const char *OnOff(bool on) { return on ? "On" : "Off"; }
 
-/* The letter of the default protocol; none shows nothing. */
-static std::string ProtocolLetter(uint8_t letter) {
-  return letter ? std::string(1, static_cast<char>(letter)) : std::string();
-}
-
 /* The sysop can be paged now: the node's page bell is on, or the time of
-** day lies within the sysop's hours (both ends included; a start after the
-** end is never within them). */
-static bool SysopPageOn() {
-  if (SessionState.PageBell) return true;
-  int now = SecondsOfDayNow() / 60;
-  int start = TimeToSeconds(SystemConfig.SysopStart) / 60;
-  int end = TimeToSeconds(SystemConfig.SysopEnd) / 60;
-  return start <= now && now <= end;
-}
-
-static std::string WithoutTrailingBlanks(std::string s) {
-  size_t end = s.find_last_not_of(' ');
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
-}
+** day lies within the sysop's hours, as the page itself decides. */
+static bool SysopPageOn() { return SessionState.PageBell || WithinSysopHours() == 0; }
 
 /* A previous call is known: new callers carry "None" (and a record never
 ** used "00/00/00") instead of a date. */

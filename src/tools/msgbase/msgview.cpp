@@ -66,8 +66,9 @@ static int ListHeaders(MessageBase *b, const std::string &prefix) {
     int32_t m = static_cast<int32_t>(bh.LowMessage + i);
     MessageIndexEntry e;
     MessageHeader h;
-    if (ReadIndexEntry(b, m, &e) != MSGBASE_OK) break;
-    if (ReadMessageHeader(b, e.HeaderBlock, &h) != MSGBASE_OK || h.MessageNumber != m) {
+    int found = ReadIndexedHeader(b, m, &e, &h);
+    if (found == MSGBASE_NOT_FOUND) break;
+    if (found != MSGBASE_OK) {
       printf("%7d damaged: its index entry names block %d, which holds no header of this number\n", m,
              e.HeaderBlock);
       damaged = 1;
@@ -83,11 +84,12 @@ static int PrintMessage(MessageBase *b, int32_t m) {
   MessageIndexEntry e;
   MessageHeader h;
   std::vector<std::string> lines;
-  if (ReadIndexEntry(b, m, &e) != MSGBASE_OK) {
+  int found = ReadIndexedHeader(b, m, &e, &h);
+  if (found == MSGBASE_NOT_FOUND) {
     printf("Message %d is not in this base\n", m);
     return 1;
   }
-  if (ReadMessageHeader(b, e.HeaderBlock, &h) != MSGBASE_OK || h.MessageNumber != m) {
+  if (found != MSGBASE_OK) {
     printf("Message %d is damaged: its index entry names block %d, which holds no header of this number\n", m,
            e.HeaderBlock);
     return 1;

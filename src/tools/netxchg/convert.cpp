@@ -5,25 +5,24 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
+
 static const char *const MONTH_NAMES[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-static char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool SameName(const std::string &a, const std::string &b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++)
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
 /* ---------------------------------------------------------------- import */
 
 std::string ImportedName(const std::string &fidoName) {
-  std::string name = fidoName.substr(0, 25);
-  for (char &c : name) c = Upper(c);
+  std::string name = UpperText(fidoName.substr(0, 25));
   size_t at = name.find('@');
   if (at != std::string::npos) {
     if (at > 0 && name[at - 1] == ' ') at--;
@@ -37,8 +36,8 @@ std::string ImportedName(const std::string &fidoName) {
 static int MonthNumber(const std::string &d, size_t at) {
   if (at + 3 > d.size()) return 0;
   for (int m = 0; m < 12; m++) {
-    if (Upper(d[at]) == Upper(MONTH_NAMES[m][0]) && Upper(d[at + 1]) == Upper(MONTH_NAMES[m][1]) &&
-        Upper(d[at + 2]) == Upper(MONTH_NAMES[m][2]))
+    if (AsciiUpper(d[at]) == AsciiUpper(MONTH_NAMES[m][0]) && AsciiUpper(d[at + 1]) == AsciiUpper(MONTH_NAMES[m][1]) &&
+        AsciiUpper(d[at + 2]) == AsciiUpper(MONTH_NAMES[m][2]))
       return m + 1;
   }
   return 0;
@@ -134,9 +133,9 @@ void WrapImportedLine(const std::string &line, std::vector<std::string> *segment
 
 std::string TitleCase(const std::string &name) {
   std::string out = name;
-  for (char &c : out) c = Lower(c);
+  for (char &c : out) c = AsciiLower(c);
   for (size_t i = 0; i < out.size(); i++)
-    if (i == 0 || out[i - 1] == ' ') out[i] = Upper(out[i]);
+    if (i == 0 || out[i - 1] == ' ') out[i] = AsciiUpper(out[i]);
   return out;
 }
 

@@ -87,9 +87,10 @@ int RunExport(NetxchgRun *run) {
       MessageIndexEntry e;
       MessageHeader h;
       std::vector<std::string> lines;
-      if (ReadIndexEntry(b, m, &e) != MSGBASE_OK) break;
+      int found = ReadIndexedHeader(b, m, &e, &h);
+      if (found == MSGBASE_NOT_FOUND) break;
       if (e.Active == 0) continue;
-      if (ReadMessageHeader(b, e.HeaderBlock, &h) != MSGBASE_OK || h.MessageNumber != m) {
+      if (found != MSGBASE_OK) {
         Note("Message %ld is damaged; not exported", static_cast<long>(m));
         last = m;
         continue;

@@ -13,12 +13,7 @@
 
 #include "netxchg.h"
 #include "platform/files.h"
-
-static std::string Upper(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+#include "platform/text.h"
 
 void ListMessageDirectory(NetxchgRun *run) {
   run->RealDirectory = ResolveDosPath(run->Directory);
@@ -26,7 +21,7 @@ void ListMessageDirectory(NetxchgRun *run) {
   run->Names.clear();
   std::vector<std::string> names;
   ListDirectory(run->Directory, &names);
-  for (const std::string &name : names) run->Names.emplace(Upper(name), name);
+  for (const std::string &name : names) run->Names.emplace(UpperText(name), name);
 }
 
 std::string FindMessageFile(const NetxchgRun *run, long n) {
@@ -36,7 +31,7 @@ std::string FindMessageFile(const NetxchgRun *run, long n) {
 
 /* The number of a name "digits.MSG" in any case, or -1. */
 static long NumberOf(const std::string &name) {
-  if (name.size() < 5 || Upper(name.substr(name.size() - 4)) != ".MSG") return -1;
+  if (name.size() < 5 || UpperText(name.substr(name.size() - 4)) != ".MSG") return -1;
   long n = 0;
   for (size_t i = 0; i + 4 < name.size(); i++) {
     if (name[i] < '0' || name[i] > '9' || n > 100000000) return -1;
@@ -67,7 +62,7 @@ std::string NewFileSuffix(const NetxchgRun *run) {
   return suffix;
 }
 
-void AddMessageFile(NetxchgRun *run, const std::string &name) { run->Names.emplace(Upper(name), name); }
+void AddMessageFile(NetxchgRun *run, const std::string &name) { run->Names.emplace(UpperText(name), name); }
 
 void Note(const char *format, ...) {
   va_list ap;

@@ -14,6 +14,7 @@
 
 #include "netxchg.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 static const char *const USAGE =
     "Usage: NETXCHG [/i|/e] Tarnwick_Message_Prefix FIDO_Message_Directory [/s] [/n]\n";
@@ -43,8 +44,10 @@ static void CompleteDirectory(NetxchgRun *run) {
   if (d.empty() || (d.back() != '\\' && d.back() != '/')) d += '\\';
 }
 
-/* The first line of a small text file, without its line end, at most
-** width characters; false when the file is not there. */
+/* The first line of a small text file into *line1 and, when line2 is not
+** null, the second into *line2: each without its line end, at most width
+** characters; when the file ends within its first line, *line2 is left as
+** it was.  False when the file is not there. */
 static bool FirstLines(const char *name, size_t width, std::string *line1, std::string *line2) {
   std::string all;
   if (!ReadWholeFile(name, &all)) return false;
@@ -65,12 +68,6 @@ static bool FirstLines(const char *name, size_t width, std::string *line1, std::
 static void ReadOriginAndSysop(NetxchgRun *run) {
   run->OriginFound = FirstLines("ORIGIN", 68, &run->Origin, nullptr);
   FirstLines("SYSOP", 25, &run->SysopBaseName, &run->SysopFidoName);
-}
-
-static std::string UpperCase(std::string s) {
-  for (char &c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 int main(int argc, char **argv) {
@@ -94,7 +91,7 @@ int main(int argc, char **argv) {
     return NETXCHG_FAILED;
   }
   ReadOriginAndSysop(&run);
-  printf("Processing Message Base: %s\n", UpperCase(run.Prefix).c_str());
+  printf("Processing Message Base: %s\n", UpperText(run.Prefix).c_str());
   fflush(stdout);
   int code = run.Import ? RunImport(&run) : RunExport(&run);
   if (code == NETXCHG_DONE) fputs("\n", stdout);

@@ -30,13 +30,14 @@
 #include <map>
 
 #include "displayfiles.h"
-#include "nodebytes.h"
 #include "platform/files.h"
 #include "records/bbslist_record.h"
 #include "records/bulletin_record.h"
+#include "records/bytes.h"
 #include "records/conference_record.h"
 #include "records/door_record.h"
 #include "records/limits_record.h"
+#include "records/node_record.h"
 #include "startup/config.h"
 
 const char *const DESCRIPTION_NAME = "system.toml";
@@ -46,9 +47,27 @@ extern const char *const TARN_DAT_SAMPLE;
 
 std::string NodeDirectoryName(int n) { return "node" + std::to_string(n); }
 
+bool IsDirectory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void LocateSystem(const std::string &arg, std::string *root, std::string *file) {
+  if (IsDirectory(arg)) {
+    *root = arg;
+    *file = arg + "/" + DESCRIPTION_NAME;
+    return;
+  }
+  *file = arg;
+  size_t slash = arg.find_last_of('/');
+  *root = slash == std::string::npos ? "." : slash == 0 ? "/" : arg.substr(0, slash);
+}
+
 namespace {
 
-constexpr size_t PATH_FIELD_MAX = 40;
+/* Every path of a record: the conference, bulletin and door records'
+** path fields are one width. */
+constexpr size_t PATH_FIELD_MAX = TextCapacity(ConferenceOffset::PathWidth);
 
 /* Where the data directory is, for writing and as the nodes name it. */
 struct Layout {
@@ -74,7 +93,6 @@ class Builder {
 
   bool Run() {
     if (!NodeConfigurations()) return false;
-    SystemConfig = first_;
     Directories();
     if (!Conferences()) return false;
     Limits();
@@ -123,40 +141,18 @@ class Builder {
     auto path = [&](const char *key, const std::string &name) { v[key] = TomlString(layout_.Node(name)); };
     v["NodeNumber"] = std::to_string(node);
     v["NodeCount"] = std::to_string(nodeCount);
-    path("CallerLogPath", "CALLER" + std::to_string(node));
-    path("CallerLogBase", "CALLER");
-    path("UserFileBase", "USERS");
-    path("NodeInfoPath", "NODEINFO.DAT");
-    path("NodeChatPath", "NODECHAT.DAT");
-    path("FileBasePrefix", "FILES");
-    path("CallerNumberPath", "CALLERS.NUM");
-    path("LimitsPath", "LIMITS.DAT");
-    path("AliasesPath", "ALIASES.TXT");
-    path("SecurityFilesDir", "SEC");
-    path("ConferenceDataPath", "CNAMES.DAT");
-    path("ConferenceListFile", "TXT/CNFLIST");
-    path("BbsListPath", "BBSLIST.DAT");
-    path("HelpPathPrefix", "HELP/HLP");
-    path("PageTunePath", "PAGE.TUN");
-    path("NewUserQuestionnaire", "NEWASK");
-    path("NewUserAnswerFile", "NEWASK.ANS");
-    for (int i = 0; i < DISPLAY_TEXT_KEY_COUNT; i++)
-      path(DISPLAY_TEXT_KEYS[i].configKey, "TXT/" + ScreenFileName(DISPLAY_TEXT_KEYS[i].key));
+    for (int i = 0; i < MADE_PATH_COUNT; i++) {
+      const MadePath &p = MADE_PATHS[i];
+      path(p.configKey, p.perNode ? p.name + std::to_string(node) : p.name);
+    }
+    for (int i = 0; i < SYSTEM_SCREEN_COUNT; i++)
+      path(SYSTEM_SCREENS[i].configKey, std::string("TXT/") + SYSTEM_SCREENS[i].fileName);
     for (const EventDescription &e : d_.events) {
       std::string n = std::to_string(e.Number);
       v["Event" + n + "On"] = e.Enabled ? "true" : "false";
       v["Event" + n + "Time"] = TomlString(e.Time);
     }
     return v;
-  }
-
-  static std::string ScreenFileName(const std::string &key) {
-    static const std::map<std::string, std::string> names = {
-        {"Welcome", "WELCOME"}, {"Goodbye", "GOODBYE"}, {"NewUser", "NEWUSER"},
-        {"NoNewUsers", "NONEWUSR"}, {"Refused", "REFUSED"}, {"Expired", "EXPIRED"},
-        {"LimitedAccess", "LIMITED"}, {"Birthday", "BIRTHDAY"},
-    };
-    return names.at(key);
   }
 
   bool NodeConfigurations() {
@@ -168,8 +164,10 @@ class Builder {
       for (const DescribedValue &v : d_.values) top[v.key] = v.toml;
       for (const DescribedValue &v : n.values) top[v.key] = v.toml;
       for (const auto &[k, v] : MadeValues(n.NodeNumber, nodeCount)) top[k] = v;
-      for (const DescribedValue &v : d_.commandLevels) levels[LevelKey(v.key)] = v.toml;
-      for (const DescribedValue &v : n.commandLevels) levels[LevelKey(v.key)] = v.toml;
+      /* Under the key of the word's row (CHAT sets CH, W sets M), so a level
+      ** given under another word of the row replaces the row's line. */
+      for (const DescribedValue &v : d_.commandLevels) levels[CommandLevelKey(v.key)] = v.toml;
+      for (const DescribedValue &v : n.commandLevels) levels[CommandLevelKey(v.key)] = v.toml;
       std::string text = RenderTarnDat(top, levels, n.NodeNumber);
       SystemConfiguration c;
       std::string problem;
@@ -183,17 +181,10 @@ class Builder {
         ports[c.SerialPort] = n.NodeNumber;
       }
       if (&n == &d_.nodes.front()) first_ = c;
+      out_->nodes.push_back({n.NodeNumber, c});
       File(NodeDirectoryName(n.NodeNumber) + "/TARN.DAT", text);
     }
     return true;
-  }
-
-  /* The CommandLevels key of a word's row (CHAT sets CH, W sets M), so a
-  ** level given under another word of the row replaces the row's line. */
-  static std::string LevelKey(const std::string &word) {
-    for (int i = 0; i < COMMAND_WORD_COUNT; i++)
-      if (word == COMMAND_WORDS[i].word && *COMMAND_WORDS[i].level) return COMMAND_WORDS[i].level;
-    return word;
   }
 
   int SerialPortLine(const NodeDescription &n) const {
@@ -333,7 +324,7 @@ class Builder {
 
   /* ---------------------------------------------------- conferences */
 
-  /* A path made for a record field: at most 40 characters.  The error
+  /* A path made for a record field: at most PATH_FIELD_MAX characters.  The error
   ** names the description's line that made it: the sysop's own value,
   ** else DataDir. */
   bool FieldPath(const std::string &path, const std::string &what, const DescribedText *given, int fallbackLine,
@@ -423,10 +414,10 @@ class Builder {
       return false;
 
     if (!c.MenuFile.line) {
-      Variants(layout_.Disk(dir + "/MENU"), ConferenceMenu(c, -1, CommandLevel));
+      Variants(layout_.Disk(dir + "/MENU"), ConferenceMenu(c, -1, first_));
       for (const LevelDescription &l : d_.levels)
         LevelVariants(layout_.Disk(dir + "/MENU"), l.limits.SecurityLevel,
-                      ConferenceMenu(c, l.limits.SecurityLevel, CommandLevel));
+                      ConferenceMenu(c, l.limits.SecurityLevel, first_));
     }
     if (!c.SysopMenuFile.line) Variants(layout_.Disk(dir + "/SYSMENU"), SysopMenu(c));
     if (c.News.line) Variants(layout_.Disk(dir + "/NEWS"), ConferenceNews(c));
@@ -516,10 +507,11 @@ class Builder {
   }
 
   void Screens() {
-    for (int i = 0; i < DISPLAY_TEXT_KEY_COUNT; i++) {
-      std::string key = DISPLAY_TEXT_KEYS[i].key;
-      auto it = d_.display.find(key);
-      Variants(layout_.Disk("TXT/" + ScreenFileName(key)), SystemScreen(key, it == d_.display.end() ? nullptr : &it->second.value));
+    for (int i = 0; i < SYSTEM_SCREEN_COUNT; i++) {
+      const SystemScreenRow &screen = SYSTEM_SCREENS[i];
+      auto it = d_.display.find(screen.key);
+      Variants(layout_.Disk(std::string("TXT/") + screen.fileName),
+               SystemScreen(screen, it == d_.display.end() ? nullptr : &it->second.value));
     }
   }
 
@@ -534,7 +526,7 @@ class Builder {
     File(layout_.Disk("USERS.DAT"), "", true, FILE_MODE_NODES_WRITE);
     std::string nodes;
     uint8_t buf[NODE_RECORD_SIZE];
-    EncodeNodeBytes(NodeRecord(), buf);  /* the blank record the node creates */
+    EncodeNodeRecord(BlankNodeRecord(), buf);  /* the blank record the node creates */
     for (int i = 0; i < NODE_FILE_RECORDS; i++) nodes += Bytes(buf, sizeof buf);
     File(layout_.Disk("NODEINFO.DAT"), nodes, true, FILE_MODE_NODES_WRITE);
     File(layout_.Disk("CALLERS.NUM"), std::string(4, '\0'), true, FILE_MODE_NODES_WRITE);
@@ -588,20 +580,6 @@ std::string OnDisk(const std::string &root, const std::string &path) {
   return !path.empty() && path[0] == '/' ? path : root + "/" + path;
 }
 
-int MakeDirectories(const std::string &path) {
-  std::string sofar;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    sofar = path.substr(0, slash);
-    if (!sofar.empty() && mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-    start = slash + 1;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
-}
-
 int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode) {
   std::string tmp = path + ".tarnsetup-new";
   FILE *f = fopen(tmp.c_str(), "wb");
@@ -618,16 +596,25 @@ int WriteReplacing(const std::string &path, const std::string &bytes, unsigned m
 
 }  // namespace
 
+int MakeDirectories(const std::string &path) {
+  std::string sofar;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    sofar = path.substr(0, slash);
+    if (!sofar.empty() && mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    start = slash + 1;
+  }
+  return IsDirectory(path) ? 0 : -1;
+}
+
 int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild *out, std::string *error) {
   SystemBuild b;
-  SystemConfiguration saved = SystemConfig;
   Builder builder(d, root, &b, error);
-  /* The menus ask CommandLevel for each command's level: the first
-  ** node's configuration is made current while they are built. */
-  int r = builder.Run() ? 0 : -1;
-  SystemConfig = saved;
-  if (r == 0) *out = b;
-  return r;
+  if (!builder.Run()) return -1;
+  *out = b;
+  return 0;
 }
 
 int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report,
@@ -641,15 +628,15 @@ int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::
   }
   for (const SystemFile &f : b.files) {
     std::string path = OnDisk(root, f.path);
-    std::string old;
-    bool exists = access(path.c_str(), F_OK) == 0;
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
     if (f.seed && exists) {
       report->push_back("kept    " + f.path);
       continue;
     }
-    struct stat st;
-    if (exists && ReadWholeFile(path, &old) && old == f.bytes && stat(path.c_str(), &st) == 0 &&
-        (st.st_mode & 07777) == f.mode) {
+    std::string old;
+    if (exists && (st.st_mode & 07777) == f.mode && st.st_size == static_cast<off_t>(f.bytes.size()) &&
+        ReadWholeFile(path, &old) && old == f.bytes) {
       report->push_back("same    " + f.path);
       continue;
     }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "description.h"
+#include "startup/config.h"
 
 /* Permissions of the files: what every node only reads is readable by
 ** all; scripts run; files the nodes write are shared with the nodes'
@@ -44,9 +45,16 @@ struct SystemFile {
   unsigned mode = FILE_MODE_READ;
 };
 
+/* A node's TARN.DAT as the node reads it. */
+struct BuiltNode {
+  int NodeNumber = 0;
+  SystemConfiguration config;
+};
+
 struct SystemBuild {
   std::vector<std::string> directories; /* made first, in order */
   std::vector<SystemFile> files;
+  std::vector<BuiltNode> nodes;      /* by NodeNumber, as the description has them */
   std::vector<std::string> warnings; /* things the sysop should know */
 };
 
@@ -67,5 +75,15 @@ int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::
 
 /* The node directory of node n, relative to the system directory. */
 std::string NodeDirectoryName(int n);
+
+/* True when path names a directory. */
+bool IsDirectory(const std::string &path);
+
+/* The system directory and the description's path from a command's DIR
+** (DIR/system.toml) or FILE (its directory). */
+void LocateSystem(const std::string &arg, std::string *root, std::string *file);
+
+/* Make path and the directories above it.  0, or -1 with errno. */
+int MakeDirectories(const std::string &path);
 
 #endif

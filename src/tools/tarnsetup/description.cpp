@@ -17,26 +17,43 @@
 #include <toml++/toml.h>
 
 #include "cp437.h"
+#include "displayfiles.h"
+#include "platform/text.h"
+#include "records/bbslist_record.h"
+#include "records/bulletin_record.h"
+#include "records/bytes.h"
+#include "records/conference_record.h"
+#include "records/door_record.h"
+#include "records/user_record.h"
 #include "startup/config.h"
 
-const DisplayTextKey DISPLAY_TEXT_KEYS[] = {
-    {"Welcome", "WelcomeFile"},     {"Goodbye", "GoodbyeFile"},
-    {"NewUser", "NewUserInfoFile"}, {"NoNewUsers", "NoNewUsersFile"},
-    {"Refused", "RefusedRegistrationFile"}, {"Expired", "ExpiredFile"},
-    {"LimitedAccess", "LimitedAccessFile"}, {"Birthday", "BirthdayFile"},
+const MadePath MADE_PATHS[] = {
+    {"CallerLogPath", "CALLER", true},          {"CallerLogBase", "CALLER", false},
+    {"UserFileBase", "USERS", false},           {"NodeInfoPath", "NODEINFO.DAT", false},
+    {"NodeChatPath", "NODECHAT.DAT", false},    {"FileBasePrefix", "FILES", false},
+    {"CallerNumberPath", "CALLERS.NUM", false}, {"LimitsPath", "LIMITS.DAT", false},
+    {"AliasesPath", "ALIASES.TXT", false},      {"SecurityFilesDir", "SEC", false},
+    {"ConferenceDataPath", "CNAMES.DAT", false}, {"ConferenceListFile", "TXT/CNFLIST", false},
+    {"BbsListPath", "BBSLIST.DAT", false},      {"HelpPathPrefix", "HELP/HLP", false},
+    {"PageTunePath", "PAGE.TUN", false},        {"NewUserQuestionnaire", "NEWASK", false},
+    {"NewUserAnswerFile", "NEWASK.ANS", false},
 };
-const int DISPLAY_TEXT_KEY_COUNT =
-    static_cast<int>(sizeof DISPLAY_TEXT_KEYS / sizeof DISPLAY_TEXT_KEYS[0]);
+const int MADE_PATH_COUNT = static_cast<int>(sizeof MADE_PATHS / sizeof MADE_PATHS[0]);
 
 /* The longest texts of the record fields they go into. */
-constexpr size_t PATH_FIELD_MAX = 40;       /* every path of a record */
-constexpr size_t CONFERENCE_NAME_MAX = 44;  /* ConferenceRecord Name */
-constexpr size_t ENTRY_MAX = 6;             /* an EntryTable entry */
-constexpr size_t ENTRY_COUNT_MAX = 300;
-constexpr size_t DOOR_NAME_MAX = 20;
-constexpr size_t PASSWORD_MAX = 20;
-constexpr size_t CONVERTER_MAX = 10;
-constexpr size_t BBS_NAME_MAX = 40, BBS_PHONE_MAX = 13, BBS_SOFTWARE_MAX = 10, BBS_BPS_MAX = 10;
+constexpr size_t PATH_FIELD_MAX = TextCapacity(ConferenceOffset::PathWidth); /* every path of a record */
+static_assert(ConferenceOffset::PathWidth == BulletinWidth::BulletinFile &&
+              ConferenceOffset::PathWidth == DoorRecordWidth::CommandLine);
+constexpr size_t CONFERENCE_NAME_MAX = TextCapacity(ConferenceOffset::NameWidth);
+constexpr size_t ENTRY_MAX = TextCapacity(CONFERENCE_ENTRY_WIDTH); /* an EntryTable entry */
+constexpr size_t ENTRY_COUNT_MAX = CONFERENCE_ENTRY_SLOTS;
+constexpr size_t DOOR_NAME_MAX = TextCapacity(DoorRecordWidth::Name);
+constexpr size_t PASSWORD_MAX = TextCapacity(DoorRecordWidth::Password); /* a door's or a bulletin's */
+static_assert(DoorRecordWidth::Password == BulletinWidth::BulletinPassword);
+constexpr size_t CONVERTER_MAX = TextCapacity(DoorRecordWidth::ConverterArgument);
+constexpr size_t BBS_NAME_MAX = TextCapacity(BbsListWidth::Name), BBS_PHONE_MAX = TextCapacity(BbsListWidth::Phone),
+                 BBS_SOFTWARE_MAX = TextCapacity(BbsListWidth::Software), BBS_BPS_MAX = TextCapacity(BbsListWidth::MaxBps);
+constexpr size_t USER_NAME_MAX = TextCapacity(UserWidth::FullName); /* an alias is a caller's name */
 constexpr size_t TITLE_MAX = 60; /* one line of a generated list */
 
 std::string DescriptionError(const std::string &fileName, int line, const std::string &key,
@@ -95,21 +112,14 @@ const struct {
     {"Event3Time", "comes from an [[event]] table"},
 };
 
-/* The paths of the system's files: all made from DataDir. */
-const char *const PATH_KEYS[] = {
-    "CallerLogPath", "CallerLogBase", "UserFileBase", "NodeInfoPath", "NodeChatPath",
-    "FileBasePrefix", "CallerNumberPath", "LimitsPath", "AliasesPath", "SecurityFilesDir",
-    "ConferenceDataPath", "ConferenceListFile", "BbsListPath", "HelpPathPrefix",
-    "PageTunePath", "WelcomeFile", "GoodbyeFile", "NewUserInfoFile", "NoNewUsersFile",
-    "RefusedRegistrationFile", "NewUserQuestionnaire", "NewUserAnswerFile", "ExpiredFile",
-    "LimitedAccessFile", "BirthdayFile",
-};
-
 const char *MadeKeyReason(const std::string &key) {
   for (const auto &m : MADE_KEYS)
     if (key == m.key) return m.reason;
-  for (const char *p : PATH_KEYS)
-    if (key == p) return "is a path that tarnsetup makes from DataDir";
+  const char *path = "is a path that tarnsetup makes from DataDir";
+  for (const MadePath &p : MADE_PATHS)
+    if (key == p.configKey) return path;
+  for (int i = 0; i < SYSTEM_SCREEN_COUNT; i++)
+    if (key == SYSTEM_SCREENS[i].configKey) return path;
   return nullptr;
 }
 
@@ -206,7 +216,7 @@ class Parser {
     ** password with a blank or ';' could never be typed. */
     if (out->find_first_of(" ;~\t") != std::string::npos)
       return Fail(LineOf(k), path, "must be one word (no blank, ';' or '~')");
-    for (char &c : *out) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    *out = UpperText(*out);
     return true;
   }
 
@@ -328,7 +338,7 @@ class Parser {
         if (!a) return Fail(LineOf(k), path, "must be a list of names");
         for (const toml::node &e : *a) {
           std::string name;
-          if (!Text(k, e, path, 25, false, &name)) return false;
+          if (!Text(k, e, path, USER_NAME_MAX, false, &name)) return false;
           d->Aliases.push_back(name);
         }
       } else if (key == "CommandLevels") {
@@ -456,12 +466,8 @@ class Parser {
     if (!Required(line, "conference.door.Name", !r.Name.empty())) return false;
     if (!r.Script.line && !r.CommandLine.line)
       return Fail(line, "conference.door.Script", "is required (or CommandLine, the sysop's own command)");
-    std::string upper = r.Name;
-    for (char &ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
     for (const DoorDescription &o : c->doors) {
-      std::string other = o.Name;
-      for (char &ch : other) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-      if (other == upper)
+      if (UpperText(o.Name) == UpperText(r.Name))
         return Fail(line, "conference.door.Name", "door " + r.Name + " is described twice in this conference");
     }
     c->doors.push_back(r);
@@ -504,7 +510,7 @@ class Parser {
       } else if (key == "Entries") {
         const toml::array *a = v.as_array();
         if (!a) return Fail(LineOf(k), path, "must be a list of texts");
-        if (a->size() > ENTRY_COUNT_MAX) return Fail(LineOf(k), path, "holds more than 300 entries");
+        if (a->size() > ENTRY_COUNT_MAX) return Fail(LineOf(k), path, "holds more than " + std::to_string(ENTRY_COUNT_MAX) + " entries");
         c.entriesLine = LineOf(k);
         for (const toml::node &e : *a) {
           std::string s;
@@ -597,11 +603,7 @@ class Parser {
     for (const auto &[k, v] : t) {
       std::string key(k.str());
       std::string path = "display." + key;
-      bool known = false;
-      for (int i = 0; i < DISPLAY_TEXT_KEY_COUNT; i++)
-        if (key == DISPLAY_TEXT_KEYS[i].key) known = true;
-      if (!known) return Fail(LineOf(k), path, "is not a display text (Welcome, Goodbye, NewUser, NoNewUsers, Refused, "
-                                               "Expired, LimitedAccess, Birthday)");
+      if (!FindSystemScreen(key)) return Fail(LineOf(k), path, "is not a display text (" + SystemScreenKeyList() + ")");
       if (!Described(k, v, path, 0, true, &d->display[key])) return false;
     }
     return true;

@@ -146,13 +146,18 @@ struct SystemDescription {
   std::vector<std::string> warnings;            /* accepted, but worth a word */
 };
 
-/* The keys of [display] and the display file each replaces. */
-struct DisplayTextKey {
-  const char *key;
-  const char *configKey; /* the TARN.DAT value naming the file */
+/* The TARN.DAT paths of the system's files that tarnsetup makes from
+** DataDir (the display screens' paths come with the screens,
+** SYSTEM_SCREENS): the name of each file, or the start of the names of a
+** group of files, in the data directory.  A node's caller log is the name
+** with the node number. */
+struct MadePath {
+  const char *configKey;
+  const char *name;
+  bool perNode; /* the node number follows the name */
 };
-extern const DisplayTextKey DISPLAY_TEXT_KEYS[];
-extern const int DISPLAY_TEXT_KEY_COUNT;
+extern const MadePath MADE_PATHS[];
+extern const int MADE_PATH_COUNT;
 
 /* Parse and check a description.  fileName names it in messages.  0 and
 ** *out filled, or -1 with the message in *error (nothing else changed). */

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "startup/config.h"
+
 namespace {
 
 /* Colours (SGR sequences): each resets first, so a line never inherits a
@@ -116,16 +118,13 @@ std::string RightAlign(const std::string &s, size_t width) {
   return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
+}  // namespace
+
 /* --------------------------------------------------------- the screens */
 
-struct StandardScreen {
-  const char *key;
-  const char *title;
-  const char *text;
-};
-
-const StandardScreen STANDARD_SCREENS[] = {
-    {"Welcome", "Welcome to $BBSNAME$",
+const SystemScreenRow SYSTEM_SCREENS[] = {
+    {"Welcome", "WelcomeFile", "WELCOME",
+     "Welcome to $BBSNAME$",
      "You have reached $BBSNAME$, node $NODENUM$, running $BBSVERSION$.\n"
      "Your sysop is $SYSOPNAMEM$.  It is $CURRENTTIME$ on $CURRENTDATE$, and\n"
      "$CALLERNUM$ calls have been answered so far.\n"
@@ -133,10 +132,12 @@ const StandardScreen STANDARD_SCREENS[] = {
      "Callers who have been here before: type your name and your password.\n"
      "New callers: type the name you want to be known by; you will be asked\n"
      "whether you want to register."},
-    {"Goodbye", "Thank you for calling $BBSNAME$",
+    {"Goodbye", "GoodbyeFile", "GOODBYE",
+     "Thank you for calling $BBSNAME$",
      "Goodbye, $FIRSTNAMEM$, and thank you for calling.\n"
      "You used $MINSUSED$ minutes today.  We hope to see you again soon!"},
-    {"NewUser", "New caller registration",
+    {"NewUser", "NewUserInfoFile", "NEWUSER",
+     "New caller registration",
      "Welcome, newcomer!  Registering takes a minute: you will be asked for\n"
      "your city, your phone numbers and a password.\n"
      "\n"
@@ -145,192 +146,209 @@ const StandardScreen STANDARD_SCREENS[] = {
      "\n"
      "Registered callers start at security level $SEC$ with $MINSPERDAY$ minutes a\n"
      "day.  The sysop, $SYSOPNAMEM$, may raise that once you have settled in."},
-    {"NoNewUsers", "New callers are not accepted",
+    {"NoNewUsers", "NoNewUsersFile", "NONEWUSR",
+     "New callers are not accepted",
      "Sorry, $BBSNAME$ does not register new callers at this time.\n"
      "If you know the sysop, $SYSOPNAMEM$, ask for an account to be set up."},
-    {"Refused", "Not registered",
+    {"Refused", "RefusedRegistrationFile", "REFUSED",
+     "Not registered",
      "You chose not to register.  That is fine: you are welcome to call\n"
      "again whenever you like."},
-    {"Expired", "Your subscription has expired",
+    {"Expired", "ExpiredFile", "EXPIRED",
+     "Your subscription has expired",
      "$FIRSTNAMEM$, your subscription ended on $EXPIREDATE$.  You can still use\n"
      "the system, with the access of an expired subscription.\n"
      "Leave a message to $SYSOPNAMEM$ to renew it."},
-    {"LimitedAccess", "Limited access node",
+    {"LimitedAccess", "LimitedAccessFile", "LIMITED",
+     "Limited access node",
      "This node is reserved for callers of a higher security level.\n"
      "Please call another node of $BBSNAME$."},
-    {"Birthday", "Happy birthday, $FIRSTNAMEM$!",
+    {"Birthday", "BirthdayFile", "BIRTHDAY",
+     "Happy birthday, $FIRSTNAMEM$!",
      "Everybody at $BBSNAME$ wishes you a very happy birthday.\n"
      "Enjoy your day, and your call!"},
 };
+const int SYSTEM_SCREEN_COUNT = static_cast<int>(sizeof SYSTEM_SCREENS / sizeof SYSTEM_SCREENS[0]);
 
-}  // namespace
+const SystemScreenRow *FindSystemScreen(const std::string &key) {
+  for (const SystemScreenRow &x : SYSTEM_SCREENS)
+    if (key == x.key) return &x;
+  return nullptr;
+}
 
-DisplayVariants SystemScreen(const std::string &key, const std::string *custom) {
+std::string SystemScreenKeyList() {
+  std::string list;
+  for (const SystemScreenRow &x : SYSTEM_SCREENS) list += std::string(list.empty() ? "" : ", ") + x.key;
+  return list;
+}
+
+DisplayVariants SystemScreen(const SystemScreenRow &screen, const std::string *custom) {
   Screen s;
-  const StandardScreen *std = nullptr;
-  for (const StandardScreen &x : STANDARD_SCREENS)
-    if (key == x.key) std = &x;
-  if (std) s.Heading(std->title);
+  s.Heading(screen.title);
   if (custom) {
     s.Verbatim(*custom);
-  } else if (std) {
+  } else {
     s.Blank();
-    s.Paragraph(BODY, std->text);
+    s.Paragraph(BODY, screen.text);
     s.Blank();
   }
-  if (key == "Welcome") s.Rule(false);
+  if (std::string(screen.key) == "Welcome") s.Rule(false);
   return s.Done();
 }
 
 /* ------------------------------------------------------ command words */
 
 const CommandWord COMMAND_WORDS[] = {
-    {"A", "J", "Back to the Main Board",
+    {"A", false, "Back to the Main Board",
      "A takes you back to the Main Board (conference 0) from any conference.", false},
-    {"B", "B", "Bulletins",
+    {"B", false, "Bulletins",
      "B lists the bulletins of this conference and asks which to read.\n"
      "Give the numbers at once to read them without the list: B 1 3 reads\n"
      "bulletins 1 and 3.  B L shows the list again.",
      false},
-    {"BB", "BB", "BBS listing",
+    {"BB", false, "BBS listing",
      "BB opens the listing of other boards, kept by the callers themselves:\n"
      "(A)dd a board, (D)elete or (M)odify one by its phone number, or (L)ist\n"
      "them all.",
      false},
-    {"BI", "BI", "Bidirectional transfer",
+    {"BI", false, "Bidirectional transfer",
      "BI sends and receives files at the same time, with a protocol that\n"
      "can do both.",
      false},
-    {"C", "", "Change terminal type",
+    {"C", true, "Change terminal type",
      "C tells the system what your terminal can show: plain text,\n"
      "black-and-white ANSI or colour ANSI.",
      false},
-    {"CH", "CH", "Node chat",
+    {"CH", false, "Node chat",
      "CH (or NO, CHAT, NODE) talks with the callers on the other nodes, in\n"
      "the main channel or in a numbered channel of its own.",
      false},
-    {"NO", "CH", "Node chat", "NO is another word for CH: chat with the callers on the other nodes.", false},
-    {"CHAT", "CH", "Node chat", "CHAT is another word for CH: chat with the callers on the other nodes.", false},
-    {"NODE", "CH", "Node chat", "NODE is another word for CH: chat with the callers on the other nodes.", false},
-    {"D", "D", "Download a file", "D sends a file from this system to you.", false},
-    {"DO", "DO", "Open a door",
+    {"NO", false, "Node chat", "NO is another word for CH: chat with the callers on the other nodes.", false},
+    {"CHAT", false, "Node chat", "CHAT is another word for CH: chat with the callers on the other nodes.", false},
+    {"NODE", false, "Node chat", "NODE is another word for CH: chat with the callers on the other nodes.", false},
+    {"D", false, "Download a file", "D sends a file from this system to you.", false},
+    {"DO", false, "Open a door",
      "DO (or OP, DOOR, OPEN) lists the doors of this conference and opens one:\n"
      "DO 2 opens door 2, DO TR the first door whose name holds TR.  You can\n"
      "also type a door's name at the command prompt.",
      false},
-    {"OP", "DO", "Open a door", "OP is another word for DO: open a door of this conference.", false},
-    {"DOOR", "DO", "Open a door", "DOOR is another word for DO: open a door of this conference.", false},
-    {"OPEN", "DO", "Open a door", "OPEN is another word for DO: open a door of this conference.", false},
-    {"E", "E", "Enter a message", "E writes a new message in this conference.", false},
-    {"ED", "ED", "Edit file entries", "ED maintains the entries of the file directories.", false},
-    {"F", "F", "File directories", "F lists the file directories of this conference.", false},
-    {"FL", "FL", "Flag files",
+    {"OP", false, "Open a door", "OP is another word for DO: open a door of this conference.", false},
+    {"DOOR", false, "Open a door", "DOOR is another word for DO: open a door of this conference.", false},
+    {"OPEN", false, "Open a door", "OPEN is another word for DO: open a door of this conference.", false},
+    {"E", false, "Enter a message", "E writes a new message in this conference.", false},
+    {"ED", false, "Edit file entries", "ED maintains the entries of the file directories.", false},
+    {"F", false, "File directories", "F lists the file directories of this conference.", false},
+    {"FL", false, "Flag files",
      "FL flags files for download.  At a More prompt, (F)lag Files does the\n"
      "same without leaving the listing.",
      false},
-    {"G", "G", "Goodbye",
+    {"G", false, "Goodbye",
      "G ends your call: you see the goodbye screen and the line is hung up.\n"
      "Your time and settings are saved first.",
      false},
-    {"I", "I", "Welcome or news again",
+    {"I", false, "Welcome or news again",
      "I shows the welcome screen or this conference's news again:\n"
      "I W for the welcome screen, I N for the news.",
      false},
-    {"J", "J", "Join a conference",
+    {"J", false, "Join a conference",
      "J moves you to another conference: J 2 by its number, J RETRO by a part\n"
      "of its name, J + and J - for the next and the previous number.\n"
      "J alone shows the list of conferences first.",
      false},
-    {"K", "K", "Kill a message", "K deletes a message you wrote or one written to you.", false},
-    {"L", "L", "Locate files", "L finds files by a part of their name.", false},
-    {"M", "M", "Message scan choice",
+    {"K", false, "Kill a message", "K deletes a message you wrote or one written to you.", false},
+    {"L", false, "Locate files", "L finds files by a part of their name.", false},
+    {"M", false, "Message scan choice",
      "M chooses the conferences your message scans include, one Yes/No\n"
      "question each or all of them in a grid.",
      false},
-    {"N", "N", "New files", "N lists the files that are new since a date you give.", false},
-    {"O", "O", "Offline mail", "O packs your mail to read it off line.", false},
-    {"P", "P", "Page the sysop",
+    {"N", false, "New files", "N lists the files that are new since a date you give.", false},
+    {"O", false, "Offline mail", "O packs your mail to read it off line.", false},
+    {"P", false, "Page the sysop",
      "P calls the sysop to a chat.  Between $SYSOPSTART$ and $SYSOPEND$ the\n"
      "sysop's console rings; outside those hours only when the page bell is on.",
      false},
-    {"Q", "Q", "Questionnaires", "Q answers the questionnaires of this system.", false},
-    {"R", "R", "Read messages",
+    {"Q", false, "Questionnaires", "Q answers the questionnaires of this system.", false},
+    {"R", false, "Read messages",
      "R reads the messages of this conference: by number, the new ones, or\n"
      "those written to you.",
      false},
-    {"RE", "RE", "Reply to a message", "RE answers a message you have read.", false},
-    {"S", "S", "Scan for messages",
+    {"RE", false, "Reply to a message", "RE answers a message you have read.", false},
+    {"S", false, "Scan for messages",
      "S reads like R, through all the conferences you chose with M.", false},
-    {"T", "T", "Transfer protocol",
+    {"T", true, "Transfer protocol",
      "T sets your default file transfer protocol.  T Z chooses protocol Z at\n"
      "once; T alone shows the protocols.",
      false},
-    {"TI", "TI", "Time bank",
+    {"TI", false, "Time bank",
      "TI keeps minutes of today's time in the time bank for another day, or\n"
      "takes them out again.  The bank holds only so many minutes.",
      false},
-    {"U", "U", "Upload a file", "U sends a file from you to this system.", false},
-    {"US", "US", "User list",
+    {"U", false, "Upload a file", "U sends a file from you to this system.", false},
+    {"US", false, "User list",
      "US lists the users of this system.  Give a text to list only the names\n"
      "that hold it, and a conference to list only its members.",
      false},
-    {"V", "V", "Voting booth", "V opens the voting booth.", false},
-    {"VI", "VI", "View a file",
+    {"V", false, "Voting booth", "V opens the voting booth.", false},
+    {"VI", false, "View a file",
      "VI shows what is inside a file.  At a More prompt, (V)iew File does the\n"
      "same.",
      false},
-    {"W", "M", "Write your settings",
+    {"W", false, "Write your settings",
      "W changes your settings: terminal type, phone numbers, city, birth date,\n"
      "page length, password, editor and screen options.",
      false},
-    {"WH", "WH", "Who is on line", "WH (or WHO) shows who is on each node and what they are doing.", false},
-    {"WHO", "WH", "Who is on line", "WHO is another word for WH: who is on each node.", false},
-    {"X", "X", "Expert mode",
+    {"WH", false, "Who is on line", "WH (or WHO) shows who is on each node and what they are doing.", false},
+    {"WHO", false, "Who is on line", "WHO is another word for WH: who is on each node.", false},
+    {"X", false, "Expert mode",
      "X switches expert mode on or off.  Experts see no menu before the\n"
      "prompt and no pause after a command.",
      false},
-    {"Y", "Y", "Your mail", "Y looks for messages written to you.", false},
-    {"Z", "Z", "Search descriptions", "Z searches the file descriptions for a text.", false},
-    {"?", "", "Help on a command",
+    {"Y", false, "Your mail", "Y looks for messages written to you.", false},
+    {"Z", false, "Search descriptions", "Z searches the file descriptions for a text.", false},
+    {"?", true, "Help on a command",
      "? shows the menu and asks which command to explain.  Type the command's\n"
      "word, or press Enter to go back to the prompt.",
      false},
-    {"1", "1", "View a caller log", "1 shows a node's caller log, the newest lines first.", true},
-    {"2", "2", "Run a command",
+    {"1", false, "View a caller log", "1 shows a node's caller log, the newest lines first.", true},
+    {"2", false, "Run a command",
      "2 runs one command of the system's shell: 2 ls runs ls at once, 2 alone\n"
      "asks for the command.",
      true},
-    {"3", "3", "Message maintenance", "3 maintains the message bases.", true},
-    {"4", "4", "View a text file",
+    {"3", false, "Message maintenance", "3 maintains the message bases.", true},
+    {"4", false, "View a text file",
      "4 shows any text file by its path: 4 /var/log/syslog.  It is shown as\n"
      "named, without the graphics or security variants.",
      true},
-    {"5", "5", "Page bell on or off",
+    {"5", false, "Page bell on or off",
      "5 switches this node's page bell on or off; the setting is kept when\n"
      "the node starts again.",
      true},
-    {"6", "6", "Quick file editor", "6 opens the quick file editor.", true},
-    {"7", "7", "Remote shell",
+    {"6", false, "Quick file editor", "6 opens the quick file editor.", true},
+    {"7", false, "Remote shell",
      "7 opens a shell on the system for a caller on the line (not at the\n"
      "local console).",
      true},
-    {"8", "8", "Log off another node",
+    {"8", false, "Log off another node",
      "8 logs off the caller of another node, or locks him out and logs him off.", true},
-    {"9", "9", "Sysop utilities", "9 opens the sysop utilities.", true},
-    {"10", "10", "Search a caller log",
+    {"9", false, "Sysop utilities", "9 opens the sysop utilities.", true},
+    {"10", false, "Search a caller log",
      "10 searches a node's caller log with an expression: words joined by &\n"
      "(and), | (or) and parentheses.",
      true},
-    {"11", "11", "Stop another node",
+    {"11", false, "Stop another node",
      "11 asks another node to stop (drop to DOS) when its call has ended.", true},
 };
 const int COMMAND_WORD_COUNT = static_cast<int>(sizeof COMMAND_WORDS / sizeof COMMAND_WORDS[0]);
 
-/* Words that only repeat another one are left off the menus. */
+/* Words that only repeat another one are left off the menus: a word whose
+** level is another row's and whose title is that row's too (A shares the
+** join level and W the M level, but each is a command of its own). */
 static bool IsSynonym(const CommandWord &w) {
-  std::string word = w.word;
-  return word == "NO" || word == "CHAT" || word == "NODE" || word == "OP" || word == "DOOR" ||
-         word == "OPEN" || word == "WHO";
+  std::string key = CommandLevelKey(w.word);
+  if (key == w.word) return false;
+  for (int i = 0; i < COMMAND_WORD_COUNT; i++)
+    if (key == COMMAND_WORDS[i].word) return strcmp(w.title, COMMAND_WORDS[i].title) == 0;
+  return false;
 }
 
 DisplayVariants CommandHelp(const CommandWord &w) {
@@ -360,7 +378,7 @@ static void CommandColumns(Screen *s, const std::vector<const CommandWord *> &wo
 }
 
 DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
-                               int (*levelOf)(const std::string &word)) {
+                               const SystemConfiguration &levels) {
   std::vector<const CommandWord *> words;
   for (int i = 0; i < COMMAND_WORD_COUNT; i++) {
     const CommandWord &w = COMMAND_WORDS[i];
@@ -369,7 +387,7 @@ DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel
     if (word == "B" && c.bulletins.empty() && !c.BulletinMenuFile.line) continue;
     if (word == "DO" && c.doors.empty()) continue;
     if (word == "A" && c.Number == 0) continue;
-    if (securityLevel >= 0 && *w.level && securityLevel < levelOf(w.word)) continue;
+    if (securityLevel >= 0 && !w.open && securityLevel < CommandLevelIn(levels, w.word)) continue;
     words.push_back(&w);
   }
   Screen s;

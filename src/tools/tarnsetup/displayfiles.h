@@ -18,20 +18,40 @@
 
 #include "description.h"
 
+struct SystemConfiguration;
+
 struct DisplayVariants {
   std::string plain;
   std::string graphics;
 };
 
-/* The screens named by TARN.DAT: key is a [display] key (Welcome,
-** Goodbye, NewUser, NoNewUsers, Refused, Expired, LimitedAccess,
-** Birthday).  custom, when not null, replaces the standard text. */
-DisplayVariants SystemScreen(const std::string &key, const std::string *custom);
+/* The screens named by TARN.DAT, one row each: the [display] key whose
+** text replaces the standard one, the TARN.DAT key that names the file,
+** the file's name in TXT/, and the standard heading and text. */
+struct SystemScreenRow {
+  const char *key;       /* Welcome, Goodbye, NewUser, ... */
+  const char *configKey; /* WelcomeFile, GoodbyeFile, NewUserInfoFile, ... */
+  const char *fileName;  /* WELCOME, GOODBYE, NEWUSER, ... */
+  const char *title;
+  const char *text;
+};
+extern const SystemScreenRow SYSTEM_SCREENS[];
+extern const int SYSTEM_SCREEN_COUNT;
 
-/* A command word of the main menu with what it does. */
+/* The row of a [display] key, or null. */
+const SystemScreenRow *FindSystemScreen(const std::string &key);
+
+/* The [display] keys for a message: "Welcome, Goodbye, ...". */
+std::string SystemScreenKeyList();
+
+/* A screen; custom, when not null, replaces the standard text. */
+DisplayVariants SystemScreen(const SystemScreenRow &screen, const std::string *custom);
+
+/* A command word of the main menu with what it does.  Its level is the
+** one CommandLevels gives its row (CommandLevelKey). */
 struct CommandWord {
   const char *word;   /* as typed */
-  const char *level;  /* the CommandLevels key of its row; "" = open to all */
+  bool open;          /* open to all: no level is checked (C, T, ?) */
   const char *title;  /* a few words, for menus */
   const char *help;   /* the help file's text, lines separated by '\n' */
   bool sysop;         /* shown on the sysop menu instead of the menu */
@@ -43,9 +63,9 @@ extern const int COMMAND_WORD_COUNT;
 DisplayVariants CommandHelp(const CommandWord &w);
 
 /* A conference's command menu for callers of securityLevel (-1: every
-** command), given the level of each command. */
+** command), with the command levels of the configuration levels. */
 DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
-                               int (*levelOf)(const std::string &word));
+                               const SystemConfiguration &levels);
 
 /* The sysop menu (the numbered commands). */
 DisplayVariants SysopMenu(const ConferenceDescription &c);

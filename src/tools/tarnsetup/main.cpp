@@ -39,27 +39,9 @@ static int Usage() {
           "       tarnsetup check [DIR|FILE]\n"
           "       tarnsetup show [--kind KIND] FILE...\n"
           "       tarnsetup user DIR NAME [--level N] [--password] [--password-stdin]\n"
-          "kinds:");
-  for (int i = 0; i < SHOW_KIND_COUNT; i++) fprintf(stderr, " %s", SHOW_KINDS[i]);
-  fprintf(stderr, "\n");
+          "kinds: %s\n",
+          ShowKindNames().c_str());
   return 2;
-}
-
-static bool IsDirectory(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-/* The system directory and the description's path from DIR or FILE. */
-static void Locate(const std::string &arg, std::string *root, std::string *file) {
-  if (IsDirectory(arg)) {
-    *root = arg;
-    *file = arg + "/" + DESCRIPTION_NAME;
-  } else {
-    *file = arg;
-    size_t slash = arg.find_last_of('/');
-    *root = slash == std::string::npos ? "." : slash == 0 ? "/" : arg.substr(0, slash);
-  }
 }
 
 static int Fail(const std::string &message) {
@@ -131,7 +113,7 @@ static int Init(const std::string &dir) {
 
 static int Build(const std::string &arg, bool checkOnly) {
   std::string root, file;
-  Locate(arg, &root, &file);
+  LocateSystem(arg, &root, &file);
   std::string text;
   if (!ReadWholeFile(file, &text)) return Fail("cannot read " + file);
   return BuildFrom(text, file, root, checkOnly);

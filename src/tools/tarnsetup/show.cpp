@@ -3,13 +3,14 @@
 */
 #include "show.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "cp437.h"
-#include "nodebytes.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "records/bbslist_record.h"
 #include "records/bulletin_record.h"
 #include "records/bytes.h"
@@ -18,43 +19,13 @@
 #include "records/door_record.h"
 #include "records/filebase_record.h"
 #include "records/limits_record.h"
+#include "records/password.h"
+#include "records/node_record.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
+#include "session/callerlog.h"
 
 namespace {
-
-struct Kind {
-  const char *name;
-  const char *what;
-  size_t recordSize; /* 0: the file is one value */
-};
-
-const Kind KINDS[] = {
-    {"users", "user file", USER_RECORD_SIZE},
-    {"userindex", "user index file", USER_INDEX_ENTRY_SIZE},
-    {"nodeinfo", "node information file", NODE_RECORD_SIZE},
-    {"conferences", "conference data file", CONFERENCE_RECORD_SIZE},
-    {"limits", "limits file", LIMITS_RECORD_SIZE},
-    {"bulletins", "bulletin data file", BULLETIN_RECORD_SIZE},
-    {"doors", "door data file", DOOR_RECORD_SIZE},
-    {"bbslist", "BBS listing", BBSLIST_RECORD_SIZE},
-    {"filebase", "file base", FILEBASE_RECORD_SIZE},
-    {"fileindex", "file name index", FILE_INDEX_ENTRY_SIZE},
-    {"callerlog", "caller log", 79},
-    {"callernum", "caller number file", 0},
-    {"doorinfo", "door information file", 0},
-};
-
-const Kind *FindKind(const std::string &name) {
-  for (const Kind &k : KINDS)
-    if (name == k.name) return &k;
-  return nullptr;
-}
-
-std::string Upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string BaseName(const std::string &path) {
   size_t slash = path.find_last_of("/\\");
@@ -63,7 +34,8 @@ std::string BaseName(const std::string &path) {
 
 std::string Quoted(const std::string &s) { return "\"" + Cp437ToPrintable(s) + "\""; }
 
-std::string Secret(const std::string &s) { return s.empty() || s[0] == 0 ? "(none)" : "(set)"; }
+/* A password is shown only as whether it is set. */
+std::string Secret(bool set) { return set ? "(set)" : "(none)"; }
 
 class Out {
  public:
@@ -120,7 +92,7 @@ void ShowUser(Out *o, size_t n, const uint8_t *p) {
   UserRecord u;
   DecodeUserRecord(p, &u);
   o->Line("Record " + std::to_string(n) + ": " + Quoted(u.FullName));
-  o->Field("UserPassword", Secret(u.UserPassword));
+  o->Field("UserPassword", Secret(PasswordIsSet(u)));
   o->Field("SecurityLevel", u.SecurityLevel);
   o->Field("ExpertMode", u.ExpertMode);
   o->Field("CityState", Quoted(u.CityState));
@@ -163,35 +135,31 @@ void ShowUserIndex(Out *o, size_t n, const uint8_t *p) {
   o->Line(line);
 }
 
-std::string NodeStatusText(uint8_t s) {
-  switch (s) {
-    case 0: return "0 (not running)";
-    case 'd': return "'d' Available for Chat";
-    case 'e': return "'e' Unavailable for Chat";
-    case 'f': return "'f' Entering a Message";
-    case 'g': return "'g' In a Door";
-    case 'h': return "'h' In Remote DOS";
-    case 'i': return "'i' Transferring a File";
-    case 'l': return "'l' Node Chat - Main Channel";
-    case 'm': return "'m' Waiting for Calls";
-    case 'n': return "'n' Chatting with SysOp";
-    case 'o': return "'o' Logging Onto BBS";
-    default: return std::to_string(s) + " Node Chat - Channel # " + std::to_string(s);
-  }
+/* The status with its code: the letter quoted, a channel number in
+** decimal.  A door's name is a field of its own below the status. */
+std::string NodeStatusLine(const NodeRecord &r) {
+  if (r.Status == 0) return "0 (not running)";
+  if (!NodeStatusIsLettered(r.Status)) return std::to_string(r.Status) + " " + NodeStatusText(r);
+  std::string code = std::string("'") + static_cast<char>(r.Status) + "' ";
+  if (r.Status == 'g') return code + "In a Door";
+  return code + NodeStatusText(r);
 }
 
 /* True when the record is byte for byte the blank one the file is
 ** created with: a node that never ran. */
 bool IsBlankNode(const uint8_t *p) {
-  uint8_t blank[NODE_RECORD_SIZE];
-  EncodeNodeBytes(NodeRecord(), blank);
-  return memcmp(p, blank, NODE_RECORD_SIZE) == 0;
+  static const std::array<uint8_t, NODE_RECORD_SIZE> blank = [] {
+    std::array<uint8_t, NODE_RECORD_SIZE> b{};
+    EncodeNodeRecord(BlankNodeRecord(), b.data());
+    return b;
+  }();
+  return memcmp(p, blank.data(), NODE_RECORD_SIZE) == 0;
 }
 
 void ShowNode(Out *o, size_t n, const uint8_t *p) {
   NodeRecord r;
-  DecodeNodeBytes(p, &r);
-  o->Line("Node " + std::to_string(n + 1) + ": " + NodeStatusText(r.Status));
+  DecodeNodeRecord(p, &r);
+  o->Line("Node " + std::to_string(n + 1) + ": " + NodeStatusLine(r));
   o->Field("UserName", Quoted(r.UserName));
   o->Field("DoorName", Quoted(r.DoorName));
   o->Field("ChatPaged", r.ChatPaged);
@@ -242,7 +210,7 @@ void ShowBulletin(Out *o, size_t n, const uint8_t *p) {
   BulletinRecord r;
   DecodeBulletinRecord(p, &r);
   o->Line("Bulletin " + std::to_string(n + 1) + ": " + Quoted(r.BulletinFile));
-  o->Field("BulletinPassword", Secret(r.BulletinPassword));
+  o->Field("BulletinPassword", Secret(!r.BulletinPassword.empty()));
   o->Field("BulletinSecurity", r.BulletinSecurity);
 }
 
@@ -252,7 +220,7 @@ void ShowDoor(Out *o, size_t n, const uint8_t *p) {
   o->Line("Door " + std::to_string(n + 1) + ": " + Quoted(r.Name));
   o->Field("CommandLine", Quoted(r.CommandLine));
   o->Field("Security", r.Security);
-  o->Field("Password", Secret(r.Password));
+  o->Field("Password", Secret(!r.Password.empty()));
   o->Field("ConverterArgument", Quoted(r.ConverterArgument));
   o->Field("Watchdog", r.Watchdog);
 }
@@ -290,12 +258,14 @@ void ShowFileIndex(Out *o, size_t n, const uint8_t *p) {
           (damaged ? " (damaged: never found)" : ""));
 }
 
+/* An entry is its text and CR LF in the last two bytes. */
 void ShowCallerLog(Out *o, size_t n, const uint8_t *p) {
-  std::string text(reinterpret_cast<const char *>(p), 77);
+  constexpr size_t textWidth = CALLER_LOG_ENTRY_SIZE - 2;
+  std::string text(reinterpret_cast<const char *>(p), textWidth);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   std::string line = std::to_string(n + 1);
   line = std::string(line.size() < 6 ? 6 - line.size() : 0, ' ') + line + "  " + Cp437ToPrintable(text);
-  if (p[77] != '\r' || p[78] != '\n') line += "  (damaged: no CR LF at the end)";
+  if (p[textWidth] != '\r' || p[textWidth + 1] != '\n') line += "  (damaged: no CR LF at the end)";
   o->Line(line);
 }
 
@@ -338,15 +308,52 @@ void ShowDoorInfo(Out *o, const std::string &bytes) {
   o->text += user.text;
 }
 
+/* ---------------------------------------------------------- the kinds */
+
+/* One row per kind, in the order the usage lists them: a file of records
+** has a record printer (and maybe a heading before the records), a file
+** that is one value has a whole-file printer. */
+struct Kind {
+  const char *name;
+  const char *what;
+  size_t recordSize; /* 0: the file is one value */
+  void (*record)(Out *, size_t, const uint8_t *);
+  void (*whole)(Out *, const std::string &);
+  void (*heading)(Out *);
+};
+
+const Kind KINDS[] = {
+    {"users", "user file", USER_RECORD_SIZE, ShowUser, nullptr, nullptr},
+    {"userindex", "user index file", USER_INDEX_ENTRY_SIZE, ShowUserIndex, nullptr, nullptr},
+    {"nodeinfo", "node information file", NODE_RECORD_SIZE, ShowNode, nullptr, nullptr},
+    {"conferences", "conference data file", CONFERENCE_RECORD_SIZE, ShowConference, nullptr, nullptr},
+    {"limits", "limits file", LIMITS_RECORD_SIZE, ShowLimits, nullptr, ShowLimitsHeading},
+    {"bulletins", "bulletin data file", BULLETIN_RECORD_SIZE, ShowBulletin, nullptr, nullptr},
+    {"doors", "door data file", DOOR_RECORD_SIZE, ShowDoor, nullptr, nullptr},
+    {"bbslist", "BBS listing", BBSLIST_RECORD_SIZE, ShowBbs, nullptr, nullptr},
+    {"callerlog", "caller log", CALLER_LOG_ENTRY_SIZE, ShowCallerLog, nullptr, nullptr},
+    {"callernum", "caller number file", 0, nullptr, ShowCallerNumber, nullptr},
+    {"doorinfo", "door information file", 0, nullptr, ShowDoorInfo, nullptr},
+    {"filebase", "file base", FILEBASE_RECORD_SIZE, ShowFileBase, nullptr, nullptr},
+    {"fileindex", "file name index", FILE_INDEX_ENTRY_SIZE, ShowFileIndex, nullptr, nullptr},
+};
+
+const Kind *FindKind(const std::string &name) {
+  for (const Kind &k : KINDS)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
 }  // namespace
 
-const char *const SHOW_KINDS[] = {"users",    "userindex", "nodeinfo",  "conferences", "limits",  "bulletins",
-                                  "doors",    "bbslist",   "callerlog", "callernum",   "doorinfo",
-                                  "filebase", "fileindex"};
-const int SHOW_KIND_COUNT = static_cast<int>(sizeof SHOW_KINDS / sizeof SHOW_KINDS[0]);
+std::string ShowKindNames() {
+  std::string names;
+  for (const Kind &k : KINDS) names += std::string(names.empty() ? "" : " ") + k.name;
+  return names;
+}
 
 std::string GuessFileKind(const std::string &path, int64_t size, std::string *why) {
-  std::string name = Upper(BaseName(path));
+  std::string name = UpperText(BaseName(path));
   auto ends = [&](const char *s) {
     std::string t = s;
     return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
@@ -392,27 +399,14 @@ std::string ShowBytes(const std::string &kindName, const std::string &name, cons
   const uint8_t *p = reinterpret_cast<const uint8_t *>(bytes.data());
   if (!kind->recordSize) {
     o.Line(Cp437ToPrintable(name) + ": " + kind->what + ", " + std::to_string(bytes.size()) + " bytes");
-    if (kindName == "callernum") ShowCallerNumber(&o, bytes);
-    else ShowDoorInfo(&o, bytes);
+    kind->whole(&o, bytes);
     return o.text;
   }
   size_t count = bytes.size() / kind->recordSize;
   size_t rest = bytes.size() % kind->recordSize;
   o.Line(Cp437ToPrintable(name) + ": " + kind->what + ", " + std::to_string(count) +
          (count == 1 ? " record" : " records") + " of " + std::to_string(kind->recordSize) + " bytes");
-  void (*one)(Out *, size_t, const uint8_t *) = nullptr;
-  if (kindName == "users") one = ShowUser;
-  else if (kindName == "userindex") one = ShowUserIndex;
-  else if (kindName == "nodeinfo") one = ShowNode;
-  else if (kindName == "conferences") one = ShowConference;
-  else if (kindName == "limits") one = ShowLimits;
-  else if (kindName == "bulletins") one = ShowBulletin;
-  else if (kindName == "doors") one = ShowDoor;
-  else if (kindName == "bbslist") one = ShowBbs;
-  else if (kindName == "filebase") one = ShowFileBase;
-  else if (kindName == "fileindex") one = ShowFileIndex;
-  else one = ShowCallerLog;
-  if (kindName == "limits" && count) ShowLimitsHeading(&o);
+  if (kind->heading && count) kind->heading(&o);
   for (size_t i = 0; i < count; i++) {
     if (kindName == "nodeinfo" && IsBlankNode(p + i * NODE_RECORD_SIZE)) {
       /* Runs of never-used nodes take one line. */
@@ -423,7 +417,7 @@ std::string ShowBytes(const std::string &kindName, const std::string &name, cons
       i = end;
       continue;
     }
-    one(&o, i, p + i * kind->recordSize);
+    kind->record(&o, i, p + i * kind->recordSize);
   }
   if (rest)
     o.Line("(and " + std::to_string(rest) + " bytes of a partial record at the end, not shown)");
@@ -434,8 +428,7 @@ int ShowFile(const std::string &path, const std::string &kind, std::string *out,
   std::string bytes;
   std::string k = kind;
   if (!k.empty() && !FindKind(k)) {
-    *error = "unknown kind " + kind + "; the kinds are:";
-    for (int i = 0; i < SHOW_KIND_COUNT; i++) *error += std::string(" ") + SHOW_KINDS[i];
+    *error = "unknown kind " + kind + "; the kinds are: " + ShowKindNames();
     return -1;
   }
   if (!ReadWholeFile(path, &bytes)) {

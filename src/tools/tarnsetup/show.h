@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <string>
 
-/* The kinds, as named on the command line (--kind KIND). */
-extern const char *const SHOW_KINDS[];
-extern const int SHOW_KIND_COUNT;
+/* The kinds, as named on the command line (--kind KIND), separated by
+** blanks. */
+std::string ShowKindNames();
 
 /* The kind of the file at path of the given size, from its name or its
 ** size; "" when it cannot be told (*why then says what it could be). */

@@ -21,10 +21,12 @@
 #include "build.h"
 #include "cp437.h"
 #include "description.h"
-#include "nodebytes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
+#include "records/bytes.h"
 #include "records/limits_record.h"
+#include "records/node_record.h"
 #include "records/password.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
@@ -33,8 +35,8 @@
 
 namespace {
 
-/* The widest name the name prompt takes. */
-constexpr size_t NAME_MAX_LENGTH = 25;
+/* The widest name the name prompt takes: the record's field. */
+constexpr size_t NAME_MAX_LENGTH = TextCapacity(UserWidth::FullName);
 
 /* The lines per page a registration starts with (the default answer). */
 constexpr uint8_t NEW_USER_PAGE_LENGTH = 24;
@@ -55,11 +57,6 @@ struct UserSystem {
 int Refuse(const std::string &message) {
   fprintf(stderr, "tarnsetup: %s\n", message.c_str());
   return 1;
-}
-
-bool IsDirectory(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 /* A path from TARN.DAT, which the node takes relative to its directory. */
@@ -192,7 +189,7 @@ int NameFromCp437(std::string name, bool twoWords, std::string *out, std::string
       *problem = "the name holds '~', which the name prompt takes as the start of stacked answers";
       return -1;
     }
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = AsciiUpper(c);
     if (c == ';') c = ' ';
   }
   if (name.size() > NAME_MAX_LENGTH) {
@@ -230,10 +227,9 @@ int NodeShowingName(const std::string &nodeInfoPath, const std::string &name) {
   int found = 0;
   for (int n = 1; n <= NODE_FILE_RECORDS && !found; n++) {
     uint8_t raw[NODE_RECORD_SIZE];
-    int64_t at = static_cast<int64_t>(n - 1) * static_cast<int64_t>(NODE_RECORD_SIZE);
-    if (FileReadAt(&f, at, raw, sizeof raw) != static_cast<long>(sizeof raw)) break;
+    if (FileReadAt(&f, NodeRecordOffset(n - 1), raw, sizeof raw) != static_cast<long>(sizeof raw)) break;
     NodeRecord r;
-    DecodeNodeBytes(raw, &r);
+    DecodeNodeRecord(raw, &r);
     if (r.Status != 0 && r.UserName == name) found = n;
   }
   FileClose(&f);
@@ -289,18 +285,6 @@ std::string ReadProblem(int r, bool fromStdin) {
   }
 }
 
-bool SameWithoutCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  unsigned diff = 0;
-  for (size_t i = 0; i < a.size(); i++) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    diff |= static_cast<unsigned>(static_cast<unsigned char>(x) ^ static_cast<unsigned char>(y));
-  }
-  return diff == 0;
-}
-
 /* Ask (twice on the terminal, once on stdin) and check the password:
 ** *clear gets it as a caller types it.  The caller wipes *clear. */
 int AskNewPassword(const std::string &name, bool fromStdin, std::string *clear, std::string *problem) {
@@ -312,7 +296,7 @@ int AskNewPassword(const std::string &name, bool fromStdin, std::string *clear, 
     r = ReadTerminalLine("New password for " + Cp437ToPrintable(name) + ": ", &typed);
     if (r == PASSWORD_READ_OK) {
       r = ReadTerminalLine("The same password again: ", &again);
-      if (r == PASSWORD_READ_OK && !SameWithoutCase(typed, again)) {
+      if (r == PASSWORD_READ_OK && !ClearPasswordsEqual(typed, again)) {
         WipeText(&typed);
         WipeText(&again);
         *problem = "the two passwords differ (nothing was written)";

@@ -6,7 +6,7 @@
 
 #include "../session/callfixture.h"
 #include "conference/conference.h"
-#include "session/commands_pending.h"
+#include "session/commands.h"
 
 namespace {
 

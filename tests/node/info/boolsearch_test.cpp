@@ -16,6 +16,20 @@ static int Holds(const std::string &expression, const std::vector<std::string> &
   return result;
 }
 
+// The same unit through the parsed form a whole search uses, twice over
+// one state: the second unit must not see the first one's marks.
+static int HoldsParsed(const std::string &expression, const std::vector<std::string> &lines) {
+  SearchExpression parsed = ParseExpression(expression);
+  TermState state;
+  int results[2];
+  for (int &result : results) {
+    for (const std::string &line : lines) MatchParsedTerms(MATCH_PLAIN_TEXT, &state, parsed, line);
+    result = EvaluateTerms(parsed, &state);
+  }
+  EXPECT_EQ(results[0], results[1]) << expression;
+  return results[0];
+}
+
 TEST(BooleanSearch, ExpressionsCombineLeftToRight) {
   struct Case {
     const char *expression;
@@ -66,7 +80,31 @@ TEST(BooleanSearch, ExpressionsCombineLeftToRight) {
       {"ALPHA&&BRAVO", {"ALPHA BRAVO"}, 1},
       {"ALPHA||BRAVO", {"BRAVO"}, 1},
   };
-  for (const Case &c : cases) EXPECT_EQ(c.holds, Holds(c.expression, c.lines)) << c.expression;
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.holds, Holds(c.expression, c.lines)) << c.expression;
+    EXPECT_EQ(c.holds, HoldsParsed(c.expression, c.lines)) << c.expression;
+  }
+}
+
+TEST(BooleanSearch, AParsedSearchClearsTheMarksBetweenUnits) {
+  SearchExpression parsed = ParseExpression("ALPHA&BRAVO");
+  EXPECT_EQ((std::vector<std::string>{"ALPHA", "BRAVO"}), parsed.terms);
+  TermState state;
+  MatchParsedTerms(MATCH_PLAIN_TEXT, &state, parsed, "ALPHA");
+  EXPECT_EQ(0, EvaluateTerms(parsed, &state));
+  ASSERT_TRUE(state.present);  // kept for the next unit ...
+  EXPECT_EQ((std::vector<uint8_t>{0, 0}), state.found);  // ... without its marks
+  MatchParsedTerms(MATCH_PLAIN_TEXT, &state, parsed, "BRAVO");
+  EXPECT_EQ(0, EvaluateTerms(parsed, &state));  // ALPHA was the unit before's
+  MatchParsedTerms(MATCH_PLAIN_TEXT, &state, parsed, "ALPHA BRAVO");
+  EXPECT_EQ(1, EvaluateTerms(parsed, &state));
+
+  // Without terms there is no state, and nothing holds.
+  SearchExpression none = ParseExpression("&|()");
+  TermState empty;
+  MatchParsedTerms(MATCH_PLAIN_TEXT, &empty, none, "ANY");
+  EXPECT_FALSE(empty.present);
+  EXPECT_EQ(0, EvaluateTerms(none, &empty));
 }
 
 TEST(BooleanSearch, TermsAndTheirState) {

@@ -11,7 +11,7 @@
 
 #include "../session/callfixture.h"
 #include "multinode/noderecord.h"
-#include "session/commands_pending.h"
+#include "session/commands.h"
 
 namespace {
 

@@ -413,6 +413,24 @@ TEST_F(WaitingForCalls, FieldsOfTheWaitingScreen) {
   EXPECT_NE(std::string::npos, window.find("OK")) << window;
 }
 
+int presentsAtMinute1 = 0, presentsAtMinute10 = 0;
+
+TEST_F(WaitingForCalls, AnIdleWaitingScreenIsPresentedOnlyWhenAFieldChanges) {
+  // Nothing rings and nothing is typed for ten minutes.  The loop makes a
+  // pass every WAIT_PASS_MS (5400 passes from the first minute to the
+  // tenth), but only the time and the idle minutes change, nine times
+  // each: a pass that changes nothing presents nothing (a field's write is
+  // the cursor's move and the text, two presents).
+  modem.guardMs = start + 700000;
+  modem.actions.push_back({start + 60500, [] { presentsAtMinute1 = FakeConsolePresents(); }});
+  modem.actions.push_back({start + 600500, [] { presentsAtMinute10 = FakeConsolePresents(); }});
+  FakeConsoleFeedKeysAt(start + 601000, "\x1b");
+  EXPECT_EQ(104, Run());
+  ASSERT_GT(presentsAtMinute1, 0);
+  EXPECT_LE(presentsAtMinute10 - presentsAtMinute1, 2 * 2 * 10);
+  EXPECT_GE(presentsAtMinute10 - presentsAtMinute1, 9) << "the idle minutes are shown as they pass";
+}
+
 TEST_F(WaitingForCalls, ModemWindowWrapsAndScrolls) {
   ShowWaitForCallScreen();
   SessionState.ModemWindowRow = 13;

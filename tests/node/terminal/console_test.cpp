@@ -157,6 +157,31 @@ TEST_F(ConsoleTest, StatusPages) {
   EXPECT_EQ("Last Event Date: 12/19/91  Last Event Time: 04:00  Daily Download K Left:", StatusLineText(5, 1));
 }
 
+TEST_F(ConsoleTest, TheCallerNumberIsReadAsTheFileHoldsItAndTheFileIsNeverMade) {
+  EXPECT_EQ(0u, StatusLineText(2, 1).find("Data Phone:"));
+  EXPECT_NE(std::string::npos, StatusLineText(2, 1).find("  Caller Number: 0"));
+  EXPECT_FALSE(dir->Exists("CALLERS.NUM"));
+  dir->Write("CALLERS.NUM", std::string("\x39\x30\x00", 3));  // short
+  EXPECT_NE(std::string::npos, StatusLineText(2, 1).find("  Caller Number: 0"));
+  dir->Write("CALLERS.NUM", std::string("\xff\xff\xff\xff", 4));
+  EXPECT_NE(std::string::npos, StatusLineText(2, 1).find("  Caller Number: -1"));
+}
+
+TEST_F(ConsoleTest, ResumingTheDisplayShowsTheModelAsItWas) {
+  LocalWrite("\x1b[5;1m\x1b[44mkept\x1b[3");  // a sequence cut off before its end
+  DrawStatusLines();
+  VideoShutdown();
+  VideoResume();
+  EXPECT_TRUE(FakeConsoleIsOpen());
+  EXPECT_EQ("kept", Row(1));
+  EXPECT_EQ('k', FakeConsoleShown().cells[0][0].ch);
+  EXPECT_EQ(0x1F, FakeConsoleShown().cells[23][0].attr);
+  EXPECT_EQ(5, FakeConsoleShown().cursorColumn);
+  LocalWrite("1mX");  // the sequence goes on where it was
+  EXPECT_EQ('X', Cell(1, 5).ch);
+  EXPECT_EQ(0x8C, Cell(1, 5).attr);  // blinking bright red, the background as drawing left it
+}
+
 TEST_F(ConsoleTest, StatusLinesStayAwayWhileWaitingForCalls) {
   SessionState.WaitingForCall = 1;
   DrawStatusLines();

@@ -186,6 +186,35 @@ TEST_F(InputTest, AnEndingCallIsNotEndedAgain) {
   EXPECT_EQ("", Log());
 }
 
+TEST_F(InputTest, EitherKeyTellsWhereItCameFrom) {
+  KeyOrigin origin = KEY_FROM_HANGUP;
+  FakeConsoleFeedKeys("s");
+  FakeSerialFeed(std::string("c\0", 2));
+  EXPECT_EQ('s', TakeEitherKey(&origin));  // the sysop's keyboard first
+  EXPECT_EQ(KEY_FROM_SYSOP, origin);
+  EXPECT_EQ('c', TakeEitherKey(&origin));
+  EXPECT_EQ(KEY_FROM_CALLER, origin);
+  EXPECT_EQ(0, TakeEitherKey(&origin));  // a NUL from the line is a key of the caller's
+  EXPECT_EQ(KEY_FROM_CALLER, origin);
+  EXPECT_EQ(0, TakeEitherKey(&origin));  // none waits
+  EXPECT_EQ(KEY_FROM_SYSOP, origin);
+
+  SessionState.LocalLogon = 1;  // the line is not looked at
+  FakeSerialFeed("r");
+  FakeSerialSetCarrier(0);
+  EXPECT_EQ(0, TakeEitherKey(&origin));
+  EXPECT_EQ(KEY_FROM_SYSOP, origin);
+  EXPECT_EQ(1, FakeSerialPending());
+
+  SessionState.LocalLogon = 0;
+  FakeSerialTakeOutput();
+  EXPECT_EQ('r', TakeEitherKey(nullptr));  // a key that came before the carrier went is read
+  SessionState.EndingCall = 1;
+  EXPECT_EQ(KEY_CR, TakeEitherKey(&origin));
+  EXPECT_EQ(KEY_FROM_HANGUP, origin);
+  EXPECT_EQ("", Log());
+}
+
 TEST_F(InputTest, ExtendedKeysThatAreNotSysopKeys) {
   FakeConsoleFeedKeys(std::string("\0", 1) + static_cast<char>(SCAN_UP));
   EXPECT_EQ(0, PollLocalKey());

@@ -251,7 +251,9 @@ TEST_F(SysopKeyTest, UserEditLevelAnswers) {
     int level;
     bool ends;
   } cases[] = {
-      {"30", 30, false}, {"300", 255, false}, {"", 20, false}, {"abc", 20, false}, {"0", 0, true}, {"-3", 0, true},
+      {"30", 30, false}, {"300", 255, false}, {"", 20, false}, {"abc", 20, false},
+      {"x5", 20, false},  // a digit later in the answer is no level: the caller keeps his
+      {"0", 0, true},     {"-3", 0, true},
   };
   for (const Case &c : cases) {
     NextCall();

@@ -9,7 +9,7 @@
 
 #include "../session/callfixture.h"
 #include "conference/conference.h"
-#include "session/commands_pending.h"
+#include "session/commands.h"
 #include "users/userfile.h"
 
 namespace {

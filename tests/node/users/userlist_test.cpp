@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "../session/callfixture.h"
@@ -184,4 +185,25 @@ TEST_F(UserListTest, AnIndexLongerThanOneReadIsListedWhole) {
   }
   dir->Write("USERS.B", bytes);
   EXPECT_EQ(USER_LIST_CHUNK_ENTRIES + 4u, List("\r").size());  // and JOHN SMITH of USERS.J
+}
+
+TEST_F(UserListTest, IndexFilesAreFoundInAnyLetterCase) {
+  // Index files written by another system's tools, in other letter cases,
+  // and a user file base named DOS-style in a directory of its own.
+  Add("ANNA COLE");
+  Add("BOB KING");
+  std::filesystem::rename("USERS.A", "users.a");
+  EXPECT_EQ((Names{"ANNA COLE", "BOB KING", "JOHN SMITH"}), List("\r"));
+
+  std::filesystem::create_directory("Data");
+  std::filesystem::rename("users.a", "Data/USERS.A");
+  std::filesystem::rename("USERS.B", "Data/Users.b");
+  std::filesystem::rename("USERS.J", "Data/users.J");
+  SystemConfig.UserFileBase = "DATA\\USERS";
+  EXPECT_EQ((Names{"ANNA COLE", "BOB KING", "JOHN SMITH"}), List("\r"));
+
+  // A directory with an index file's name is no index file.
+  std::filesystem::create_directory("Data/USERS.C");
+  SystemConfig.UserFileBase = "data/users";
+  EXPECT_EQ((Names{"ANNA COLE", "BOB KING", "JOHN SMITH"}), List("\r"));
 }

@@ -166,6 +166,25 @@ TEST(Build, MenusOfALevelShowOnlyItsCommands) {
   EXPECT_NE(std::string::npos, Find(b, "data/CONF0/MENUG")->bytes.find("\x1b["));
 }
 
+// C, T and ? are open to every caller, whatever CommandLevels says, as the
+// command prompt takes them; words that only repeat another one (CHAT,
+// WHO) stay off the menus while A and W, commands of their own, stay on.
+TEST(Build, MenusListTheCommandsOpenToAll) {
+  TempDir dir;
+  SystemBuild b;
+  std::string error;
+  ASSERT_EQ(0, BuildSystem(Parse("[[level]]\nSecurityLevel = 5\n[[conference]]\nNumber = 1\n"), dir.path(), &b,
+                           &error))
+      << error;
+  const SystemFile *menu5 = Find(b, "data/CONF0/MENU.5");
+  ASSERT_TRUE(menu5);
+  for (const char *open : {"[T]", "[C]", "[?]"}) EXPECT_NE(std::string::npos, menu5->bytes.find(open)) << open;
+  EXPECT_EQ(std::string::npos, menu5->bytes.find("[J]")); /* level 10 */
+  const std::string all = Find(b, "data/CONF1/MENU")->bytes;
+  for (const char *shown : {"[A]", "[W]", "[WH]", "[CH]", "[J]"}) EXPECT_NE(std::string::npos, all.find(shown)) << shown;
+  for (const char *hidden : {"[WHO]", "[CHAT]", "[NO]", "[NODE]"}) EXPECT_EQ(std::string::npos, all.find(hidden)) << hidden;
+}
+
 TEST(Build, TarnDatOfEachNodeLoads) {
   TempDir dir;
   SystemBuild b;

@@ -8,6 +8,7 @@
 #include "cp437.h"
 #include "records/bulletin_record.h"
 #include "records/door_record.h"
+#include "records/node_record.h"
 #include "records/password.h"
 #include "records/user_record.h"
 #include "show.h"
@@ -131,6 +132,29 @@ TEST(Show, ShortAndOddFiles) {
   std::string nodes(99 * 73, '\0');
   std::string text2 = ShowBytes("nodeinfo", "NODEINFO.DAT", nodes);
   EXPECT_NE(std::string::npos, text2.find("Node 1: 0 (not running)"));
+}
+
+// A node's status reads as its code and the who's-on-line text, a door's
+// name stays in its own field, and runs of never-used nodes take a line.
+TEST(Show, NodeStatusAndBlankRuns) {
+  auto bytes = [](const NodeRecord &r) {
+    uint8_t b[NODE_RECORD_SIZE];
+    EncodeNodeRecord(r, b);
+    return std::string(reinterpret_cast<const char *>(b), sizeof b);
+  };
+  NodeRecord door, chat, waiting;
+  door.Status = 'g';
+  door.DoorName = "TRADEWARS";
+  chat.Status = 5;
+  waiting.Status = 'm';
+  std::string blank = bytes(BlankNodeRecord());
+  std::string text = ShowBytes("nodeinfo", "NODEINFO.DAT",
+                               bytes(door) + bytes(chat) + blank + blank + blank + bytes(waiting));
+  EXPECT_NE(std::string::npos, text.find("Node 1: 'g' In a Door\n"));
+  EXPECT_NE(std::string::npos, text.find("DoorName              \"TRADEWARS\""));
+  EXPECT_NE(std::string::npos, text.find("Node 2: 5 Node Chat - Channel # 5\n"));
+  EXPECT_NE(std::string::npos, text.find("Nodes 3-5: blank (never ran)\n"));
+  EXPECT_NE(std::string::npos, text.find("Node 6: 'm' Waiting for Calls\n"));
 }
 
 TEST(Show, Cp437BothWays) {

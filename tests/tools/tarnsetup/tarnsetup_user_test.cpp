@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "nodebytes.h"
+#include "records/node_record.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "records/password.h"
@@ -177,7 +177,7 @@ class UserCommandTest : public ::testing::Test {
     r.Status = status;
     r.UserName = name;
     uint8_t raw[NODE_RECORD_SIZE];
-    EncodeNodeBytes(r, raw);
+    EncodeNodeRecord(r, raw);
     info.replace(static_cast<size_t>(node - 1) * NODE_RECORD_SIZE, NODE_RECORD_SIZE,
                  reinterpret_cast<const char *>(raw), NODE_RECORD_SIZE);
     dir.Write("demo/data/NODEINFO.DAT", info);

@@ -1,16 +1,17 @@
 /*
-** commands_pending.h -- the main-menu commands whose features are built
-** elsewhere, as the dispatcher calls them.
+** commands.h -- the main-menu commands whose actions belong to other
+** features, as the dispatcher's command table calls them.
 **
 ** Each is the whole action of its command, run after the dispatcher's
 ** security check, and returns 1 when the end-of-command pause follows, 0
-** when it does not.  Until its feature is installed a command answers as
-** an unknown command does ("Invalid Command Selection!", no pause); the
-** bodies live together in commands_pending.cpp, so that each feature
-** replaces its own when it lands.
+** when it does not.  The commands that only hand over to a feature's own
+** operation are defined in commands.cpp; the others live with their
+** features: CommandDoors and CommandDoorByName in doors/doors.cpp,
+** CommandDos and CommandRemoteDos in doors/dosshell.cpp, CommandUserList,
+** CommandUserSettings and CommandScanSelection in users/usercommands.cpp.
 */
-#ifndef TARN_NODE_SESSION_COMMANDS_PENDING_H
-#define TARN_NODE_SESSION_COMMANDS_PENDING_H
+#ifndef TARN_NODE_SESSION_COMMANDS_H
+#define TARN_NODE_SESSION_COMMANDS_H
 
 #include <string>
 

@@ -1,10 +1,9 @@
 /*
-** commands_pending.cpp -- the commands of commands_pending.h whose
-** features are not installed yet.  Each answers as an unknown command
-** does.  A feature that lands gives its command a real body (here, or
-** next to the feature, deleting the line here).
+** commands.cpp -- the main-menu commands of commands.h that hand over to
+** another feature's operation; each is followed by the end-of-command
+** pause.
 */
-#include "session/commands_pending.h"
+#include "session/commands.h"
 
 #include "info/bbslist.h"
 #include "info/bulletins.h"
@@ -12,9 +11,7 @@
 #include "info/viewers.h"
 #include "multinode/chat.h"
 #include "multinode/nodecommands.h"
-#include "session/dispatcher.h"
 #include "terminal/page.h"
-
 int CommandBulletins() {
   ViewBulletins();
   return 1;
@@ -57,4 +54,3 @@ int CommandPageSysop() {
   PageSysop(PAGE_MODE_NORMAL);
   return 1;
 }
-
