@@ -56,7 +56,7 @@ int FileOpen(DosFile *f, const std::string &path, FileAccess access,
   int oflags = O_RDWR | O_CLOEXEC;
   if (flags & FILE_CREATE) oflags |= O_CREAT;
   if (flags & FILE_TRUNCATE) oflags |= O_TRUNC;
-  int fd = open(real.c_str(), oflags, 0666);
+  int fd = open(real.c_str(), oflags, BOARD_FILE_MODE);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR) &&
       access == FileAccess::Read && share == FileShare::DenyNone) {
     fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
@@ -302,7 +302,7 @@ bool ReadWholeFile(const std::string &dosPath, std::string *out) {
 
 int AppendTextFile(const std::string &dosPath, const std::string &text) {
   std::string real = ResolveDosPath(dosPath);
-  int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = open(real.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, BOARD_FILE_MODE);
   if (fd < 0) return -1;
   size_t done = 0;
   while (done < text.size()) {

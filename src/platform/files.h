@@ -34,6 +34,11 @@
 #include <string>
 #include <vector>
 
+/* What a file or directory the board creates may allow: its own user and
+** group (the nodes, the sysop's tools), nobody else.  A umask only takes
+** more away. */
+constexpr unsigned BOARD_FILE_MODE = 0660, BOARD_DIRECTORY_MODE = 0770;
+
 enum class FileAccess { Read, Write, ReadWrite };
 enum class FileShare { DenyNone, DenyWrite };
 
@@ -48,7 +53,7 @@ struct DosFile {
 /* Options of FileOpen beyond access and sharing. */
 enum FileOpenFlags : unsigned {
   FILE_OPEN_EXISTING = 0,
-  FILE_CREATE = 1,   /* create readable and writable when missing */
+  FILE_CREATE = 1,   /* create when missing, BOARD_FILE_MODE */
   FILE_TRUNCATE = 2, /* empty the file after opening */
   FILE_AS_NAMED = 4, /* the path is already this disk's: no case lookup, so
                      ** creating a new name costs no directory search */
@@ -170,7 +175,7 @@ int ListDirectory(const std::string &dosDir, std::vector<std::string> *names);
 ** ReadWholeFile returns false when the file cannot be read. */
 bool ReadWholeFile(const std::string &dosPath, std::string *out);
 
-/* Append text to a file, creating it readable and writable; used for the
+/* Append text to a file, creating it with BOARD_FILE_MODE; used for the
 ** error log.  Returns 0 or -1. */
 int AppendTextFile(const std::string &dosPath, const std::string &text);
 

@@ -103,6 +103,35 @@ class DemoSystem(unittest.TestCase):
         self.assertEqual(0, r.returncode)
         self.assertIn(b"Hello from the HELLO door!", r.stdout)
 
+    def test_no_file_of_the_system_is_for_other_users(self):
+        # Under no umask at all: what tarnsetup writes and what a node
+        # creates on its first run (caller log, chat file, file base,
+        # TARN.ERR) are for the board's user and group alone; scripts may
+        # run, directories are the group's.
+        before = os.umask(0)
+        try:
+            self.init()
+            text = replace(self.description(), r'^SerialPort = "tcp:127.0.0.1:2323"$', 'SerialPort = "none"')
+            self.write_description(replace(text, r'^LocalConsole = "auto"$', 'LocalConsole = "none"', count=2))
+            self.assertEqual(0, tarnlib.tarnsetup("build", self.root).returncode)
+            self.assertEqual(3, tarnlib.run("tarn", ["2400"], cwd=self.path("node1")).returncode)
+        finally:
+            os.umask(before)
+        self.assertTrue(os.path.exists(self.path("data", "CALLER1")))
+        self.assertTrue(os.path.exists(self.path("node1", "TARN.ERR")))
+        wrong = []
+        for dirpath, dirnames, filenames in os.walk(self.root):
+            for name in dirnames:
+                mode = os.stat(os.path.join(dirpath, name)).st_mode & 0o7777
+                if mode != 0o770:
+                    wrong.append("%s/ %o" % (os.path.relpath(os.path.join(dirpath, name), self.root), mode))
+            for name in filenames:
+                mode = os.stat(os.path.join(dirpath, name)).st_mode & 0o7777
+                script = name.endswith(".SH") or name == "CONVERT"
+                if mode & ~(0o770 if script else 0o660):
+                    wrong.append("%s %o" % (os.path.relpath(os.path.join(dirpath, name), self.root), mode))
+        self.assertEqual([], wrong)
+
     def test_init_refuses_an_existing_description(self):
         self.init()
         before = tarnlib.snapshot(self.root)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tempdir.h"
 
@@ -35,14 +36,29 @@ TEST(SharingModes, ReadAccessNeverWritesAndNeverCreates) {
   EXPECT_EQ(3, FileLength(&f));
 }
 
-TEST(SharingModes, CreatedFilesAreReadableAndWritable) {
+// A file the board creates is for the board's user and group alone, even
+// when the node runs with no umask at all; a umask only takes more away.
+TEST(SharingModes, CreatedFilesAreTheBoardsAlone) {
   TempDir dir;
-  DosFile f;
-  ASSERT_EQ(0, FileOpen(&f, "NEW", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE));
-  struct stat st;
-  ASSERT_EQ(0, stat("NEW", &st));
-  EXPECT_TRUE(st.st_mode & S_IRUSR);
-  EXPECT_TRUE(st.st_mode & S_IWUSR);
+  struct Case {
+    mode_t umask;
+    mode_t expected;
+  } cases[] = {{0, 0660}, {022, 0640}, {077, 0600}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.umask);
+    mode_t before = umask(c.umask);
+    DosFile f;
+    ASSERT_EQ(0, FileOpen(&f, "OPENED", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE));
+    FileClose(&f);
+    ASSERT_EQ(0, AppendTextFile("APPENDED", "line\n"));
+    umask(before);
+    for (const char *name : {"OPENED", "APPENDED"}) {
+      struct stat st;
+      ASSERT_EQ(0, stat(name, &st));
+      EXPECT_EQ(c.expected, st.st_mode & 07777) << name;
+      unlink(name);
+    }
+  }
 }
 
 TEST(RegionLocks, ExclusiveBetweenOpensAndVisibleToOthers) {

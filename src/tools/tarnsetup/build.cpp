@@ -21,6 +21,7 @@
 */
 #include "build.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -452,9 +453,7 @@ class Builder {
       EncodeDoorRecord(r, buf);
       data += Bytes(buf, sizeof buf);
     }
-    bool secret = false;
-    for (const DoorDescription &d : c.doors) secret = secret || !d.Password.empty();
-    File(layout_.Disk(dir + "/DOORS.DAT"), data, false, secret ? FILE_MODE_SECRET : FILE_MODE_READ);
+    File(layout_.Disk(dir + "/DOORS.DAT"), data);
     return true;
   }
 
@@ -479,9 +478,7 @@ class Builder {
       EncodeBulletinRecord(r, buf);
       data += Bytes(buf, sizeof buf);
     }
-    bool secret = false;
-    for (const BulletinDescription &b : c.bulletins) secret = secret || !b.Password.empty();
-    File(layout_.Disk(dir + "/BLTS.DAT"), data, false, secret ? FILE_MODE_SECRET : FILE_MODE_READ);
+    File(layout_.Disk(dir + "/BLTS.DAT"), data);
     return true;
   }
 
@@ -580,21 +577,29 @@ std::string OnDisk(const std::string &root, const std::string &path) {
   return !path.empty() && path[0] == '/' ? path : root + "/" + path;
 }
 
+}  // namespace
+
 int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode) {
   std::string tmp = path + ".tarnsetup-new";
-  FILE *f = fopen(tmp.c_str(), "wb");
-  if (!f) return -1;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (fflush(f) == 0) && ok;
-  ok = (fsync(fileno(f)) == 0) && ok;
-  ok = (fclose(f) == 0) && ok;
-  if (ok) ok = chmod(tmp.c_str(), mode) == 0;
+  /* Created for the owner alone, so that no other user reads the bytes
+  ** before the mode is set. */
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  bool ok = done == bytes.size();
+  ok = fchmod(fd, mode) == 0 && ok;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
   if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) unlink(tmp.c_str());
   return ok ? 0 : -1;
 }
-
-}  // namespace
 
 int MakeDirectories(const std::string &path) {
   std::string sofar;
@@ -603,7 +608,12 @@ int MakeDirectories(const std::string &path) {
     size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
     sofar = path.substr(0, slash);
-    if (!sofar.empty() && mkdir(sofar.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+    if (!sofar.empty() && !IsDirectory(sofar)) {
+      /* Made the group's exactly: a umask of 022 would keep the nodes of
+      ** the group from creating their files in it. */
+      if (mkdir(sofar.c_str(), BOARD_DIRECTORY_MODE) != 0 && errno != EEXIST) return -1;
+      if (chmod(sofar.c_str(), BOARD_DIRECTORY_MODE) != 0) return -1;
+    }
     start = slash + 1;
   }
   return IsDirectory(path) ? 0 : -1;

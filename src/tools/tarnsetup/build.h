@@ -29,14 +29,16 @@
 #include <vector>
 
 #include "description.h"
+#include "platform/files.h"
 #include "startup/config.h"
 
-/* Permissions of the files: what every node only reads is readable by
-** all; scripts run; files the nodes write are shared with the nodes'
-** group; files that hold a password in the clear (the formats of bulletin
-** and door data demand it) are not for everybody's eyes. */
-constexpr unsigned FILE_MODE_READ = 0644, FILE_MODE_SCRIPT = 0755, FILE_MODE_NODES_WRITE = 0660,
-                   FILE_MODE_SECRET = 0640;
+/* Permissions of the files, whatever the sysop's umask: nothing is for
+** users outside the board's group (door and bulletin data hold passwords
+** in the clear, the logs and message bases callers' words).  What every
+** node only reads is the group's to read, scripts run, files the nodes
+** write are the group's to write; directories are the group's
+** (BOARD_DIRECTORY_MODE). */
+constexpr unsigned FILE_MODE_READ = 0640, FILE_MODE_SCRIPT = 0750, FILE_MODE_NODES_WRITE = BOARD_FILE_MODE;
 
 struct SystemFile {
   std::string path; /* absolute, or relative to the system directory */
@@ -83,7 +85,12 @@ bool IsDirectory(const std::string &path);
 ** (DIR/system.toml) or FILE (its directory). */
 void LocateSystem(const std::string &arg, std::string *root, std::string *file);
 
-/* Make path and the directories above it.  0, or -1 with errno. */
+/* Make path and the directories above it (those made with
+** BOARD_DIRECTORY_MODE).  0, or -1 with errno. */
 int MakeDirectories(const std::string &path);
+
+/* Write bytes to path under a temporary name in its directory and rename
+** it into place, with the given mode.  0, or -1 (path is then as it was). */
+int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode);
 
 #endif

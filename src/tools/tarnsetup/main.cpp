@@ -86,21 +86,9 @@ static int Init(const std::string &dir) {
   SystemDescription d;
   std::string error;
   if (ParseDescription(SYSTEM_TOML_SAMPLE, file, &d, &error) != 0) return Fail("the demo description: " + error);
-  if (!IsDirectory(dir)) {
-    std::string sofar;
-    for (size_t i = 0; i <= dir.size(); i++) {
-      if (i == dir.size() || (dir[i] == '/' && i > 0)) {
-        sofar = dir.substr(0, i);
-        if (!IsDirectory(sofar) && mkdir(sofar.c_str(), 0777) != 0) return Fail("cannot make " + sofar + ": " + strerror(errno));
-      }
-    }
-  }
-  FILE *f = fopen(file.c_str(), "wb");
-  if (!f) return Fail("cannot write " + file + ": " + strerror(errno));
-  size_t n = strlen(SYSTEM_TOML_SAMPLE);
-  bool ok = fwrite(SYSTEM_TOML_SAMPLE, 1, n, f) == n;
-  ok = fclose(f) == 0 && ok;
-  if (!ok) return Fail("cannot write " + file);
+  if (MakeDirectories(dir) != 0) return Fail("cannot make " + dir + ": " + strerror(errno));
+  if (WriteReplacing(file, SYSTEM_TOML_SAMPLE, FILE_MODE_READ) != 0)
+    return Fail("cannot write " + file + ": " + strerror(errno));
   printf("tarnsetup: wrote %s, the description of the demo system\n", file.c_str());
   int r = BuildFrom(SYSTEM_TOML_SAMPLE, file, dir, false);
   if (r == 0) {

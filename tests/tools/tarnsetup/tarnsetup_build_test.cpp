@@ -111,7 +111,7 @@ TEST(Build, RecordsOfTheDescription) {
   EXPECT_EQ("../data/CONF0/BLT1", blt.BulletinFile);
   EXPECT_EQ(20, blt.BulletinSecurity);
   EXPECT_EQ("RULES", blt.BulletinPassword); /* as the node compares it: upper case */
-  EXPECT_EQ(FILE_MODE_SECRET, blts->mode);   /* a password in the clear: not for all */
+  EXPECT_EQ(0u, blts->mode & 0007);          /* a password in the clear: not for all */
   EXPECT_EQ(FILE_MODE_READ, doors->mode);
   ASSERT_TRUE(Find(b, "data/CONF0/BLT1"));
   ASSERT_TRUE(Find(b, "data/CONF0/BLT1G"));
