@@ -12,15 +12,17 @@
 #include <filesystem>
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "info/boolsearch.h"
 #include "info/callerlogview.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
+#include "startup/startup.h"
 #include "terminal/console.h"
+#include "terminal/termstate.h"
 
 namespace {
 
@@ -54,11 +56,11 @@ struct Node {
     FakeConsoleReset();
     InstallConsoleBackend(FakeConsoleBackend());
     VideoInit();
-    SessionState.TerminalType = 2;
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.AllowedSeconds = 24 * 3600;
-    SessionState.User.SecurityLevel = 100;
-    SessionState.User.PageLength = 0;
+    Caller.TerminalType = 2;
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = 24 * 3600;
+    Caller.User.SecurityLevel = 100;
+    Caller.User.PageLength = 0;
   }
   ~Node() {
     VideoShutdown();
@@ -67,9 +69,9 @@ struct Node {
   }
   // One search of node 2's log, the expression answered ahead.
   void Search(const std::string &expression) {
-    SessionState.WordCount = 2;
-    SessionState.InputWords[1] = "2";
-    SessionState.StackedInput = expression;
+    Term.WordCount = 2;
+    Term.InputWords[1] = "2";
+    Term.StackedInput = expression;
     SearchCallerLog();
     FakeSerialTakeOutput();
   }

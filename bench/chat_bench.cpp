@@ -34,18 +34,20 @@
 #include <thread>
 #include <vector>
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "multinode/chat.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "startup/startup.h"
 #include "support/pipeline.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 
 namespace {
 
@@ -85,11 +87,11 @@ void SetUpNode() {
   if (FileOpen(&DataFiles.NodeChat, SystemConfig.NodeChatPath, FileAccess::ReadWrite, FileShare::DenyNone,
                FILE_CREATE | FILE_TRUNCATE) != 0)
     abort();
-  SessionState.LogonTime = ClockSeconds();
-  SessionState.AllowedSeconds = 24 * 3600;
-  SessionState.TerminalType = 2;
-  SessionState.User.SecurityLevel = 20;
-  SessionState.WordCount = 1;
+  CallTime.LogonTime = ClockSeconds();
+  CallTime.AllowedSeconds = 24 * 3600;
+  Caller.TerminalType = 2;
+  Caller.User.SecurityLevel = 20;
+  Term.WordCount = 1;
 }
 
 void TearDownNode() {
@@ -142,7 +144,7 @@ void CatchUp(benchmark::State &state) {
   for (int i = 0; i < records; i++) bytes += std::string("\x05\x02x", 3);  // channel 5: not shown
   FileWriteAt(&DataFiles.NodeChat, 0, bytes.data(), bytes.size());
   for (auto _ : state) {
-    SessionState.ChatPosition = 0;
+    Chat.ChatPosition = 0;
     PollNodeChat();
   }
   state.SetItemsProcessed(state.iterations() * records);
@@ -176,7 +178,7 @@ void ChatLatency(benchmark::State &state) {
   SetUpNode();
   /* Node 2 sits in the main channel too. */
   ReadNodeRecord(1);
-  SessionState.NodeBuffer.Status = 'l';
+  Node.NodeBuffer.Status = 'l';
   WriteNodeRecord(1, true);
   ReadNodeRecord(0);
   std::vector<double> latencies;

@@ -11,14 +11,16 @@
 #include <filesystem>
 #include <string>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "display/displayfile.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
-#include "session/state.h"
-#include "startup/config.h"
+#include "startup/startup.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 namespace {
 
@@ -41,12 +43,12 @@ struct Node {
     InstallSerialDriver(FakeSerialDriver());
     InstallConsoleBackend(HeadlessConsoleBackend());
     VideoInit();
-    SessionState.TerminalType = 2;
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.AllowedSeconds = 24 * 3600;
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.User.SecurityLevel = 20;
-    SessionState.User.PageLength = 24;
+    Caller.TerminalType = 2;
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = 24 * 3600;
+    Caller.UserName = "JOHN SMITH";
+    Caller.User.SecurityLevel = 20;
+    Caller.User.PageLength = 24;
   }
   ~Node() {
     VideoShutdown();
@@ -59,7 +61,7 @@ void BM_DisplayMenu(benchmark::State &state) {
   Node node;
   std::string name = node.dir + "/MENU";
   for (auto _ : state) {
-    SessionState.MoreOff = 1;
+    Term.MoreOff = 1;
     benchmark::DoNotOptimize(DisplayFile(name));
     FakeSerialTakeOutput();
   }

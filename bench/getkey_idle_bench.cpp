@@ -28,12 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "startup/startup.h"
 #include "support/pipeline.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/serial.h"
@@ -52,8 +53,8 @@ void SetUpNode() {
   InstallConsoleBackend(HeadlessConsoleBackend());
   VideoInit();
   FossilInit();  /* offers the line to the waits */
-  SessionState.LogonTime = ClockSeconds();
-  SessionState.AllowedSeconds = 24 * 3600;
+  CallTime.LogonTime = ClockSeconds();
+  CallTime.AllowedSeconds = 24 * 3600;
 }
 
 /* A key written after delayMs; the moment of the write in *writtenNs. */

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "platform/serial.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/serial.h"
 
 namespace {
@@ -95,7 +95,7 @@ void BM_SendRemoteToTelnetCaller(benchmark::State &state) {
     return;
   }
   FossilInit();
-  SessionState.PortBps = 38400;
+  Connection.PortBps = 38400;
   FossilSetLine();
   // The caller's client agrees to what the node offers, as telnet does:
   // DO ECHO, DO SGA, WILL SGA, DO BINARY, WILL BINARY.

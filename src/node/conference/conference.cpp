@@ -12,27 +12,29 @@
 #include <memory>
 #include <new>
 
+#include "call/config.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "display/activeconference.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/bytes.h"
 #include "records/conference_record.h"
 #include "records/msgbase.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
+#include "terminal/termstate.h"
+
+ConferenceState Conference;
 
 /* ------------------------------------------------------ OpenConference */
 
 /* Open the message base of the record just made current, creating the
 ** .DAT with an empty base header and the .NDX when they are missing. */
 static void OpenCurrentMessageBase(int n) {
-  SessionValues &s = SessionState;
-  if (s.ConferenceOpened)
-    CloseMessageBase(&s.ConferenceBase);
+  if (Conference.ConferenceOpened)
+    CloseMessageBase(&Conference.ConferenceBase);
   else
-    s.ConferenceOpened = 1;
-  int r = OpenMessageBase(&s.ConferenceBase, s.CurrentConferenceRecord.MessageBasePrefix, 1);
+    Conference.ConferenceOpened = 1;
+  int r = OpenMessageBase(&Conference.ConferenceBase, Conference.CurrentConferenceRecord.MessageBasePrefix, 1);
   if (r == MSGBASE_DAT_FAILED) FatalError("Cannot Open Message File (Conf # " + std::to_string(n) + ")");
   if (r == MSGBASE_NDX_FAILED) FatalError("Cannot Open Message Index File");
 }
@@ -42,29 +44,26 @@ int OpenConference(int n) {
   int r = ReadConferenceRecord(SystemConfig.ConferenceDataPath, n, &record);
   if (r == CONFERENCE_NO_FILE) FatalError("Cannot Open Conference Data File");
   if (r != CONFERENCE_READ) return 1;
-  SessionValues &s = SessionState;
-  s.CurrentConferenceRecord = record;
-  s.CurrentConference = n;
-  s.MessagePosition = 0;
-  s.AllowEscInMessages = record.AllowEscInMessages != 0;
+  Conference.CurrentConferenceRecord = record;
+  Caller.CurrentConference = n;
+  Conference.MessagePosition = 0;
+  Editor.AllowEscInMessages = record.AllowEscInMessages != 0;
   OpenCurrentMessageBase(n);
   return 0;
 }
 
 /* Blank until the first conference is opened: no name, no menus. */
-const ConferenceRecord &ActiveConference() { return SessionState.CurrentConferenceRecord; }
+const ConferenceRecord &ActiveConference() { return Conference.CurrentConferenceRecord; }
 
 void CloseConference() {
-  SessionValues &s = SessionState;
-  if (!s.ConferenceOpened) return;
-  CloseMessageBase(&s.ConferenceBase);
-  s.ConferenceOpened = 0;
+  if (!Conference.ConferenceOpened) return;
+  CloseMessageBase(&Conference.ConferenceBase);
+  Conference.ConferenceOpened = 0;
 }
 
 void MarkConferenceNewsShown() {
-  SessionValues &s = SessionState;
-  if (s.NewsShownFlags.size() < CONFERENCE_COUNT) s.NewsShownFlags.resize(CONFERENCE_COUNT, ' ');
-  if (s.CurrentConference > 0 && s.CurrentConference <= MAX_CONFERENCE) s.NewsShownFlags[s.CurrentConference] = 'X';
+  if (Caller.NewsShownFlags.size() < CONFERENCE_COUNT) Caller.NewsShownFlags.resize(CONFERENCE_COUNT, ' ');
+  if (Caller.CurrentConference > 0 && Caller.CurrentConference <= MAX_CONFERENCE) Caller.NewsShownFlags[Caller.CurrentConference] = 'X';
 }
 
 /* ------------------------------------------------------- name search */
@@ -97,7 +96,7 @@ int FindConferenceByName(const std::string &text) {
 /* ------------------------------------------------------- entry lookup */
 
 int FindConferenceEntry(const std::string &text) {
-  const ConferenceRecord &c = SessionState.CurrentConferenceRecord;
+  const ConferenceRecord &c = Conference.CurrentConferenceRecord;
   int count = ConferenceEntryCount(c);
   for (int i = 0; i < count; i++)
     if (c.EntryTable[static_cast<size_t>(i)] == text) return i + 1;

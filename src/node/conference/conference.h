@@ -6,7 +6,7 @@
 ** A node always works inside one conference of 0-199 (0 is the main
 ** board).  Invariants:
 **   1. CurrentConference, CurrentConferenceRecord and the open message base
-**      (SessionState.ConferenceBase) change only through OpenConference,
+**      (Conference.ConferenceBase) change only through OpenConference,
 **      and together: the record is the one read from the conference data
 **      file at the last successful open, the base is its MessageBasePrefix.
 **   2. OpenConference re-reads the record every time, so an edited
@@ -25,6 +25,19 @@
 #include <string>
 
 #include "platform/files.h"
+#include "records/conference_record.h"
+#include "records/msgbase.h"
+
+/* The current conference: changed only by OpenConference.  Its message
+** base stays open until the next successful OpenConference. */
+struct ConferenceState {
+  ConferenceRecord CurrentConferenceRecord; /* read whole when opened */
+  MessageBase ConferenceBase;   /* its .DAT and .NDX, open when Opened */
+  bool ConferenceOpened = false; /* a conference has been opened this run */
+  int32_t MessagePosition = 0;  /* the reader's place, 0 at every open */
+};
+
+extern ConferenceState Conference;
 
 /* Highest conference number. */
 constexpr int MAX_CONFERENCE = 199;

@@ -7,16 +7,17 @@
 ** current conference changes only when every check has passed and the
 ** conference opened: a refused join leaves the caller where he was.
 */
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "conference/conference.h"
 #include "display/displayfile.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/user_record.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* Longest answer to the join question. */
 static const int JOIN_ANSWER_LENGTH = 40;
@@ -61,25 +62,24 @@ static bool AskJoinArgument(std::string *argument) {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   InputLine(JOIN_ANSWER_LENGTH, 0, 0, "Enter Conference #/Name to Join, (+/-), (Enter)=stay here", nullptr);
-  if (SessionState.InputBuffer.empty()) {
+  if (Term.InputBuffer.empty()) {
     PrintNewlines(1);
     return false;
   }
-  *argument = SessionState.InputBuffer;
+  *argument = Term.InputBuffer;
   return true;
 }
 
 void JoinConference(int mainBoard) {
-  SessionValues &s = SessionState;
   int target = 0;
   if (!mainBoard) {
     std::string argument;
-    if (s.WordCount > 1)
-      argument = JoinArgumentOf(s.InputBuffer);
+    if (Term.WordCount > 1)
+      argument = JoinArgumentOf(Term.InputBuffer);
     else if (!AskJoinArgument(&argument))
       return;
     int byName = 0;
-    target = JoinTarget(argument, s.CurrentConference, &byName);
+    target = JoinTarget(argument, Caller.CurrentConference, &byName);
     if (byName && target < 0) {
       Refuse("Invalid Conference Name!");
       return;
@@ -90,11 +90,11 @@ void JoinConference(int mainBoard) {
     Refuse("Invalid Conference Number!");
     return;
   }
-  if (!ConferenceFlagSet(s.RegisteredFlags, target)) {
+  if (!ConferenceFlagSet(Caller.RegisteredFlags, target)) {
     Refuse("You do not have access to that Conference!");
     return;
   }
-  if (target == s.CurrentConference) {
+  if (target == Caller.CurrentConference) {
     PrintNewlines(1);
     return;
   }
@@ -105,12 +105,12 @@ void JoinConference(int mainBoard) {
 
   PrintNewlines(1);
   SetColor(COLOR_RED);
-  std::string joined = "Joined Conference: " + s.CurrentConferenceRecord.Name + " (" + std::to_string(target) + ")";
+  std::string joined = "Joined Conference: " + Conference.CurrentConferenceRecord.Name + " (" + std::to_string(target) + ")";
   LogCaller(0, joined);
   Print(2, joined + ".");
 
-  const std::string &news = s.CurrentConferenceRecord.NewsFile;
-  if (target != 0 && !ConferenceFlagSet(s.NewsShownFlags, target) && !news.empty() && FileExists(news)) {
+  const std::string &news = Conference.CurrentConferenceRecord.NewsFile;
+  if (target != 0 && !ConferenceFlagSet(Caller.NewsShownFlags, target) && !news.empty() && FileExists(news)) {
     DisplayFile(news);
     PrintNewlines(1);
     MarkConferenceNewsShown();

@@ -4,11 +4,12 @@
 */
 #include "conference/scan.h"
 
+#include "call/state.h"
 #include "conference/conference.h"
 #include "records/user_record.h"
-#include "session/state.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 const char *const FLAG_RULER = "              (01234567890123456789012345678901234567890123456789)";
 
@@ -46,12 +47,12 @@ void ShowConferenceFlags() {
   Print(1, "Registered In Conferences:");
   SetColor(COLOR_CYAN);
   Print(1, FLAG_RULER);
-  ShowLabelledRows(SessionState.RegisteredFlags, 2);
+  ShowLabelledRows(Caller.RegisteredFlags, 2);
   SetColor(COLOR_MAGENTA);
   Print(1, "Conferences To Scan:");
   SetColor(COLOR_CYAN);
   Print(1, FLAG_RULER);
-  ShowLabelledRows(SessionState.ScanFlags, 1);
+  ShowLabelledRows(Caller.ScanFlags, 1);
 }
 
 void ShowFlagRow(int row, const std::string &flags) {
@@ -66,7 +67,7 @@ void ShowFlagRow(int row, const std::string &flags) {
 
 /* ScanFlags as 200 characters, so that every row can be stored. */
 static void MakeScanFlagsWhole() {
-  std::string &flags = SessionState.ScanFlags;
+  std::string &flags = Caller.ScanFlags;
   if (flags.size() != static_cast<size_t>(CONFERENCE_COUNT)) flags.resize(CONFERENCE_COUNT, ' ');
 }
 
@@ -75,17 +76,16 @@ static void MakeScanFlagsWhole() {
 ** every character typed other than a blank is entered as 'X', so that the
 ** caller sees exactly the marks he gets. */
 static void EditScanRow(int row) {
-  SessionValues &s = SessionState;
-  ShowFlagRow(row, s.ScanFlags);
+  ShowFlagRow(row, Caller.ScanFlags);
   SetColor(COLOR_YELLOW);
-  s.KeepLeadingSpace = 1;
-  s.MarkWithX = 1;
-  InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(s.ScanFlags, row));
-  s.MarkWithX = 0;
-  std::string answer = s.InputBuffer.substr(0, FLAG_ROW_WIDTH);
+  Term.KeepLeadingSpace = 1;
+  Term.MarkWithX = 1;
+  InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(Caller.ScanFlags, row));
+  Term.MarkWithX = 0;
+  std::string answer = Term.InputBuffer.substr(0, FLAG_ROW_WIDTH);
   answer.resize(FLAG_ROW_WIDTH, ' ');
   MakeScanFlagsWhole();
-  s.ScanFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, answer);
+  Caller.ScanFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, answer);
 }
 
 void EditScanGrid() {
@@ -98,32 +98,30 @@ void EditScanGrid() {
 
 /* Offer conference c (open already): 1 when the caller quit the walk. */
 static int OfferConference(int c) {
-  SessionValues &s = SessionState;
-  bool marked = ConferenceFlagSet(s.ScanFlags, c);
+  bool marked = ConferenceFlagSet(Caller.ScanFlags, c);
   SetColor(COLOR_YELLOW);
   Print(0, "Scan ");
   SetColor(COLOR_RED);
-  Print(0, s.CurrentConferenceRecord.Name + " (" + std::to_string(c) + ")");
+  Print(0, Conference.CurrentConferenceRecord.Name + " (" + std::to_string(c) + ")");
   SetColor(COLOR_YELLOW);
   InputLine(1, 1, 0, " Conference, (Q)uit", marked ? "Y" : "N");
-  char answer = s.InputBuffer.empty() ? '\0' : s.InputBuffer[0];
+  char answer = Term.InputBuffer.empty() ? '\0' : Term.InputBuffer[0];
   if (answer == 'Q' || answer == 'q') return 1;
-  if (!marked && s.AnsweredYes) {
+  if (!marked && Term.AnsweredYes) {
     MakeScanFlagsWhole();
-    s.ScanFlags[static_cast<size_t>(c)] = 'X';
-  } else if (marked && s.AnsweredNo) {
-    s.ScanFlags[static_cast<size_t>(c)] = ' ';
+    Caller.ScanFlags[static_cast<size_t>(c)] = 'X';
+  } else if (marked && Term.AnsweredNo) {
+    Caller.ScanFlags[static_cast<size_t>(c)] = ' ';
   }
   return 0;
 }
 
 void AskScanConferences() {
-  SessionValues &s = SessionState;
   int count = 0;
   PrintNewlines(1);
-  int previous = s.CurrentConference;
+  int previous = Caller.CurrentConference;
   for (int c = 0; c <= MAX_CONFERENCE; c++) {
-    if (!ConferenceFlagSet(s.RegisteredFlags, c)) continue;
+    if (!ConferenceFlagSet(Caller.RegisteredFlags, c)) continue;
     if (OpenConference(c) != 0) break; /* the rest of the file is missing */
     count++;
     if (OfferConference(c)) break;
@@ -138,7 +136,7 @@ void AskScanConferences() {
 void ChooseScanMethod() {
   SetColor(COLOR_CYAN);
   AskYesNo("Use 'Yes/No' Update Method", "Y");
-  if (SessionState.AnsweredNo)
+  if (Term.AnsweredNo)
     EditScanGrid();
   else
     AskScanConferences();

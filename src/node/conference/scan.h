@@ -3,7 +3,7 @@
 ** registrations, and the two ways of changing them (the grid editor and
 ** the conference-by-conference yes/no walk).
 **
-** The marks are SessionState.ScanFlags, one character per conference
+** The marks are Caller.ScanFlags, one character per conference
 ** 0-199, 'X' for scanned; the registrations are RegisteredFlags.  For the
 ** screen both are cut into four rows of 50 conferences (row 1 is 0-49,
 ** row 4 is 150-199) and shown under a ruler whose digit k stands above

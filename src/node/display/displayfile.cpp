@@ -6,12 +6,13 @@
 
 #include <vector>
 
+#include "call/state.h"
 #include "display/more.h"
 #include "display/variants.h"
 #include "platform/files.h"
-#include "session/state.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* Display files are read through one buffer of this size, so that a slow
 ** shared disk sees few reads. */
@@ -20,11 +21,11 @@ static const size_t DISPLAY_READ_BUFFER = 10000;
 static const int CTRL_Z = 26;
 
 void ResetDisplayFlags() {
-  SessionState.NoGraphicsVariant = 0;
-  SessionState.NoSecurityVariant = 0;
-  SessionState.MoreOff = 0;
-  SessionState.TimeCheckSuspended = 0;
-  SessionState.BreakAllowed = 1;
+  Term.NoGraphicsVariant = 0;
+  Term.NoSecurityVariant = 0;
+  Term.MoreOff = 0;
+  CallTime.TimeCheckSuspended = 0;
+  Term.BreakAllowed = 1;
 }
 
 void StripColor(std::string *line) {
@@ -106,22 +107,22 @@ enum ShowResult { SHOWN_TO_END = 0, STOPPED = 1, REDISPLAY = 2 };
 static ShowResult ShowLines(DisplayReader *r) {
   std::string line;
   while (ReadDisplayLine(r, &line)) {
-    if (SessionState.TerminalType == 1) StripColor(&line);
+    if (Caller.TerminalType == 1) StripColor(&line);
     if (!line.empty() && line.back() == '\n') {
-      SessionState.LineCount++;
+      Term.LineCount++;
       line.pop_back();
       Print(1, line);
     } else {
       Print(0, line); /* the rest of a long line follows directly */
     }
-    if (CheckAbort() == 1 && SessionState.BreakAllowed) return STOPPED;
-    if (SessionState.MoreOff) continue;
-    SessionState.OfferRedisplay = 1;
+    if (CheckAbort() == 1 && Term.BreakAllowed) return STOPPED;
+    if (Term.MoreOff) continue;
+    Term.OfferRedisplay = 1;
     int answer = MorePrompt();
-    SessionState.OfferRedisplay = 0;
+    Term.OfferRedisplay = 0;
     if (answer == 1) return STOPPED;
-    if (SessionState.RedisplayRequested) {
-      SessionState.RedisplayRequested = 0;
+    if (Term.RedisplayRequested) {
+      Term.RedisplayRequested = 0;
       return REDISPLAY;
     }
   }
@@ -130,13 +131,13 @@ static ShowResult ShowLines(DisplayReader *r) {
 
 int DisplayFile(const std::string &name) {
   for (;;) {
-    SessionState.LineCount = 0;
+    Term.LineCount = 0;
     std::string path = ResolveDisplayFile(name);
     if (path.empty()) {
       ResetDisplayFlags();
       return 1;
     }
-    SessionState.LastDisplayedFile = path;
+    Term.LastDisplayedFile = path;
     SetColor(COLOR_WHITE);
     ShowResult result;
     {

@@ -5,33 +5,34 @@
 
 #include <string>
 
+#include "call/state.h"
 #include "platform/text.h"
-#include "session/state.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* The width the prompt line is wiped with. */
 static const int MORE_PROMPT_WIDTH = 75;
 
 /* True when the page is not full yet and no prompt is due. */
 static bool PageHasRoom() {
-  if (SessionState.ForceMore) {
-    SessionState.ForceMore = 0;
+  if (Term.ForceMore) {
+    Term.ForceMore = 0;
     return false;
   }
-  int pageLength = SessionState.User.PageLength;
-  if (pageLength == 0 || SessionState.MoreOff) {
-    SessionState.LineCount = 0;
+  int pageLength = Caller.User.PageLength;
+  if (pageLength == 0 || Term.MoreOff) {
+    Term.LineCount = 0;
     return true;
   }
-  return SessionState.LineCount + 2 < pageLength;
+  return Term.LineCount + 2 < pageLength;
 }
 
 static std::string MorePromptText() {
   std::string text = "More: (Y)es";
-  if (SessionState.BreakAllowed) text += ", (N)o";
+  if (Term.BreakAllowed) text += ", (N)o";
   text += ", (C)ontinuous";
-  if (SessionState.OfferRedisplay) text += ", (R)edisplay";
+  if (Term.OfferRedisplay) text += ", (R)edisplay";
   return text + "? ";
 }
 
@@ -47,15 +48,15 @@ int MorePrompt() {
   Print(0, MorePromptText());
   char key = AsciiUpper(static_cast<char>(GetKey()));
   EndPrompt();
-  if (key == 'N' && SessionState.BreakAllowed) return 1;
+  if (key == 'N' && Term.BreakAllowed) return 1;
   if (key == 'C') {
-    SessionState.MoreOff = 1;
+    Term.MoreOff = 1;
     return 0;
   }
-  if (key == 'R' && SessionState.OfferRedisplay) {
-    SessionState.RedisplayRequested = 1;
+  if (key == 'R' && Term.OfferRedisplay) {
+    Term.RedisplayRequested = 1;
     return 0;
   }
-  SessionState.LineCount = 0;
+  Term.LineCount = 0;
   return 0;
 }

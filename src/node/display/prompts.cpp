@@ -7,20 +7,21 @@
 #include <cctype>
 #include <cstdio>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "display/activeconference.h"
 #include "display/displayfile.h"
 #include "platform/text.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* One menu file, shown whole without More prompts: 1 when it was not
 ** (missing, or stopped by the caller). */
 static int ShowMenuFile(const std::string &name) {
-  SessionState.MoreOff = 1;
-  SessionState.BreakAllowed = 1;
+  Term.MoreOff = 1;
+  Term.BreakAllowed = 1;
   int result = DisplayFile(name);
   PrintNewlines(1);
   return result;
@@ -30,7 +31,7 @@ static int ShowMenuFile(const std::string &name) {
 ** not shown whole, which skips the regular menu. */
 static int ShowMenus() {
   const ConferenceRecord &conference = ActiveConference();
-  if (SessionState.User.SecurityLevel >= SystemConfig.SysopMenuLevel &&
+  if (Caller.User.SecurityLevel >= SystemConfig.SysopMenuLevel &&
       ShowMenuFile(conference.SysopMenuFile) == 1)
     return 1;
   ShowMenuFile(conference.MenuFile);
@@ -39,30 +40,30 @@ static int ShowMenus() {
 
 void CommandPrompt() {
   for (;;) {
-    if (!SessionState.User.ExpertMode) ShowMenus();
+    if (!Caller.User.ExpertMode) ShowMenus();
     char text[40];
     snprintf(text, sizeof text, "(%d mins left) ", CheckTimeLeft());
     SetColor(COLOR_CYAN);
     Print(0, text);
-    snprintf(text, sizeof text, " (%d)", SessionState.CurrentConference);
+    snprintf(text, sizeof text, " (%d)", Caller.CurrentConference);
     SetColor(COLOR_RED);
     Print(0, ActiveConference().Name + text);
     SetColor(COLOR_YELLOW);
     InputLine(250, 0, 0, " Conference Command", nullptr);
-    if (SessionState.WordCount != 0) break;
+    if (Term.WordCount != 0) break;
   }
-  SessionState.CommandLine = SessionState.InputBuffer;
-  SessionState.InputBuffer = UpperText(SessionState.InputBuffer);
+  Term.CommandLine = Term.InputBuffer;
+  Term.InputBuffer = UpperText(Term.InputBuffer);
 }
 
 int HelpPrompt() {
   if (ShowMenus() == 1) return 1;
   SetColor(COLOR_GREEN);
   InputLine(2, 2, 0, "Command to Request Help On, (Enter)=abort", nullptr);
-  if (SessionState.WordCount == 0)
+  if (Term.WordCount == 0)
     PrintNewlines(1);
   else
-    ShowCommandHelp(SessionState.InputBuffer);
+    ShowCommandHelp(Term.InputBuffer);
   return 0;
 }
 

@@ -21,16 +21,17 @@
 #include <cmath>
 #include <cstdio>
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "display/activeconference.h"
 #include "platform/clock.h"
 #include "records/password.h"
 #include "session/callernumber.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* ------------------------------------------------------ value formats */
 
@@ -53,49 +54,47 @@ static std::string FirstWord(const std::string &name) { return name.substr(0, na
 
 /* --------------------------------------------------------- the values */
 
-static const UserRecord &Caller() { return SessionState.User; }
-
-static std::string DlKbsPerUlKb() { return Number(SessionState.DownloadKRatio); }
-static std::string MinsPerDay() { return Number(SessionState.AllowedSeconds / 60); }
-static std::string DlFsPerUlF() { return Number(SessionState.DownloadFileRatio); }
-static std::string UserName() { return SessionState.UserName; }
-static std::string UserNameMixed() { return MixedCase(SessionState.UserName); }
+static std::string DlKbsPerUlKb() { return Number(Caller.DownloadKRatio); }
+static std::string MinsPerDay() { return Number(CallTime.AllowedSeconds / 60); }
+static std::string DlFsPerUlF() { return Number(Caller.DownloadFileRatio); }
+static std::string UserName() { return Caller.UserName; }
+static std::string UserNameMixed() { return MixedCase(Caller.UserName); }
 static std::string Password() {
-  return PasswordIsSet(Caller()) ? std::string(PASSWORD_DISPLAY_LENGTH, '*') : std::string();
+  return PasswordIsSet(Caller.User) ? std::string(PASSWORD_DISPLAY_LENGTH, '*') : std::string();
 }
-static std::string CityState() { return Caller().CityState; }
+static std::string CityState() { return Caller.User.CityState; }
 static std::string BbsVersion() { return std::string("Tarnwick v") + TARN_VERSION; }
 static std::string SysopName() { return SystemConfig.SysopName; }
 static std::string SysopNameMixed() { return MixedCase(SystemConfig.SysopName); }
 static std::string BbsName() { return SystemConfig.BbsName; }
-static std::string VoiceNum() { return Caller().VoicePhone; }
-static std::string DataNum() { return Caller().DataPhone; }
-static std::string ExpireDate() { return Caller().ExpireDate; }
-static std::string LastDate() { return SessionState.PreviousDateOn; }
-static std::string LastTime() { return SessionState.PreviousTimeOn; }
+static std::string VoiceNum() { return Caller.User.VoicePhone; }
+static std::string DataNum() { return Caller.User.DataPhone; }
+static std::string ExpireDate() { return Caller.User.ExpireDate; }
+static std::string LastDate() { return Caller.PreviousDateOn; }
+static std::string LastTime() { return Caller.PreviousTimeOn; }
 static std::string CurrentDate() { return DateText(); }
 static std::string CurrentTime() { return TimeText(); }
 static std::string ConfName() { return ActiveConference().Name; }
-static std::string BaudRate() { return SessionState.ConnectText; }
-static std::string Downloads() { return Number(Caller().DownloadCount); }
-static std::string Uploads() { return Number(Caller().UploadCount); }
-static std::string PageLength() { return Number(Caller().PageLength); }
-static std::string TimesOn() { return Number(Caller().TimesOn); }
-static std::string DoorsEntered() { return Number(Caller().DoorsEntered); }
-static std::string MsgsEntered() { return Number(Caller().MessagesEntered); }
-static std::string Sec() { return Number(Caller().SecurityLevel); }
+static std::string BaudRate() { return Connection.ConnectText; }
+static std::string Downloads() { return Number(Caller.User.DownloadCount); }
+static std::string Uploads() { return Number(Caller.User.UploadCount); }
+static std::string PageLength() { return Number(Caller.User.PageLength); }
+static std::string TimesOn() { return Number(Caller.User.TimesOn); }
+static std::string DoorsEntered() { return Number(Caller.User.DoorsEntered); }
+static std::string MsgsEntered() { return Number(Caller.User.MessagesEntered); }
+static std::string Sec() { return Number(Caller.User.SecurityLevel); }
 static std::string MinsLeft() { return Number(CheckTimeLeft()); }
-static std::string MinsUsed() { return Number(SessionState.ElapsedSeconds / 60); }
-static std::string UploadK() { return WholeNumberText(Caller().UploadKTotal); }
-static std::string EventTime() { return SessionState.NextEventTime; }
-static std::string DownloadK() { return WholeNumberText(Caller().DownloadKTotal); }
-static std::string DlkPerUlk() { return Ratio(Caller().DownloadKTotal, Caller().UploadKTotal); }
-static std::string DlsPerUl() { return Ratio(Caller().DownloadCount, Caller().UploadCount); }
+static std::string MinsUsed() { return Number(CallTime.ElapsedSeconds / 60); }
+static std::string UploadK() { return WholeNumberText(Caller.User.UploadKTotal); }
+static std::string EventTime() { return CallTime.NextEventTime; }
+static std::string DownloadK() { return WholeNumberText(Caller.User.DownloadKTotal); }
+static std::string DlkPerUlk() { return Ratio(Caller.User.DownloadKTotal, Caller.User.UploadKTotal); }
+static std::string DlsPerUl() { return Ratio(Caller.User.DownloadCount, Caller.User.UploadCount); }
 static std::string SysopStart() { return SystemConfig.SysopStart; }
 static std::string SysopEnd() { return SystemConfig.SysopEnd; }
-static std::string FirstNameMixed() { return FirstWord(MixedCase(SessionState.UserName)); }
+static std::string FirstNameMixed() { return FirstWord(MixedCase(Caller.UserName)); }
 static std::string NodeNum() { return Number(SystemConfig.NodeNumber); }
-static std::string BirthDate() { return Caller().BirthDate; }
+static std::string BirthDate() { return Caller.User.BirthDate; }
 
 struct Macro {
   const char *name;
@@ -166,11 +165,11 @@ void RestoreSubstitutedDollars(std::string *work) {
 /* ------------------------------------------------------ control codes */
 
 static void DoClearScreen() { ClearScreen(); }
-static void DoMore() { SessionState.ForceMore = 1; }
-static void DoMoreOff() { SessionState.MoreOff = 1; }
-static void DoMoreOn() { SessionState.MoreOff = 0; }
-static void DoBreakOff() { SessionState.BreakAllowed = 0; }
-static void DoBreakOn() { SessionState.BreakAllowed = 1; }
+static void DoMore() { Term.ForceMore = 1; }
+static void DoMoreOff() { Term.MoreOff = 1; }
+static void DoMoreOn() { Term.MoreOff = 0; }
+static void DoBreakOff() { Term.BreakAllowed = 0; }
+static void DoBreakOn() { Term.BreakAllowed = 1; }
 
 /* The key is asked for before any of the line is shown. */
 static void DoAnyKey() {

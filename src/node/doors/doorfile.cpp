@@ -6,18 +6,19 @@
 
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "conference/conference.h"
+#include "doors/doors.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "records/door_info.h"
-#include "session/callerlog.h"
 #include "session/logoff.h"
 #include "session/logon.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
@@ -26,19 +27,19 @@
 const char *const DOOR_FILE_NAME = "TARN.SYS";
 
 /* The bytes of TARN.SYS that no feature here uses, in the order kept in
-** SessionState.DoorCarried: the conference marks, the session block, the
+** Doors.DoorCarried: the conference marks, the session block, the
 ** session byte. */
 static const size_t CARRIED_SIZE = 200 + DOOR_SESSION_BLOCK_SIZE + 1;
 
 static void TakeCarried(const DoorInfo &d) {
-  std::string &c = SessionState.DoorCarried;
+  std::string &c = Doors.DoorCarried;
   c.assign(reinterpret_cast<const char *>(d.ConferenceMarks.data()), d.ConferenceMarks.size());
   c.append(reinterpret_cast<const char *>(d.SessionBlock.data()), d.SessionBlock.size());
   c.push_back(static_cast<char>(d.SessionByte));
 }
 
 static void PutCarried(DoorInfo *d) {
-  const std::string &c = SessionState.DoorCarried;
+  const std::string &c = Doors.DoorCarried;
   if (c.size() != CARRIED_SIZE) return; /* a call that began here: spaces and zeros */
   for (size_t i = 0; i < 200; i++) d->ConferenceMarks[i] = static_cast<uint8_t>(c[i]);
   for (size_t i = 0; i < DOOR_SESSION_BLOCK_SIZE; i++) d->SessionBlock[i] = static_cast<uint8_t>(c[200 + i]);
@@ -55,46 +56,45 @@ static int16_t Word(int v) {
 
 /* The file's contents for the call as it stands.  Runs the time check. */
 static void GatherDoorInfo(DoorInfo *d) {
-  const SessionValues &s = SessionState;
-  d->PortBps = s.PortBps;
-  d->ConnectBps = s.ConnectBps;
-  d->EightBitLine = s.EightBitLine ? 1 : 0;
-  d->CallStartTime = s.LogonTimeText;
-  d->CallStartDate = s.Today;
-  d->DlKbRatio = Word(s.DownloadKRatio);
-  d->DlFileRatio = Word(s.DownloadFileRatio);
-  d->DailyDownloadK = s.DailyDownloadK;
-  d->TerminalType = Word(s.TerminalType);
-  d->UserRecordNumber = s.RecordNumber;
-  d->LocalLogon = s.LocalLogon ? 1 : 0;
-  d->CurrentConference = Word(s.CurrentConference);
-  d->LastCallDate = s.PreviousDateOn;
-  d->LastCallTime = s.PreviousTimeOn;
-  d->RemoteKeyboardOff = s.RemoteKeyboardOff ? 1 : 0;
-  d->ChatAvailable = s.ChatAvailable ? 1 : 0;
-  d->LogonTime = static_cast<int32_t>(s.LogonTime);
-  d->AllowedSeconds = s.AllowedSeconds;
-  d->SecondsUsedBefore = s.CarriedSeconds;
-  d->EventCut = s.EventCut;
-  d->PreviousFileScanDate = s.LogonLastFileScan;
+  d->PortBps = Connection.PortBps;
+  d->ConnectBps = Connection.ConnectBps;
+  d->EightBitLine = Connection.EightBitLine ? 1 : 0;
+  d->CallStartTime = CallTime.LogonTimeText;
+  d->CallStartDate = CallTime.Today;
+  d->DlKbRatio = Word(Caller.DownloadKRatio);
+  d->DlFileRatio = Word(Caller.DownloadFileRatio);
+  d->DailyDownloadK = Caller.DailyDownloadK;
+  d->TerminalType = Word(Caller.TerminalType);
+  d->UserRecordNumber = Caller.RecordNumber;
+  d->LocalLogon = Connection.LocalLogon ? 1 : 0;
+  d->CurrentConference = Word(Caller.CurrentConference);
+  d->LastCallDate = Caller.PreviousDateOn;
+  d->LastCallTime = Caller.PreviousTimeOn;
+  d->RemoteKeyboardOff = Connection.RemoteKeyboardOff ? 1 : 0;
+  d->ChatAvailable = Node.ChatAvailable ? 1 : 0;
+  d->LogonTime = static_cast<int32_t>(CallTime.LogonTime);
+  d->AllowedSeconds = CallTime.AllowedSeconds;
+  d->SecondsUsedBefore = CallTime.CarriedSeconds;
+  d->EventCut = CallTime.EventCut;
+  d->PreviousFileScanDate = Caller.LogonLastFileScan;
   PutCarried(d);
 
   d->WriteTime = TimeTextShort();
   CheckTimeLeft(); /* ElapsedSeconds and MinutesLeft as of now */
   d->BbsName = SystemConfig.BbsName;
   d->SysopName = SystemConfig.SysopName;
-  d->PageBell = s.PageBell ? 1 : 0;
-  d->BeepsOn = s.BeepsOn ? 1 : 0;
+  d->PageBell = Node.PageBell ? 1 : 0;
+  d->BeepsOn = Node.BeepsOn ? 1 : 0;
   d->InfoChatAvailable = d->ChatAvailable;
-  d->ElapsedMinutes = s.ElapsedSeconds / 60;
-  d->NextEventTime = s.NextEventTime;
-  d->EventsEnabled = s.EventsEnabled ? 1 : 0;
+  d->ElapsedMinutes = CallTime.ElapsedSeconds / 60;
+  d->NextEventTime = CallTime.NextEventTime;
+  d->EventsEnabled = CallTime.EventsEnabled ? 1 : 0;
   d->PortNumber = Word(SystemConfig.FossilPort);
-  d->UserNameMixed = s.UserNameMixed;
-  d->MinutesLeft = Word(s.MinutesLeft);
+  d->UserNameMixed = Caller.UserNameMixed;
+  d->MinutesLeft = Word(CallTime.MinutesLeft);
   d->NodeNumber = static_cast<uint8_t>(SystemConfig.NodeNumber);
   PrepareUserForSave();
-  UserRecord copy = s.User;
+  UserRecord copy = Caller.User;
   copy.UserPassword.assign(copy.UserPassword.size(), '\0'); /* doors need no password hash */
   SetDoorInfoUser(d, copy);
 }
@@ -143,20 +143,19 @@ static bool SameCallerRecord(int32_t n, const std::string &name, UserRecord *u) 
 }
 
 void TakeBackDoorInfoFile() {
-  SessionValues &s = SessionState;
   DoorInfo d;
-  if (ReadDoorFile(&d) >= 0 && d.UserRecordNumber == s.RecordNumber) {
-    s.DownloadKRatio = d.DlKbRatio;
-    s.DownloadFileRatio = d.DlFileRatio;
-    s.DailyDownloadK = d.DailyDownloadK;
-    s.CarriedSeconds = d.SecondsUsedBefore;
+  if (ReadDoorFile(&d) >= 0 && d.UserRecordNumber == Caller.RecordNumber) {
+    Caller.DownloadKRatio = d.DlKbRatio;
+    Caller.DownloadFileRatio = d.DlFileRatio;
+    Caller.DailyDownloadK = d.DailyDownloadK;
+    CallTime.CarriedSeconds = d.SecondsUsedBefore;
   }
   FileDelete(DOOR_FILE_NAME);
   /* The record was saved before the program started, so reading it again
   ** loses nothing of the call and takes what the program changed (a new
   ** security level). */
   UserRecord u;
-  if (SameCallerRecord(s.RecordNumber, s.User.FullName, &u)) TakeUserRecord(u);
+  if (SameCallerRecord(Caller.RecordNumber, Caller.User.FullName, &u)) TakeUserRecord(u);
   DrawStatusLines();
 }
 
@@ -164,28 +163,27 @@ void TakeBackDoorInfoFile() {
 
 /* The session values of the restore part. */
 static void ApplyRestorePart(const DoorInfo &d) {
-  SessionValues &s = SessionState;
-  s.PortBps = d.PortBps;
-  s.ConnectBps = d.ConnectBps < 300 ? 300 : d.ConnectBps;
-  s.EightBitLine = d.EightBitLine ? 1 : 0;
-  s.LogonTimeText = d.CallStartTime;
-  s.Today = d.CallStartDate;
-  s.DownloadKRatio = d.DlKbRatio;
-  s.DownloadFileRatio = d.DlFileRatio;
-  s.DailyDownloadK = d.DailyDownloadK;
-  s.TerminalType = d.TerminalType >= 0 && d.TerminalType <= 2 ? d.TerminalType : 0;
-  s.RecordNumber = d.UserRecordNumber;
-  s.LocalLogon = d.LocalLogon ? 1 : 0;
-  s.CurrentConference = d.CurrentConference >= 0 && d.CurrentConference <= MAX_CONFERENCE ? d.CurrentConference : 0;
-  s.PreviousDateOn = d.LastCallDate;
-  s.PreviousTimeOn = d.LastCallTime;
-  s.RemoteKeyboardOff = d.RemoteKeyboardOff ? 1 : 0;
-  s.ChatAvailable = d.ChatAvailable ? 1 : 0;
-  s.LogonTime = d.LogonTime;
-  s.AllowedSeconds = d.AllowedSeconds;
-  s.CarriedSeconds = d.SecondsUsedBefore;
-  s.EventCut = d.EventCut;
-  s.LogonLastFileScan = d.PreviousFileScanDate;
+  Connection.PortBps = d.PortBps;
+  Connection.ConnectBps = d.ConnectBps < 300 ? 300 : d.ConnectBps;
+  Connection.EightBitLine = d.EightBitLine ? 1 : 0;
+  CallTime.LogonTimeText = d.CallStartTime;
+  CallTime.Today = d.CallStartDate;
+  Caller.DownloadKRatio = d.DlKbRatio;
+  Caller.DownloadFileRatio = d.DlFileRatio;
+  Caller.DailyDownloadK = d.DailyDownloadK;
+  Caller.TerminalType = d.TerminalType >= 0 && d.TerminalType <= 2 ? d.TerminalType : 0;
+  Caller.RecordNumber = d.UserRecordNumber;
+  Connection.LocalLogon = d.LocalLogon ? 1 : 0;
+  Caller.CurrentConference = d.CurrentConference >= 0 && d.CurrentConference <= MAX_CONFERENCE ? d.CurrentConference : 0;
+  Caller.PreviousDateOn = d.LastCallDate;
+  Caller.PreviousTimeOn = d.LastCallTime;
+  Connection.RemoteKeyboardOff = d.RemoteKeyboardOff ? 1 : 0;
+  Node.ChatAvailable = d.ChatAvailable ? 1 : 0;
+  CallTime.LogonTime = d.LogonTime;
+  CallTime.AllowedSeconds = d.AllowedSeconds;
+  CallTime.CarriedSeconds = d.SecondsUsedBefore;
+  CallTime.EventCut = d.EventCut;
+  Caller.LogonLastFileScan = d.PreviousFileScanDate;
   TakeCarried(d);
 }
 
@@ -200,14 +198,14 @@ static std::string CallerNameIn(const DoorInfo &d) {
 /* The line as the caller left it, unless he sits at the node's keyboard
 ** (a local session keeps the modem off, as it began). */
 static void TakeLineBack() {
-  if (SessionState.LocalLogon) return;
+  if (Connection.LocalLogon) return;
   FossilInit();
   FossilSetLine();
 }
 
 /* The caller's record is gone or another's: say so and end the call. */
 [[noreturn]] static void RecordLost(int32_t n) {
-  SessionState.RecordNumber = -1;
+  Caller.RecordNumber = -1;
   TakeLineBack();
   SetColor(COLOR_RED);
   PrintNewlines(1);
@@ -218,27 +216,26 @@ static void TakeLineBack() {
 
 /* The call as it stands again after the session values are back. */
 static void ResumeCall() {
-  SessionValues &s = SessionState;
-  s.ConnectText = s.LocalLogon ? std::string("Local") : std::to_string(s.ConnectBps);
-  TakeName(s.User.FullName);
-  s.NewsShownFlags.assign(200, ' ');
+  Connection.ConnectText = Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps);
+  TakeName(Caller.User.FullName);
+  Caller.NewsShownFlags.assign(200, ' ');
 
   ReadNodeRecord(OwnNodeIndex());
-  if (OpenConference(s.CurrentConference) != 0 && OpenConference(0) != 0) {
+  if (OpenConference(Caller.CurrentConference) != 0 && OpenConference(0) != 0) {
     SetColor(COLOR_RED);
     Print(1, "Sorry, no Conferences are Available to You!");
     LogCaller(0, "No Conferences are Available to User!");
     CloseOutCall();
     EndCall(END_FORCED_OFF);
   }
-  s.NodeBuffer.UserName = s.UserName;
+  Node.NodeBuffer.UserName = Caller.UserName;
   WriteOwnStatus(IdleStatus());
 
   TakeLineBack();
   DrawStatusLines();
-  s.LoggedOn = 1;
-  s.Identified = 1;
-  s.FullyLoggedOn = 1;
+  Caller.LoggedOn = 1;
+  Caller.Identified = 1;
+  Caller.FullyLoggedOn = 1;
   PrintNewlines(1);
 }
 
@@ -248,13 +245,13 @@ int RestoreFromDoorInfoFile() {
   FileDelete(DOOR_FILE_NAME);
   if (read < 0) {
     LogCaller(0, "TARN.SYS Damaged, Call not Resumed");
-    SessionState.NodeBuffer.UserName.clear();
+    Node.NodeBuffer.UserName.clear();
     WriteNodeRecord(OwnNodeIndex(), true);
     return -1;
   }
   LogCaller(0, "Returned from Door");
   ApplyRestorePart(d);
-  int32_t n = SessionState.RecordNumber;
+  int32_t n = Caller.RecordNumber;
   UserRecord u;
   if (!SameCallerRecord(n, read == 1 ? CallerNameIn(d) : std::string(), &u)) RecordLost(n);
   TakeUserRecord(u);

@@ -7,20 +7,23 @@
 #include <memory>
 #include <new>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "conference/conference.h"
 #include "display/displayfile.h"
 #include "doors/external.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/door_record.h"
-#include "session/callerlog.h"
 #include "session/commands.h"
 #include "session/logon.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
+
+DoorState Doors;
 
 /* Records read at a time by the name search (39,984 bytes). */
 static const size_t DOOR_SEARCH_RECORDS = 408;
@@ -76,10 +79,10 @@ static bool IsLetter(const std::string &s, size_t i) { return i < s.size() && Is
 /* The level and the password; false (refusal shown and logged) when the
 ** caller may not open the door. */
 static bool MayOpen(const DoorRecord &door) {
-  bool ok = door.Security <= SessionState.User.SecurityLevel;
+  bool ok = door.Security <= Caller.User.SecurityLevel;
   if (ok && !door.Password.empty()) ok = AskClearPassword(door.Password) == 1;
   if (ok) return true;
-  std::string refusal = "Insufficient Security to Open Door # " + std::to_string(SessionState.DoorNumber) + "!";
+  std::string refusal = "Insufficient Security to Open Door # " + std::to_string(Doors.DoorNumber) + "!";
   SetColor(COLOR_RED);
   LogCaller(0, refusal);
   Print(2, refusal);
@@ -96,7 +99,7 @@ static void StartDoor(const DoorRecord &door) {
   SetColor(COLOR_WHITE);
   LogCaller(0, "Door Opened: " + door.Name);
   if (PrepareExternal("CONVERT " + door.ConverterArgument + "\n" + door.CommandLine + "\n") != 0) return;
-  int16_t &entered = SessionState.User.DoorsEntered;
+  int16_t &entered = Caller.User.DoorsEntered;
   if (entered < DOORS_ENTERED_MAX) entered++;
   RunExternal('g', door.Name, SystemConfig.ShellToDoors);
 }
@@ -106,18 +109,17 @@ static void StartDoor(const DoorRecord &door) {
 ** door: answered here); otherwise *number is the number he gave, which may
 ** be out of range. */
 static bool ChooseDoor(DosFile *doors, int32_t count, int32_t *number) {
-  SessionValues &s = SessionState;
   std::string argument;
-  if (s.WordCount > 1) {
-    argument = JoinArgumentOf(s.InputBuffer);
+  if (Term.WordCount > 1) {
+    argument = JoinArgumentOf(Term.InputBuffer);
   } else {
     SetColor(COLOR_GREEN);
     InputLine(20, 20, 0, "Open Door: (1-" + std::to_string(count) + "), (Door Name), (Enter)=abort", nullptr);
-    if (s.InputBuffer.empty()) {
+    if (Term.InputBuffer.empty()) {
       PrintNewlines(1);
       return false;
     }
-    argument = s.InputBuffer;
+    argument = Term.InputBuffer;
   }
   if (!IsLetter(argument, 0) && !IsLetter(argument, 1)) {
     *number = static_cast<int32_t>(LeadingNumber(argument)); /* past any door when too large */
@@ -132,21 +134,20 @@ static bool ChooseDoor(DosFile *doors, int32_t count, int32_t *number) {
 /* An opening with the door data file open: the count, the choice, the
 ** record (the file is closed once it is read), the checks, the start. */
 static void OpenDoorIn(DosFile *doors, int32_t number, bool skipChecks) {
-  SessionValues &s = SessionState;
   int32_t count = DoorCount(doors);
   if (count == 0) {
     if (number == 0) Refuse("Sorry, no Doors are Available!");
     return;
   }
-  s.DoorNumber = number;
-  if (number == 0 && !ChooseDoor(doors, count, &s.DoorNumber)) return;
-  if (s.DoorNumber < 1 || s.DoorNumber > count) {
+  Doors.DoorNumber = number;
+  if (number == 0 && !ChooseDoor(doors, count, &Doors.DoorNumber)) return;
+  if (Doors.DoorNumber < 1 || Doors.DoorNumber > count) {
     if (number == 0) Refuse("Invalid Door Number!");
     return;
   }
   PrintNewlines(1);
   uint8_t raw[DOOR_RECORD_SIZE];
-  int got = ReadRecordAt(doors, s.DoorNumber - 1, raw, sizeof raw);
+  int got = ReadRecordAt(doors, Doors.DoorNumber - 1, raw, sizeof raw);
   FileClose(doors);
   if (got != 0) return; /* the file shrank meanwhile */
   DoorRecord door;
@@ -156,14 +157,13 @@ static void OpenDoorIn(DosFile *doors, int32_t number, bool skipChecks) {
 }
 
 void OpenDoor(int32_t number, bool skipChecks) {
-  SessionValues &s = SessionState;
-  if (number == 0 && s.WordCount < 2) {
+  if (number == 0 && Term.WordCount < 2) {
     PrintNewlines(1);
-    DisplayFile(s.CurrentConferenceRecord.DoorMenuFile);
+    DisplayFile(Conference.CurrentConferenceRecord.DoorMenuFile);
     PrintNewlines(1);
   }
   OpenDoorData doors;
-  if (OpenDoorFile(s.CurrentConferenceRecord.DoorDataFile, &doors.file) != 0) {
+  if (OpenDoorFile(Conference.CurrentConferenceRecord.DoorDataFile, &doors.file) != 0) {
     if (number == 0) Refuse("Sorry, no Doors are Available");
     return;
   }
@@ -178,9 +178,8 @@ int CommandDoors() {
 }
 
 int CommandDoorByName(const std::string &line) {
-  SessionValues &s = SessionState;
-  if (s.User.SecurityLevel < CommandLevel("DO")) return 0;
-  const std::string &path = s.CurrentConferenceRecord.DoorDataFile;
+  if (Caller.User.SecurityLevel < CommandLevel("DO")) return 0;
+  const std::string &path = Conference.CurrentConferenceRecord.DoorDataFile;
   OpenDoorData doors;
   if (path.empty() || FileOpen(&doors.file, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
     return 0;

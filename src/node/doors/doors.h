@@ -28,6 +28,16 @@
 
 #include "platform/files.h"
 
+/* The door being opened, and what TARN.SYS carried. */
+struct DoorState {
+  int32_t DoorNumber = 0;  /* number of the door being opened */
+  std::string DoorCarried; /* TARN.SYS bytes no feature uses (marks,
+                           ** session block and byte), as the file
+                           ** the call was restored from held them */
+};
+
+extern DoorState Doors;
+
 /* Open a door.  number 0: the caller chooses (from the command line or the
 ** question).  skipChecks: no level or password check and no message for a
 ** number out of range (the logon door). */
@@ -38,7 +48,7 @@ void OpenDoor(int32_t number, bool skipChecks);
 ** from its start. */
 int32_t FindDoorByName(DosFile *doorFile, const std::string &text);
 
-/* The door of the caller's level at logon (SessionState.LogonDoorNumber):
+/* The door of the caller's level at logon (Caller.LogonDoorNumber):
 ** opened as OpenDoor does with skipChecks. */
 void RunLogonDoor(int door);
 

@@ -5,16 +5,17 @@
 
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "doors/external.h"
 #include "doors/relay.h"
-#include "session/callerlog.h"
 #include "session/commands.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 
 /* -------------------------------------------------------- remote DOS */
 
@@ -33,28 +34,27 @@ void RemoteDos() {
 static bool Blank(const std::string &s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 void ExecuteDosCommand() {
-  SessionValues &s = SessionState;
   /* The line as typed: the menu's copy is in capitals, and this system's
   ** commands and file names are not. */
   std::string command;
-  size_t space = s.CommandLine.find(' ');
-  if (space != std::string::npos) command = s.CommandLine.substr(space + 1);
+  size_t space = Term.CommandLine.find(' ');
+  if (space != std::string::npos) command = Term.CommandLine.substr(space + 1);
   if (Blank(command)) {
     PrintNewlines(1);
     SetColor(COLOR_GREEN);
     InputLine(0, 0, 0, "Enter DOS Command to Execute, (Enter)=quit", nullptr);
-    if (s.InputBuffer.empty()) {
+    if (Term.InputBuffer.empty()) {
       PrintNewlines(1);
       return;
     }
-    command = s.InputBuffer;
+    command = Term.InputBuffer;
   }
   SaveScreen(EXTERNAL_SCREEN_SLOT);
   LocalClearScreen();
   DrainOutput();
   /* The line stays the node's, so that a caller who leaves meanwhile
   ** ends the command rather than leaving it to run on. */
-  RunRelayed(command, 0, !s.LocalLogon);
+  RunRelayed(command, 0, !Connection.LocalLogon);
   ReturnHome();
   RestoreScreen(EXTERNAL_SCREEN_SLOT);
   std::string done = "(" + command + ") Executed ...";

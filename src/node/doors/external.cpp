@@ -6,14 +6,14 @@
 
 #include <cstring>
 
+#include "call/callerlog.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "doors/doorfile.h"
 #include "doors/relay.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
 #include "platform/serial.h"
-#include "session/callerlog.h"
-#include "session/exit.h"
-#include "session/state.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
@@ -41,18 +41,17 @@ static int WriteRunDoorBatch(const std::string &text) {
 
 /* The own node record while the caller is away. */
 static void MarkNodeAway(uint8_t status, const std::string &doorName) {
-  SessionValues &s = SessionState;
-  NodeRecord &n = s.NodeBuffer;
+  NodeRecord &n = Node.NodeBuffer;
   n.Status = status;
-  n.PageBell = static_cast<uint8_t>(s.PageBell ? 1 : 0);
-  n.BeepsOn = static_cast<uint8_t>(s.BeepsOn ? 1 : 0);
-  n.UserName = s.UserName;
+  n.PageBell = static_cast<uint8_t>(Node.PageBell ? 1 : 0);
+  n.BeepsOn = static_cast<uint8_t>(Node.BeepsOn ? 1 : 0);
+  n.UserName = Caller.UserName;
   if (!doorName.empty()) n.DoorName = doorName;
   WriteOwnNodeRecordKeepingRequests();
 }
 
 bool CallSurvivesExit() {
-  if (SessionState.LocalLogon) return true;
+  if (Connection.LocalLogon) return true;
   return strcmp(CurrentSerialDriver()->name, "vmodem") != 0;
 }
 
@@ -69,7 +68,7 @@ static std::string BatchCommands() {
 /* Shell mode: the node waits for the batch file, relaying its programs.
 ** The line stays the node's: it is what carries the programs' terminal. */
 static void RunInShell() {
-  int remote = !SessionState.LocalLogon;
+  int remote = !Connection.LocalLogon;
   std::string commands = BatchCommands();
   SaveScreen(EXTERNAL_SCREEN_SLOT);
   LocalClearScreen();
@@ -87,7 +86,7 @@ static void RunDoorBatch(int shellMode) {
     RunInShell();
     return;
   }
-  SessionState.LeavingForDoor = 1;
+  Node.LeavingForDoor = 1;
   ExitNode(EXIT_RUN_DOOR);
 }
 

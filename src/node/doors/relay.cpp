@@ -13,11 +13,11 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "call/state.h"
 #include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/wait.h"
-#include "session/state.h"
 #include "startup/startup.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -76,7 +76,7 @@ static PtyOptions TerminalFor(int toCaller) {
     SerialCallerInfo info = CurrentCallerInfo();
     if (info.columns > 0) o.columns = info.columns;
     if (info.rows > 0) o.rows = info.rows;
-    if (SessionState.TerminalType == 0)
+    if (Caller.TerminalType == 0)
       term = "dumb";
     else if (!info.terminalType.empty())
       term = Lower(info.terminalType);

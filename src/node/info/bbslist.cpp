@@ -12,15 +12,16 @@
 #include <memory>
 #include <new>
 
+#include "call/config.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "display/more.h"
 #include "info/infotext.h"
 #include "records/bytes.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 static const int64_t ENTRY_SIZE = BBSLIST_RECORD_SIZE;
 
@@ -121,14 +122,14 @@ static void Say(TextColor colour, int newlines, const std::string &text) {
 static std::string AskField(int length, const char *prompt, const std::string &current) {
   SetColor(COLOR_YELLOW);
   InputLine(length, length, 1, prompt, current);
-  return SessionState.InputBuffer;
+  return Term.InputBuffer;
 }
 
 /* A red question for the key of an entry, and the line end after it. */
 static std::string AskPhoneOf(const char *prompt) {
   SetColor(COLOR_RED);
   InputLine(PHONE_LENGTH, PHONE_LENGTH, 0, prompt, nullptr);
-  std::string phone = SessionState.InputBuffer;
+  std::string phone = Term.InputBuffer;
   PrintNewlines(1);
   return phone;
 }
@@ -247,7 +248,7 @@ static int ListEntry(const BbsListRecord &r) {
   PrintAsIs(0, PaddedTo(r.MaxBps, BPS_COLUMN));
   SetColor(COLOR_MAGENTA);
   PrintAsIs(1, r.Name);
-  SessionState.LineCount++;
+  Term.LineCount++;
   if (CheckAbort() == 1) return 1;
   return MorePrompt();
 }
@@ -256,7 +257,7 @@ static void ListBbs(DosFile *f) {
   Say(COLOR_GREEN, 1, "Phone Number  Software   BPS Rate   Name");
   Print(1, "------------- ---------- ---------- ----------------------------------------");
   std::unique_ptr<uint8_t[]> buffer = ReadBuffer();
-  SessionState.LineCount = 2;
+  Term.LineCount = 2;
   ForEachEntry(f, buffer.get(), [](const uint8_t *raw) {
     BbsListRecord r;
     DecodeBbsListRecord(raw, &r);
@@ -278,8 +279,8 @@ void BbsListCommand() {
     SetColor(COLOR_GREEN);
     InputLine(1, 1, 0, "BBS List: (A)dd, (D)elete, (M)odify, (L)ist, (Enter)=quit", nullptr);
     PrintNewlines(1);
-    if (SessionState.InputBuffer.empty()) return;
-    switch (UpperText(SessionState.InputBuffer.substr(0, 1))[0]) {
+    if (Term.InputBuffer.empty()) return;
+    switch (UpperText(Term.InputBuffer.substr(0, 1))[0]) {
       case 'A': AddBbs(&list.file); break;
       case 'D': DeleteBbs(&list.file); break;
       case 'L': ListBbs(&list.file); break;

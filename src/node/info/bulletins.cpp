@@ -10,17 +10,18 @@
 
 #include <vector>
 
+#include "call/callerlog.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "display/activeconference.h"
 #include "display/displayfile.h"
 #include "info/infotext.h"
 #include "platform/files.h"
 #include "records/bulletin_record.h"
-#include "session/callerlog.h"
 #include "session/logon.h"
-#include "session/state.h"
-#include "startup/fatal.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* Longest answer to the bulletin question. */
 static const int BULLETIN_ANSWER_LENGTH = 60;
@@ -65,7 +66,7 @@ static void ShowBulletin(const std::string &dataFile, long n) {
     return;
   }
   std::string number = std::to_string(n);
-  bool allowed = SessionState.User.SecurityLevel >= r.BulletinSecurity &&
+  bool allowed = Caller.User.SecurityLevel >= r.BulletinSecurity &&
                  (r.BulletinPassword.empty() || AskClearPassword(r.BulletinPassword) == 1);
   r.BulletinPassword.assign(r.BulletinPassword.size(), ' ');
   if (!allowed) {
@@ -98,7 +99,7 @@ static void HandleBulletinWord(const std::string &word, long count, const std::s
 /* The words of the last answer (or command line) from word first on. */
 static std::vector<std::string> WordsFrom(int first) {
   std::vector<std::string> words;
-  for (int i = first; i < SessionState.WordCount; i++) words.push_back(SessionState.InputWords[static_cast<size_t>(i)]);
+  for (int i = first; i < Term.WordCount; i++) words.push_back(Term.InputWords[static_cast<size_t>(i)]);
   return words;
 }
 
@@ -122,7 +123,7 @@ void ViewBulletins() {
       SetColor(COLOR_GREEN);
       InputLine(BULLETIN_ANSWER_LENGTH, 0, 0,
                 "View Bulletins: (1-" + std::to_string(count) + "), (L)ist, (Enter)=quit", nullptr);
-      if (SessionState.WordCount == 0) {
+      if (Term.WordCount == 0) {
         PrintNewlines(1);
         return;
       }

@@ -12,15 +12,16 @@
 #include <memory>
 #include <new>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "display/more.h"
 #include "info/boolsearch.h"
 #include "info/infotext.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
+#include "terminal/termstate.h"
 
 static const int64_t LINE_SIZE = CALLER_LOG_ENTRY_SIZE;
 
@@ -79,14 +80,14 @@ static bool IsSeparator(const char *line) { return line[LOG_SEPARATOR_POSITION] 
 ** number that is no node of this system (one line end then). */
 static int AskLogNode(const char *prompt) {
   std::string answer;
-  if (SessionState.WordCount > 1) {
-    answer = SessionState.InputWords[1];
+  if (Term.WordCount > 1) {
+    answer = Term.InputWords[1];
   } else {
     PrintNewlines(1);
     SetColor(COLOR_GREEN);
     InputLine(2, 2, 0, prompt, nullptr);
-    if (SessionState.WordCount == 0) return 0;
-    answer = SessionState.InputWords[0];
+    if (Term.WordCount == 0) return 0;
+    answer = Term.InputWords[0];
   }
   long node = LeadingNumber(answer);
   if (node < 1 || node > SystemConfig.NodeCount) {
@@ -115,7 +116,7 @@ static void ShowLogLine(const char *raw) {
   std::string line(raw, LOG_LINE_TEXT);
   ColourLogLine(line);
   PrintAsIs(1, WithoutTrailingBlanks(line));
-  SessionState.LineCount++;
+  Term.LineCount++;
 }
 
 /* After a line: 1 when the caller stopped the output (Ctrl-X, or No at
@@ -142,7 +143,7 @@ void ViewCallerLog() {
   LogCaller(0, "Viewed Callers Log of Node " + std::to_string(node));
   PrintNewlines(1);
   int64_t lines = LineCountOf(&log.file);
-  SessionState.LineCount = 0;
+  Term.LineCount = 0;
   char raw[CALLER_LOG_ENTRY_SIZE];
   for (int64_t i = lines; i >= 1; i--) {
     if (ReadRecordAt(&log.file, i - 1, raw, sizeof raw) != 0) break;
@@ -235,14 +236,14 @@ void SearchCallerLog() {
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
   InputLine(SEARCH_EXPRESSION_MAX, 0, 0, "Text to Search for in an Entry, (&, (), | Allowed), (Enter)=abort", nullptr);
-  if (SessionState.WordCount == 0) return;
-  std::string expression = UpperText(SessionState.InputBuffer);
+  if (Term.WordCount == 0) return;
+  std::string expression = UpperText(Term.InputBuffer);
   OpenLog log;
   OpenNodeLog(node, &log);
   int64_t lines = LineCountOf(&log.file);
   LogCaller(0, "Searched Callers Log of Node " + std::to_string(node) + " for (" + expression + ")");
   PrintNewlines(1);
-  SessionState.LineCount = 0;
+  Term.LineCount = 0;
   SearchLines(&log.file, lines, ParseExpression(expression));
   FileClose(&log.file);
   ResetPaging();

@@ -8,13 +8,14 @@
 #include <memory>
 #include <new>
 
+#include "call/datafiles.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "platform/files.h"
 #include "records/bytes.h"
-#include "session/state.h"
-#include "startup/datafiles.h"
-#include "startup/fatal.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 static const size_t CHUNK_BYTES = FILE_INDEX_CHUNK_ENTRIES * FILE_INDEX_ENTRY_SIZE;
 static_assert(CHUNK_BYTES == 15002, "a search reads 577 entries at a time");
@@ -163,12 +164,12 @@ int UpdateFileIndex(int32_t a, const FileBaseRecord &r) {
 /* DescriptionMode and LastTextLine as they were, however the entry ends
 ** (the call may end while the caller types). */
 struct DescriptionModeScope {
-  int mode = SessionState.DescriptionMode;
-  int last = SessionState.LastTextLine;
-  DescriptionModeScope() { SessionState.DescriptionMode = 1; }
+  int mode = Editor.DescriptionMode;
+  int last = Editor.LastTextLine;
+  DescriptionModeScope() { Editor.DescriptionMode = 1; }
   ~DescriptionModeScope() {
-    SessionState.DescriptionMode = mode;
-    SessionState.LastTextLine = last;
+    Editor.DescriptionMode = mode;
+    Editor.LastTextLine = last;
   }
 };
 
@@ -185,30 +186,30 @@ static void ShowDescriptionHeading(const FileBaseRecord &r) {
 ** entry.  A line that word wrap emptied (its only blank was its first
 ** character) carried its word on and does not end the entry. */
 static bool EnterDescriptionLine(int i) {
-  std::string &line = SessionState.MessageLines[static_cast<size_t>(i)];
+  std::string &line = Editor.MessageLines[static_cast<size_t>(i)];
   SetColor(COLOR_CYAN);
   Print(0, std::to_string(i) + ": ");
   if (!line.empty()) {
     SetColor(COLOR_WHITE);
     PrintRaw(0, line);
   }
-  SessionState.LastTextLine = i == DESCRIPTION_LINE_COUNT;
+  Editor.LastTextLine = i == DESCRIPTION_LINE_COUNT;
   InputTextLine(i);
   if (!line.empty()) return true;
-  return i < DESCRIPTION_LINE_COUNT && !SessionState.MessageLines[static_cast<size_t>(i) + 1].empty();
+  return i < DESCRIPTION_LINE_COUNT && !Editor.MessageLines[static_cast<size_t>(i) + 1].empty();
 }
 
 void EnterDescription(FileBaseRecord *r) {
   DescriptionModeScope scope;
   ShowDescriptionHeading(*r);
-  for (int k = 1; k <= DESCRIPTION_LINE_COUNT; k++) SessionState.MessageLines[static_cast<size_t>(k)].clear();
+  for (int k = 1; k <= DESCRIPTION_LINE_COUNT; k++) Editor.MessageLines[static_cast<size_t>(k)].clear();
   int lines = 0;
   while (lines < DESCRIPTION_LINE_COUNT && EnterDescriptionLine(lines + 1)) lines++;
   PrintNewlines(1);
 
   r->Description.assign(FileBaseWidth::Description, ' ');
   for (int k = 1; k <= lines; k++) {
-    std::string text = SessionState.MessageLines[static_cast<size_t>(k)].substr(0, DESCRIPTION_LINE_WIDTH);
+    std::string text = Editor.MessageLines[static_cast<size_t>(k)].substr(0, DESCRIPTION_LINE_WIDTH);
     r->Description.replace(static_cast<size_t>(k - 1) * DESCRIPTION_LINE_WIDTH, text.size(), text);
   }
 }

@@ -4,8 +4,9 @@
 */
 #include "info/infotext.h"
 
-#include "session/state.h"
+#include "call/state.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 static const unsigned char DEL = 127;
 
@@ -31,6 +32,6 @@ std::string FirstArgument(const std::string &commandLine) {
 }
 
 void ResetPaging() {
-  SessionState.LineCount = 0;
-  SessionState.MoreOff = 0;
+  Term.LineCount = 0;
+  Term.MoreOff = 0;
 }

@@ -5,15 +5,16 @@
 
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "display/activeconference.h"
 #include "display/displayfile.h"
 #include "info/infotext.h"
 #include "platform/files.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* The command word of the text file viewer in CommandLevels. */
 static const char *const VIEW_TEXT_FILE_COMMAND = "4";
@@ -36,17 +37,17 @@ static void ShowNews() {
 }
 
 void ViewWelcomeOrNews() {
-  std::string choice = SessionState.WordCount > 1 ? SessionState.InputWords[1] : std::string();
+  std::string choice = Term.WordCount > 1 ? Term.InputWords[1] : std::string();
   for (;;) {
     if (choice.empty()) {
       PrintNewlines(1);
       SetColor(COLOR_GREEN);
       InputLine(1, 1, 0, "View: (W)elcome, (N)ews, (Enter)=abort", nullptr);
-      if (SessionState.WordCount == 0) {
+      if (Term.WordCount == 0) {
         PrintNewlines(1);
         return;
       }
-      choice = SessionState.InputWords[0];
+      choice = Term.InputWords[0];
     }
     char c = UpperText(choice.substr(0, 1))[0];
     if (c == 'W') {
@@ -66,22 +67,22 @@ void ViewWelcomeOrNews() {
 /* The path to view: the command's first argument whole, else the answer
 ** to the question; empty when the caller gave none. */
 static std::string PathToView() {
-  if (SessionState.WordCount > 1) {
-    std::string path = FirstArgument(SessionState.CommandLine);
-    return path.empty() ? SessionState.InputWords[1] : path;
+  if (Term.WordCount > 1) {
+    std::string path = FirstArgument(Term.CommandLine);
+    return path.empty() ? Term.InputWords[1] : path;
   }
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   InputLine(MAX_ANSWER, 0, 0, "Full Path/Name of File to View, (Enter)=quit", nullptr);
-  if (SessionState.WordCount == 0) {
+  if (Term.WordCount == 0) {
     PrintNewlines(1);
     return "";
   }
-  return SessionState.InputBuffer;
+  return Term.InputBuffer;
 }
 
 void ViewTextFile() {
-  if (SessionState.User.SecurityLevel < CommandLevel(VIEW_TEXT_FILE_COMMAND)) return;
+  if (Caller.User.SecurityLevel < CommandLevel(VIEW_TEXT_FILE_COMMAND)) return;
   std::string path = PathToView();
   if (path.empty()) return;
   path = UpperText(path);
@@ -95,9 +96,9 @@ void ViewTextFile() {
     return;
   }
   SetColor(COLOR_WHITE);
-  SessionState.BreakAllowed = 1;
-  SessionState.NoGraphicsVariant = 1;
-  SessionState.NoSecurityVariant = 1;
+  Term.BreakAllowed = 1;
+  Term.NoGraphicsVariant = 1;
+  Term.NoSecurityVariant = 1;
   DisplayFile(path);
   PrintNewlines(1);
   LogCaller(0, "Viewed Text File (" + path + ")");

@@ -12,19 +12,22 @@
 #include <cctype>
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "multinode/nodecommands.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
 #include "platform/wait.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
+
+ChatState Chat;
 
 /* Terminals that send DEL for the backspace key are understood as BS. */
 static const int KEY_DEL = 0x7F;
@@ -70,16 +73,16 @@ static int OwnNode() { return SystemConfig.NodeNumber; }
 static uint8_t ChannelStatus(int channel) { return static_cast<uint8_t>(channel == 0 ? 'l' : channel); }
 
 void ToggleChatAvailable() {
-  SessionState.ChatAvailable = SessionState.ChatAvailable ? 0 : 1;
+  Node.ChatAvailable = Node.ChatAvailable ? 0 : 1;
   WriteOwnStatus(IdleStatus());
 }
 
 static const char *AvailabilityText() {
-  return SessionState.ChatAvailable ? "You are now Available for Node Chat." : "You are now Unavailable for Node Chat.";
+  return Node.ChatAvailable ? "You are now Available for Node Chat." : "You are now Unavailable for Node Chat.";
 }
 
 int CountChannelNodes() {
-  uint8_t wanted = ChannelStatus(SessionState.ChatChannel);
+  uint8_t wanted = ChannelStatus(Chat.ChatChannel);
   int count = 0;
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {
     NodeRecord r;
@@ -99,19 +102,19 @@ int SpeakerGroup(int node) {
 ** group (nodes 7 and 13 share yellow). */
 void ShowSpeaker(int node) {
   int group = SpeakerGroup(node);
-  if (SessionState.TerminalType == 2) {
-    if (group != SessionState.SpeakerColour) SetColor(NodeChatColor(node));
-  } else if (group != SessionState.SpeakerColour || node != SessionState.SpeakerNode) {
+  if (Caller.TerminalType == 2) {
+    if (group != Chat.SpeakerColour) SetColor(NodeChatColor(node));
+  } else if (group != Chat.SpeakerColour || node != Chat.SpeakerNode) {
     Print(0, " (N" + std::to_string(node) + ") ");
   }
-  SessionState.SpeakerColour = group;
-  SessionState.SpeakerNode = node;
+  Chat.SpeakerColour = group;
+  Chat.SpeakerNode = node;
 }
 
 /* The next text shows its speaker again (after a notice in white). */
 static void ForgetSpeaker() {
-  SessionState.SpeakerColour = 0;
-  SessionState.SpeakerNode = 0;
+  Chat.SpeakerColour = 0;
+  Chat.SpeakerNode = 0;
 }
 
 /* ----------------------------------------------------- the chat file */
@@ -137,7 +140,7 @@ static void WriteChatRecord(int64_t offset, const ChatRecord &r) {
   uint8_t raw[CHAT_RECORD_SIZE];
   EncodeChatRecord(r, raw);
   FileWriteAt(ChatFile(), offset, raw, sizeof raw);
-  SessionState.ChatPosition = offset + static_cast<int64_t>(CHAT_RECORD_SIZE);
+  Chat.ChatPosition = offset + static_cast<int64_t>(CHAT_RECORD_SIZE);
 }
 
 static ChatRecord MakeRecord(int channel, int code, int data) {
@@ -160,7 +163,7 @@ void AppendChatRecord(int channel, int code, int data) {
 ** it has been shown. */
 static void AppendTypedKey(int key) {
   if (!FileIsOpen(ChatFile())) return;
-  ChatRecord r = MakeRecord(SessionState.ChatChannel, OwnNode(), key);
+  ChatRecord r = MakeRecord(Chat.ChatChannel, OwnNode(), key);
   for (int tries = 0;; tries++) {
     bool locked = LockChatEnd();
     int64_t end = FileLength(ChatFile());
@@ -169,7 +172,7 @@ static void AppendTypedKey(int key) {
       return;
     }
     int64_t at = RecordBoundary(end);
-    if (at == SessionState.ChatPosition || tries >= TYPED_KEY_TRIES) {
+    if (at == Chat.ChatPosition || tries >= TYPED_KEY_TRIES) {
       WriteChatRecord(at, r);
       UnlockChatEnd(locked);
       return;
@@ -214,7 +217,7 @@ static void ShowDeparture(int node, const char *how, int n) {
 
 static void ShowChatRecord(const uint8_t *raw) {
   ChatRecord r;
-  if (DecodeChatRecord(raw, &r) != 0 || r.Channel != SessionState.ChatChannel) return;
+  if (DecodeChatRecord(raw, &r) != 0 || r.Channel != Chat.ChatChannel) return;
   switch (r.Code) {
     case CHAT_ENTERED: ShowEntered(r.Data); break;
     case CHAT_LEFT: ShowDeparture(r.Data, "exited this channel", CountChannelNodes()); break;
@@ -233,7 +236,7 @@ void PollNodeChat() {
   uint8_t block[CHAT_READ_RECORDS * CHAT_RECORD_SIZE];
   for (;;) {
     int64_t end = FileLength(f);
-    int64_t &position = SessionState.ChatPosition;
+    int64_t &position = Chat.ChatPosition;
     if (end < 0) return;
     /* Shorter than what was read: emptied from outside, begun anew. */
     if (end < position) position = 0;
@@ -275,23 +278,23 @@ static void ChangeChannel() {
   PrintNewlines(1);
   SetColor(COLOR_RED);
   InputLine(2, 2, 0, "Which Channel: (M)ain, (1-99), (Enter)=no change", nullptr);
-  int channel = ChannelAnswer(SessionState.InputBuffer);
+  int channel = ChannelAnswer(Term.InputBuffer);
   if (channel < 0) return;
-  SessionState.PreviousChannel = SessionState.ChatChannel;
-  SessionState.ChatChannel = channel;
+  Chat.PreviousChannel = Chat.ChatChannel;
+  Chat.ChatChannel = channel;
   WriteOwnStatus(ChannelStatus(channel));
   if (channel != 0 && CountChannelNodes() > 2) {
     PrintNewlines(1);
     SetColor(COLOR_RED);
     Print(1, "There are Already Two Users in that Channel!");
-    SessionState.ChatChannel = SessionState.PreviousChannel;
-    WriteOwnStatus(ChannelStatus(SessionState.ChatChannel));
+    Chat.ChatChannel = Chat.PreviousChannel;
+    WriteOwnStatus(ChannelStatus(Chat.ChatChannel));
     return;
   }
-  AppendChatRecord(SessionState.PreviousChannel, CHAT_LEFT, OwnNode());
+  AppendChatRecord(Chat.PreviousChannel, CHAT_LEFT, OwnNode());
   PrintNewlines(1);
   ShowChannelCount(" (You are alone in this Channel)");
-  AppendChatRecord(SessionState.ChatChannel, CHAT_ENTERED, OwnNode());
+  AppendChatRecord(Chat.ChatChannel, CHAT_ENTERED, OwnNode());
 }
 
 /* Leave a page in node's record when it may be paged: available, or
@@ -300,7 +303,7 @@ static int PageNode(int node) {
   bool locked = LockNodeRecord(node) == 0;
   NodeRecord r;
   bool found = ReadNodeOf(node, &r);
-  bool overrides = SessionState.User.SecurityLevel >= CommandLevel("PageUnavailableLevel");
+  bool overrides = Caller.User.SecurityLevel >= CommandLevel("PageUnavailableLevel");
   bool pageable = found && (r.Status == 'd' || (r.Status == 'e' && overrides));
   if (pageable) {
     r.ChatPaged = 1;
@@ -316,7 +319,7 @@ static void PageUser() {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   InputLine(2, 2, 0, "Page Which Node to the Main Channel, (Enter)=abort", nullptr);
-  int node = NodeNumberAnswer(SessionState.InputBuffer);
+  int node = NodeNumberAnswer(Term.InputBuffer);
   if (node == 0) return;
   int sent = PageNode(node);
   SetColor(COLOR_RED);
@@ -326,8 +329,8 @@ static void PageUser() {
 static void QuitChat() {
   PrintNewlines(1);
   WriteOwnStatus(IdleStatus());
-  AppendChatRecord(SessionState.ChatChannel, CHAT_LEFT, OwnNode());
-  SessionState.InNodeChat = 0;
+  AppendChatRecord(Chat.ChatChannel, CHAT_LEFT, OwnNode());
+  Chat.InNodeChat = 0;
   LogCaller(0, "Node Chat Exited");
 }
 
@@ -341,7 +344,7 @@ int NodeChatMenu() {
     Print(1, "(T)oggle Availability, (C)hange Channel, (P)age User, (Q)uit, (Enter)=return");
     SetColor(COLOR_GREEN);
     InputLine(1, 1, 0, "Node Chat Command", nullptr);
-    const std::string &answer = SessionState.InputBuffer;
+    const std::string &answer = Term.InputBuffer;
     int choice = answer.empty() ? 0 : toupper(static_cast<unsigned char>(answer[0]));
     switch (choice) {
       case 0:
@@ -411,8 +414,8 @@ static void ChatLoop() {
 
 void EnterNodeChat() {
   PrintNewlines(1);
-  if (SessionState.WordCount > 1 && !SessionState.InputWords[1].empty() &&
-      toupper(static_cast<unsigned char>(SessionState.InputWords[1][0])) == 'T') {
+  if (Term.WordCount > 1 && !Term.InputWords[1].empty() &&
+      toupper(static_cast<unsigned char>(Term.InputWords[1][0])) == 'T') {
     ToggleChatAvailable();
     SetColor(COLOR_CYAN);
     Print(2, AvailabilityText());
@@ -422,14 +425,14 @@ void EnterNodeChat() {
   Print(2, "Node Chat (Main Channel) Entered.  (Esc) for Command Menu.");
   LogCaller(0, "Node Chat Entered");
 
-  SessionState.ChatChannel = 0;
-  SessionState.PreviousChannel = 0;
+  Chat.ChatChannel = 0;
+  Chat.PreviousChannel = 0;
   WriteOwnStatus(ChannelStatus(0));
   AppendChatRecord(0, CHAT_ENTERED, OwnNode());
-  SessionState.InNodeChat = 1;
+  Chat.InNodeChat = 1;
 
   ShowChannelCount(" (You are alone in this Channel) ");
   ForgetSpeaker();
-  SessionState.TypeAheadBuffer.clear();
+  Term.TypeAheadBuffer.clear();
   ChatLoop();
 }

@@ -43,6 +43,18 @@
 #include <cstddef>
 #include <cstdint>
 
+/* This node's place in node chat. */
+struct ChatState {
+  bool InNodeChat = false;  /* in node chat (the chat file gets a record) */
+  int ChatChannel = 0;
+  int PreviousChannel = 0;  /* the channel before the last change */
+  int SpeakerColour = 0;    /* colour group shown last, 0 none */
+  int SpeakerNode = 0;      /* node whose " (N%d) " was shown last */
+  int64_t ChatPosition = 0; /* next byte of the chat file to read */
+};
+
+extern ChatState Chat;
+
 constexpr size_t CHAT_RECORD_SIZE = 3;
 
 namespace ChatOffset {

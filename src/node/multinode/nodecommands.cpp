@@ -5,14 +5,15 @@
 */
 #include "multinode/nodecommands.h"
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "multinode/nodelist.h"
 #include "platform/files.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 static const char NOT_ACTIVE[] = "That Node is not Currently Active!";
 static const char NO_USER[] = "There is no User on that Node!";
@@ -78,8 +79,8 @@ void ToggleDropToDos(int node) {
   NodeRecord r;
   bool found = UpdateNodeRequest(node, REQUEST_DROP_TO_DOS, &r, toggle) >= 0;
   if (found && node == own) {
-    SessionState.NodeBuffer.DropToDos = r.DropToDos;
-    SessionState.DropPending = r.DropToDos;
+    Node.NodeBuffer.DropToDos = r.DropToDos;
+    Node.DropPending = r.DropToDos;
     DrawStatusLines();
   }
 }
@@ -91,7 +92,7 @@ static int AskForNode(const std::string &prompt) {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   InputLine(2, 2, 0, prompt, nullptr);
-  return NodeNumberAnswer(SessionState.InputBuffer);
+  return NodeNumberAnswer(Term.InputBuffer);
 }
 
 void DropNodeToDos() {
@@ -136,7 +137,7 @@ void LogOffNode() {
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
   InputLine(1, 1, 0, "Lock Out the User", "N");
-  bool lockOut = SessionState.AnsweredYes != 0;
+  bool lockOut = Term.AnsweredYes != 0;
 
   /* The question may have waited minutes: the request goes only to the
   ** caller who was chosen, never to one who has called in since. */

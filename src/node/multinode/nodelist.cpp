@@ -5,9 +5,9 @@
 */
 #include "multinode/nodelist.h"
 
+#include "call/config.h"
+#include "call/state.h"
 #include "platform/text.h"
-#include "session/state.h"
-#include "startup/config.h"
 
 bool IsUserOnAnotherNode(const std::string &name) {
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {

@@ -4,11 +4,11 @@
 */
 #include "multinode/noderecord.h"
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "platform/files.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
-#include "startup/fatal.h"
 
 using namespace NodeOffset;
 
@@ -22,12 +22,12 @@ bool ReadNodeOf(int node, NodeRecord *r) {
   return true;
 }
 
-void ReadNodeRecord(int index) { ReadNodeOf(index + 1, &SessionState.NodeBuffer); }
+void ReadNodeRecord(int index) { ReadNodeOf(index + 1, &Node.NodeBuffer); }
 
 void WriteNodeRecord(int index, bool whole) {
   uint8_t buf[NODE_RECORD_SIZE];
   if (index < 0) return;
-  EncodeNodeRecord(SessionState.NodeBuffer, buf);
+  EncodeNodeRecord(Node.NodeBuffer, buf);
   int64_t base = NodeRecordOffset(index);
   if (whole) {
     FileWriteAt(&DataFiles.NodeInfo, base, buf, sizeof buf);
@@ -57,9 +57,9 @@ void OpenNodeInformationFile() {
                                              FileShare::DenyNone, FILE_OPEN_EXISTING) == 0;
   if (!opened && CreateNodeInformationFile() != 0) FatalError("Cannot Open Node Information File");
   ReadNodeRecord(OwnNodeIndex());
-  NodeRecord &own = SessionState.NodeBuffer;
-  SessionState.PageBell = own.PageBell;
-  SessionState.BeepsOn = own.BeepsOn;
+  NodeRecord &own = Node.NodeBuffer;
+  Node.PageBell = own.PageBell;
+  Node.BeepsOn = own.BeepsOn;
   own.Status = 'm';
   own.RemoteCommand = 0;
   own.ChatPaged = 0;
@@ -68,20 +68,20 @@ void OpenNodeInformationFile() {
 }
 
 void ResetOwnNodeRecord() {
-  NodeRecord &own = SessionState.NodeBuffer;
+  NodeRecord &own = Node.NodeBuffer;
   own.Status = 0;
   own.ChatPaged = 0;
   own.RemoteCommand = 0;
   own.UserName.clear();
   own.DoorName.clear();
   own.SysopPaged = 0;
-  own.PageBell = static_cast<uint8_t>(SessionState.PageBell ? 1 : 0);
-  own.BeepsOn = static_cast<uint8_t>(SessionState.BeepsOn ? 1 : 0);
+  own.PageBell = static_cast<uint8_t>(Node.PageBell ? 1 : 0);
+  own.BeepsOn = static_cast<uint8_t>(Node.BeepsOn ? 1 : 0);
   WriteNodeRecord(OwnNodeIndex(), true);
 }
 
 void TakeNodeRequests(const NodeRecord &disk) {
-  NodeRecord &own = SessionState.NodeBuffer;
+  NodeRecord &own = Node.NodeBuffer;
   own.ChatPaged = disk.ChatPaged;
   own.RemoteCommand = disk.RemoteCommand;
   own.DropToDos = disk.DropToDos;
@@ -94,13 +94,13 @@ void WriteOwnNodeRecordKeepingRequests() {
 }
 
 uint8_t IdleStatus() {
-  bool chat = SessionState.ChatAvailable && SessionState.User.SecurityLevel >= CommandLevel("CH");
+  bool chat = Node.ChatAvailable && Caller.User.SecurityLevel >= CommandLevel("CH");
   return static_cast<uint8_t>(chat ? 'd' : 'e');
 }
 
-void SetIdleStatus() { SessionState.NodeBuffer.Status = IdleStatus(); }
+void SetIdleStatus() { Node.NodeBuffer.Status = IdleStatus(); }
 
 void WriteOwnStatus(uint8_t status) {
-  SessionState.NodeBuffer.Status = status;
+  Node.NodeBuffer.Status = status;
   WriteNodeRecord(OwnNodeIndex(), false);
 }

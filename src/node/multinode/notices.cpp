@@ -24,11 +24,11 @@
 */
 #include "multinode/notices.h"
 
+#include "call/config.h"
+#include "call/state.h"
 #include "multinode/nodecommands.h"
 #include "platform/clock.h"
 #include "session/logoff.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
 
@@ -37,14 +37,14 @@ static const char PAGED_NOTICE[] = "You have been paged to Node Chat!  Use (NO)d
 /* The requests found on disk join the record buffer. */
 static void TakeRequests(const NodeRecord &disk) {
   TakeNodeRequests(disk);
-  if (SessionState.DropPending != disk.DropToDos) {
-    SessionState.DropPending = disk.DropToDos;
+  if (Node.DropPending != disk.DropToDos) {
+    Node.DropPending = disk.DropToDos;
     DrawStatusLines();
   }
 }
 
 [[noreturn]] static void LockOutCaller() {
-  SessionState.User.SecurityLevel = 0;
+  Caller.User.SecurityLevel = 0;
   PrintNewlines(1);
   SetColor(COLOR_RED);
   Print(1, "You have been Locked Out!");
@@ -59,9 +59,9 @@ static void ShowPagedNotice() {
 }
 
 void CheckNodeNotices() {
-  SessionState.LastNodeCheck = MonotonicMs() / 1000;
+  Node.LastNodeCheck = MonotonicMs() / 1000;
   int own = SystemConfig.NodeNumber;
-  bool onCall = !SessionState.EndingCall && !SessionState.WaitingForCall;
+  bool onCall = !Connection.EndingCall && !Connection.WaitingForCall;
 
   /* A page is taken (cleared on disk) only when it will be shown. */
   auto takePage = [&](NodeRecord *d) {

@@ -5,8 +5,8 @@
 
 #include "platform/files.h"
 #include "records/bytes.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
+#include "call/config.h"
+#include "call/fatal.h"
 
 int32_t CallerNumber = 0;
 

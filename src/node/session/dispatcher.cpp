@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "conference/conference.h"
 #include "display/prompts.h"
 #include "multinode/nodelist.h"
@@ -22,12 +24,11 @@
 #include "session/commands.h"
 #include "session/logoff.h"
 #include "session/logon_pending.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 #include "users/settings.h"
 
 enum CommandEnd { NO_PAUSE = 0, PAUSE = 1 };
@@ -74,9 +75,9 @@ static int WhoIsOnLine() {
 /* T: the protocol letter from the line, or asked for. */
 static int DefaultProtocol() {
   PrintNewlines(1);
-  uint8_t &protocol = SessionState.User.DefaultProtocol;
-  if (SessionState.WordCount > 1 && !SessionState.InputWords[1].empty()) {
-    protocol = static_cast<uint8_t>(AsciiUpper(SessionState.InputWords[1][0]));
+  uint8_t &protocol = Caller.User.DefaultProtocol;
+  if (Term.WordCount > 1 && !Term.InputWords[1].empty()) {
+    protocol = static_cast<uint8_t>(AsciiUpper(Term.InputWords[1][0]));
   } else {
     char chosen = ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no change");
     if (chosen) protocol = static_cast<uint8_t>(chosen); /* Enter keeps the letter */
@@ -87,7 +88,7 @@ static int DefaultProtocol() {
 }
 
 static int ExpertToggle() {
-  int16_t &expert = SessionState.User.ExpertMode;
+  int16_t &expert = Caller.User.ExpertMode;
   expert = expert ? 0 : 1;
   PrintNewlines(1);
   SetColor(COLOR_WHITE);
@@ -97,12 +98,12 @@ static int ExpertToggle() {
 
 /* 5: the node's page bell, kept in the own node record across runs. */
 static int PageBellToggle() {
-  SessionState.PageBell = SessionState.PageBell ? 0 : 1;
+  Node.PageBell = Node.PageBell ? 0 : 1;
   PrintNewlines(1);
   SetColor(COLOR_WHITE);
-  Print(2, SessionState.PageBell ? "Page Bell On ..." : "Page Bell Off ...");
-  SessionState.NodeBuffer.PageBell = static_cast<uint8_t>(SessionState.PageBell);
-  SessionState.NodeBuffer.BeepsOn = static_cast<uint8_t>(SessionState.BeepsOn);
+  Print(2, Node.PageBell ? "Page Bell On ..." : "Page Bell Off ...");
+  Node.NodeBuffer.PageBell = static_cast<uint8_t>(Node.PageBell);
+  Node.NodeBuffer.BeepsOn = static_cast<uint8_t>(Node.BeepsOn);
   WriteOwnNodeRecordKeepingRequests();
   DrawStatusLines();
   return PAUSE;
@@ -119,14 +120,14 @@ static int TimeBank() {
 
 /* P and 7 serve remote callers only, whatever the level. */
 static int PageForRemoteCallers() {
-  if (!SessionState.LocalLogon) return CommandPageSysop();
+  if (!Connection.LocalLogon) return CommandPageSysop();
   SetColor(COLOR_RED);
   Print(2, "Page is for Remote Users Only!");
   return PAUSE;
 }
 
 static int RemoteDosForRemoteCallers() {
-  if (!SessionState.LocalLogon) return CommandRemoteDos();
+  if (!Connection.LocalLogon) return CommandRemoteDos();
   SetColor(COLOR_RED);
   Print(2, "Remote DOS is for Remote Users Only!");
   return PAUSE;
@@ -203,12 +204,12 @@ static const Command *FindCommand(const std::string &word) {
 /* ------------------------------------------------------------- the loop */
 
 static void EndOfCommandPause() {
-  if (!SessionState.User.ExpertMode) PressAnyKey();
+  if (!Caller.User.ExpertMode) PressAnyKey();
 }
 
 /* Run a found command: its security check, its action, its pause. */
 static void RunCommand(const Command &c) {
-  if (c.levelKey && SessionState.User.SecurityLevel < CommandLevel(c.levelKey)) {
+  if (c.levelKey && Caller.User.SecurityLevel < CommandLevel(c.levelKey)) {
     if (c.quietRefusal) {
       EndOfCommandPause();
       return;
@@ -223,16 +224,16 @@ static void RunCommand(const Command &c) {
 
 void DispatchOneCommand() {
   CommandPrompt();
-  const Command *c = FindCommand(UpperText(SessionState.InputWords[0]));
+  const Command *c = FindCommand(UpperText(Term.InputWords[0]));
   if (c) {
     RunCommand(*c);
     return;
   }
-  if (CommandDoorByName(SessionState.InputBuffer)) return;
+  if (CommandDoorByName(Term.InputBuffer)) return;
   ShowInvalidCommand();
 }
 
 void CommandDispatcher() {
-  SessionState.FullyLoggedOn = 1; /* the sysop's lock-out and user edit need it */
+  Caller.FullyLoggedOn = 1; /* the sysop's lock-out and user edit need it */
   for (;;) DispatchOneCommand();
 }

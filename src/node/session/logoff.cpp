@@ -20,22 +20,23 @@
 #include <cctype>
 #include <cstdint>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "display/displayfile.h"
 #include "multinode/chat.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "session/callerlog.h"
-#include "session/exit.h"
 #include "session/modem.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 #include "users/userfile.h"
 
 /* Seconds the last screen stays before the line drops. */
@@ -47,10 +48,10 @@ static bool logOffWritten = false;
 /* ------------------------------------------------------- closing out */
 
 void SaveMinutesUsed() {
-  int32_t minutes = SessionState.ElapsedSeconds / 60;
+  int32_t minutes = CallTime.ElapsedSeconds / 60;
   if (minutes > INT16_MAX) minutes = INT16_MAX;
   if (minutes < 0) minutes = 0;
-  SessionState.User.MinutesUsedToday = static_cast<int16_t>(minutes);
+  Caller.User.MinutesUsedToday = static_cast<int16_t>(minutes);
   SaveUser();
 }
 
@@ -70,13 +71,13 @@ void LogOffEntry(int reason) {
   static const char *const TEXTS[] = {" Forced Off",   " Logged Off",   " Dropped Carrier",
                                       " Time Expired", " Idle Time Up", " Logged Off & Exited"};
   const char *text = reason >= 0 && reason <= END_GOODBYE_EXIT ? TEXTS[reason] : TEXTS[END_FORCED_OFF];
-  if (reason == END_TIME_EXPIRED && SessionState.EventCut != 0) text = " Event Time";
-  LogCaller(1, DateText() + " " + SessionState.UserName + text);
+  if (reason == END_TIME_EXPIRED && CallTime.EventCut != 0) text = " Event Time";
+  LogCaller(1, DateText() + " " + Caller.UserName + text);
   LogCaller(1, std::string(85, '*'));
 }
 
 static void ShowGoodbyeFile(int moreOff) {
-  if (moreOff) SessionState.MoreOff = 1;
+  if (moreOff) Term.MoreOff = 1;
   DisplayFile(SystemConfig.GoodbyeFile);
 }
 
@@ -85,7 +86,7 @@ static void ShowFarewell(int reason) {
   switch (reason) {
     case END_GOODBYE:
     case END_GOODBYE_EXIT:
-      SessionState.TimeCheckSuspended = 1;
+      CallTime.TimeCheckSuspended = 1;
       PrintNewlines(1);
       ShowGoodbyeFile(reason == END_GOODBYE);
       break;
@@ -94,14 +95,14 @@ static void ShowFarewell(int reason) {
       LocalWrite("\r\n\r\nCarrier Lost ...\r\n");
       break;
     case END_TIME_EXPIRED:
-      SessionState.TimeCheckSuspended = 1;
+      CallTime.TimeCheckSuspended = 1;
       SetColor(COLOR_RED);
       PrintNewlines(2);
-      Print(2, SessionState.EventCut != 0 ? "Time for Daily Event!  Call Back Later ..." : "Daily Time Limit Exceeded ...");
+      Print(2, CallTime.EventCut != 0 ? "Time for Daily Event!  Call Back Later ..." : "Daily Time Limit Exceeded ...");
       ShowGoodbyeFile(1);
       break;
     case END_IDLE:
-      SessionState.TimeCheckSuspended = 1;
+      CallTime.TimeCheckSuspended = 1;
       SetColor(COLOR_RED);
       PrintNewlines(2);
       Print(1, "Keyboard Idle Time Exceeded ...");
@@ -115,25 +116,25 @@ static void ShowFarewell(int reason) {
 
 /* The log-off lines, the last look, the hang-up and the way out. */
 [[noreturn]] static void FinishCall() {
-  if (SessionState.LoggedOn && !logOffWritten) {
+  if (Caller.LoggedOn && !logOffWritten) {
     logOffWritten = true;
     LogOffEntry(endingReason);
   }
   WaitSeconds(FAREWELL_SECONDS);
-  if (!SessionState.LocalLogon) HangUp();
-  if (!SystemConfig.NoModem && !SessionState.WatchRings) SendOffHook();
+  if (!Connection.LocalLogon) HangUp();
+  if (!SystemConfig.NoModem && !Connection.WatchRings) SendOffHook();
   if (FileIsOpen(&DataFiles.NodeInfo)) ReadNodeRecord(OwnNodeIndex());
-  bool stop = endingReason == END_GOODBYE_EXIT || SessionState.NodeBuffer.DropToDos != 0;
+  bool stop = endingReason == END_GOODBYE_EXIT || Node.NodeBuffer.DropToDos != 0;
   ExitNode(stop ? EXIT_STOP_NODE : EXIT_CALL_ENDED);
 }
 
 void EndCall(int reason) {
-  if (!SessionState.EndingCall) {
-    SessionState.EndingCall = 1;
+  if (!Connection.EndingCall) {
+    Connection.EndingCall = 1;
     endingReason = reason;
     logOffWritten = false;
     /* The other chatting nodes learn that this one is gone. */
-    if (SessionState.InNodeChat) AppendChatRecord(SessionState.ChatChannel, CHAT_FORCED_OFF, SystemConfig.NodeNumber);
+    if (Chat.InNodeChat) AppendChatRecord(Chat.ChatChannel, CHAT_FORCED_OFF, SystemConfig.NodeNumber);
     ShowFarewell(reason);
   }
   FinishCall();
@@ -143,10 +144,10 @@ void EndCall(int reason) {
 
 /* G X: leave the program after the call, for callers at the exit level. */
 static bool ExitWanted() {
-  if (SessionState.WordCount < 2) return false;
-  const std::string &word = SessionState.InputWords[1];
+  if (Term.WordCount < 2) return false;
+  const std::string &word = Term.InputWords[1];
   return !word.empty() && toupper(static_cast<unsigned char>(word[0])) == 'X' &&
-         SessionState.User.SecurityLevel >= SystemConfig.ExitCommandLevel;
+         Caller.User.SecurityLevel >= SystemConfig.ExitCommandLevel;
 }
 
 void Goodbye() {

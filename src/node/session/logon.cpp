@@ -13,29 +13,32 @@
 
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "conference/conference.h"
 #include "display/displayfile.h"
 #include "doors/doors.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/password.h"
 #include "session/calendar.h"
-#include "session/callerlog.h"
 #include "session/callernumber.h"
 #include "session/dispatcher.h"
 #include "session/logoff.h"
+#include "session/modem.h"
 #include "session/logon_pending.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/page.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 #include "users/limits.h"
 #include "users/settings.h"
 #include "users/userfile.h"
@@ -43,11 +46,24 @@
 /* Name prompts of one logon beyond which the call ends (six prompts). */
 static const int MAX_NAME_ATTEMPTS = 5;
 
+void ResetSession() {
+  Modem.ModemResponse.clear();
+  CallTime.LogonTime = ClockSeconds();
+  CallTime.AllowedSeconds = 200;
+  DrawStatusLines();
+  Caller.NewsShownFlags.assign(200, ' ');
+  Caller.RecordNumber = -1;
+  Node.ChatAvailable = 1;
+  CallTime.LogonTimeText = TimeTextShort();
+  CallTime.Today = DateText();
+  Caller.User.PageLength = 24;
+}
+
 /* The bell of the banner and of a wrong password: to the caller, and on
 ** the local console when the beeps are on. */
 static void RingBell() {
-  if (!SessionState.LocalLogon) SendRemoteChar('\a');
-  if (SessionState.BeepsOn) LocalPlainWrite("\a");
+  if (!Connection.LocalLogon) SendRemoteChar('\a');
+  if (Node.BeepsOn) LocalPlainWrite("\a");
 }
 
 /* A refusal after the record is known: red text, the log line, close out
@@ -62,7 +78,7 @@ static void RingBell() {
 /* ---------------------------------------------------- speed and banner */
 
 void CheckMinimumSpeed() {
-  if (SystemConfig.MinimumBps <= SessionState.ConnectBps) return;
+  if (SystemConfig.MinimumBps <= Connection.ConnectBps) return;
   SetColor(COLOR_RED);
   PrintNewlines(1);
   Print(2, "Sorry, at least " + std::to_string(SystemConfig.MinimumBps) + " bps is required!");
@@ -71,12 +87,11 @@ void CheckMinimumSpeed() {
 }
 
 void ConnectionBanner() {
-  SessionValues &s = SessionState;
-  if (!s.LocalLogon) SendRemoteChar('\f');
+  if (!Connection.LocalLogon) SendRemoteChar('\f');
   RingBell();
   PrintNewlines(1);
-  std::string connection = s.LocalLogon ? std::string("Local") : std::to_string(s.ConnectBps) + " bps";
-  Print(1, "  Connection: " + connection + ", Date: " + s.Today + ", Time: " + s.LogonTimeText + ".");
+  std::string connection = Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps) + " bps";
+  Print(1, "  Connection: " + connection + ", Date: " + CallTime.Today + ", Time: " + CallTime.LogonTimeText + ".");
   Print(1, "Connected To: " + SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText + ").");
 }
 
@@ -85,27 +100,26 @@ void ConnectionBanner() {
 /* The node password asked for after "C =": failing it ends the call at
 ** once, before anything of the caller is known. */
 static void NodePasswordLogon() {
-  SessionState.NodePasswordPassed = 1;
+  Caller.NodePasswordPassed = 1;
   if (AskPassword(3, 1)) return;
   PrintNewlines(1);
   EndCall(END_FORCED_OFF);
 }
 
 void TerminalAndWelcome() {
-  SessionValues &s = SessionState;
   AskTerminalType(0);
-  if (s.WordCount > 1 && s.InputBuffer.size() > 2) {
-    char mark = s.InputBuffer[2];
+  if (Term.WordCount > 1 && Term.InputBuffer.size() > 2) {
+    char mark = Term.InputBuffer[2];
     if (mark == '=' && !SystemConfig.NodePassword.empty())
       NodePasswordLogon();
     else if (mark == 'Q' || mark == 'q')
-      s.QuickLogon = 1;
+      Caller.QuickLogon = 1;
   }
   /* A quick logon skips a welcome that may be aborted; the node password
   ** skips any. */
-  if ((s.QuickLogon && SystemConfig.WelcomeAbortable) || s.NodePasswordPassed) return;
-  s.MoreOff = 1;
-  s.BreakAllowed = SystemConfig.WelcomeAbortable ? 1 : 0;
+  if ((Caller.QuickLogon && SystemConfig.WelcomeAbortable) || Caller.NodePasswordPassed) return;
+  Term.MoreOff = 1;
+  Term.BreakAllowed = SystemConfig.WelcomeAbortable ? 1 : 0;
   DisplayFile(SystemConfig.WelcomeFile);
 }
 
@@ -119,28 +133,26 @@ static int CountBlanks(const std::string &s) {
 }
 
 void TakeName(const std::string &name) {
-  SessionValues &s = SessionState;
-  s.UserName = name;
-  s.UserNameMixed = MixedCase(name);
-  size_t blank = s.UserNameMixed.find(' ');
-  s.FirstNameMixed = blank == std::string::npos ? s.UserNameMixed : s.UserNameMixed.substr(0, blank);
+  Caller.UserName = name;
+  Caller.UserNameMixed = MixedCase(name);
+  size_t blank = Caller.UserNameMixed.find(' ');
+  Caller.FirstNameMixed = blank == std::string::npos ? Caller.UserNameMixed : Caller.UserNameMixed.substr(0, blank);
 }
 
 void AskUserName() {
-  SessionValues &s = SessionState;
   for (;;) {
-    if (s.NameAttempts > MAX_NAME_ATTEMPTS) {
+    if (Caller.NameAttempts > MAX_NAME_ATTEMPTS) {
       PrintNewlines(1);
       EndCall(END_FORCED_OFF);
     }
     PrintNewlines(1);
-    s.NameAttempts++;
+    Caller.NameAttempts++;
     SetColor(COLOR_YELLOW);
-    s.Check7E1 = 1;
+    Term.Check7E1 = 1;
     InputLine(25, 25, 1, "What is your full name (first and last)", nullptr);
-    s.Check7E1 = 0;
-    if (s.InputBuffer.empty()) continue;
-    std::string name = UpperText(s.InputBuffer);
+    Term.Check7E1 = 0;
+    if (Term.InputBuffer.empty()) continue;
+    std::string name = UpperText(Term.InputBuffer);
     if (name == "ALL") continue;
     for (char &c : name)
       if (c == ';') c = ' ';
@@ -164,7 +176,7 @@ static bool EntryIsPassword(const std::string &entry, PasswordOwner owner, const
   switch (owner) {
     case NODE_PASSWORD: return ClearPasswordsEqual(entry, SystemConfig.NodePassword);
     case GIVEN_PASSWORD: return ClearPasswordsEqual(entry, given);
-    default: return CheckUserPassword(SessionState.User, entry) == 1;
+    default: return CheckUserPassword(Caller.User, entry) == 1;
   }
 }
 
@@ -185,21 +197,20 @@ static bool EntryMatches(const std::string &firstWord, const std::string &whole,
 }
 
 static int AskPasswordOf(int tries, PasswordOwner owner, const std::string &given) {
-  SessionValues &s = SessionState;
   for (int attempt = 1; attempt <= tries; attempt++) {
     SetColor(COLOR_CYAN);
-    s.HideInput = 1;
+    Term.HideInput = 1;
     if (owner == NODE_PASSWORD)
       InputLine(MAX_ANSWER, 0, 0, "Enter Password (No Echo)/Other Data (Separated by ~)", nullptr);
     else
       InputLine(20, 20, 0, "Enter Password (No Echo)", nullptr);
-    s.HideInput = 0;
-    if (s.WordCount > 0) {
+    Term.HideInput = 0;
+    if (Term.WordCount > 0) {
       std::string matched;
-      bool ok = EntryMatches(s.InputWords[0], s.InputBuffer, owner, given, &matched);
+      bool ok = EntryMatches(Term.InputWords[0], Term.InputBuffer, owner, given, &matched);
       /* A clear-text password written by another tool is replaced by its
       ** hash as soon as its owner has given it. */
-      if (ok && owner == CALLERS_PASSWORD && !PasswordIsHashed(s.User)) SetUserPassword(&s.User, matched);
+      if (ok && owner == CALLERS_PASSWORD && !PasswordIsHashed(Caller.User)) SetUserPassword(&Caller.User, matched);
       matched.assign(matched.size(), ' ');
       ForgetAnswer();
       if (ok) return 1;
@@ -207,7 +218,7 @@ static int AskPasswordOf(int tries, PasswordOwner owner, const std::string &give
     SetColor(COLOR_RED);
     RingBell();
     Print(1, "Wrong Password!");
-    if (!s.NodePasswordPassed) LogCaller(0, "Wrong Password!");
+    if (!Caller.NodePasswordPassed) LogCaller(0, "Wrong Password!");
   }
   return 0;
 }
@@ -219,8 +230,7 @@ int AskPassword(int tries, int nodePassword) {
 int AskClearPassword(const std::string &password) { return AskPasswordOf(1, GIVEN_PASSWORD, password); }
 
 void PasswordFailure() {
-  SessionValues &s = SessionState;
-  s.RecordNumber = -1;
+  Caller.RecordNumber = -1;
   SetColor(COLOR_RED);
   PrintNewlines(1);
   if (OpenConference(0) != 0) {
@@ -229,10 +239,10 @@ void PasswordFailure() {
     EndCall(END_FORCED_OFF);
   }
   AskYesNo("Leave a Message to the SysOp Regarding Password Failure", "Y");
-  if (!s.AnsweredNo) {
-    s.CarriedSeconds = 0;
-    s.AllowedSeconds = 400;
-    s.User.SecurityLevel = 0;
+  if (!Term.AnsweredNo) {
+    CallTime.CarriedSeconds = 0;
+    CallTime.AllowedSeconds = 400;
+    Caller.User.SecurityLevel = 0;
     LeavePasswordFailureMessage();
   }
   SetColor(COLOR_RED);
@@ -246,20 +256,20 @@ void PasswordFailure() {
 
 int ShowSecurityLogonFile() {
   const std::string &dir = SystemConfig.SecurityFilesDir;
-  std::string level = std::to_string(SessionState.User.SecurityLevel);
+  std::string level = std::to_string(Caller.User.SecurityLevel);
   std::string name = dir.empty() ? level : dir + "\\" + level;
-  SessionState.NoSecurityVariant = 1;
-  SessionState.BreakAllowed = 0;
-  SessionState.TimeCheckSuspended = 1;
+  Term.NoSecurityVariant = 1;
+  Term.BreakAllowed = 0;
+  CallTime.TimeCheckSuspended = 1;
   /* Not abortable: 1 can only mean that no file (plain or variant) is there. */
   return DisplayFile(name);
 }
 
 /* The sysop's file for this one caller; true when one was shown. */
 static bool ShowUserLogonFile() {
-  UserRecord &u = SessionState.User;
+  UserRecord &u = Caller.User;
   if (u.UserLogonFile.empty() || !FileExists(u.UserLogonFile)) return false;
-  SessionState.NoSecurityVariant = 1;
+  Term.NoSecurityVariant = 1;
   DisplayFile(u.UserLogonFile);
   LogCaller(0, "User Specific Logon File Displayed");
   if (SystemConfig.DeleteUserLogonFile) {
@@ -273,7 +283,7 @@ static bool ShowUserLogonFile() {
 
 /* The first conference the caller may join, or -1. */
 static int FirstRegisteredConference() {
-  const std::string &flags = SessionState.RegisteredFlags;
+  const std::string &flags = Caller.RegisteredFlags;
   for (int c = 0; c <= MAX_CONFERENCE && static_cast<size_t>(c) < flags.size(); c++)
     if (flags[static_cast<size_t>(c)] == 'X') return c;
   return -1;
@@ -282,15 +292,14 @@ static int FirstRegisteredConference() {
 /* Subscription end: the caller's level and registrations become those he
 ** keeps after it, once (the date is cleared). */
 static void ApplyExpiry() {
-  SessionValues &s = SessionState;
-  int expires = DateNumber(s.User.ExpireDate);
-  if (expires == 0 || DateNumber(s.Today) < expires) return;
-  if (!s.NodePasswordPassed) DisplayFile(SystemConfig.ExpiredFile);
-  s.RegisteredFlags = s.ExpiredRegisteredFlags;
-  s.User.SecurityLevel = s.User.ExpiredSecurity;
+  int expires = DateNumber(Caller.User.ExpireDate);
+  if (expires == 0 || DateNumber(CallTime.Today) < expires) return;
+  if (!Caller.NodePasswordPassed) DisplayFile(SystemConfig.ExpiredFile);
+  Caller.RegisteredFlags = Caller.ExpiredRegisteredFlags;
+  Caller.User.SecurityLevel = Caller.User.ExpiredSecurity;
   LookupLimits();
   SetIdleStatus();
-  s.User.ExpireDate = "00/00/00";
+  Caller.User.ExpireDate = "00/00/00";
 }
 
 static void RefuseLockedOut() {
@@ -305,21 +314,19 @@ static void ShowLogonScreens() {
 }
 
 static void NewsAndPause() {
-  SessionValues &s = SessionState;
-  if (s.User.SecurityLevel >= CommandLevel("Y")) LogonMessageScan();
-  if (s.PreviousDateOn != s.User.LastDateOn) {
-    DisplayFile(s.CurrentConferenceRecord.NewsFile);
+  if (Caller.User.SecurityLevel >= CommandLevel("Y")) LogonMessageScan();
+  if (Caller.PreviousDateOn != Caller.User.LastDateOn) {
+    DisplayFile(Conference.CurrentConferenceRecord.NewsFile);
     MarkConferenceNewsShown();
   }
   PressAnyKey();
 }
 
 static void BirthDateOrBirthday() {
-  SessionValues &s = SessionState;
-  if (s.User.BirthDate.empty()) {
+  if (Caller.User.BirthDate.empty()) {
     AskBirthDate();
     PrintNewlines(1);
-  } else if (s.User.BirthDate.size() >= 5 && s.User.BirthDate.compare(0, 5, s.Today, 0, 5) == 0) {
+  } else if (Caller.User.BirthDate.size() >= 5 && Caller.User.BirthDate.compare(0, 5, CallTime.Today, 0, 5) == 0) {
     LogCaller(0, "Birthday File Displayed");
     DisplayFile(SystemConfig.BirthdayFile);
     PressAnyKey();
@@ -328,15 +335,14 @@ static void BirthDateOrBirthday() {
 }
 
 void LogonSequence() {
-  SessionValues &s = SessionState;
-  s.Identified = 1;
+  Caller.Identified = 1;
   ResetDisplayFlags();
   DrawStatusLines();
   PrintNewlines(1);
 
-  if (IsUserOnAnotherNode(s.UserName)) {
+  if (IsUserOnAnotherNode(Caller.UserName)) {
     SetColor(COLOR_RED);
-    PrintRaw(1, s.UserName + " is Logged Onto Another Node!");
+    PrintRaw(1, Caller.UserName + " is Logged Onto Another Node!");
     CloseOutAndEnd();
   }
   int first = FirstRegisteredConference();
@@ -345,47 +351,47 @@ void LogonSequence() {
     RefuseAndEnd("Sorry, no Conferences are Available to You!", 1, "No Conferences are Available to User!");
 
   /* A record that was never on (just registered) keeps "None". */
-  if (s.User.LastDateOn != "00/00/00" || s.PreviousDateOn != "None") {
-    s.PreviousDateOn = s.User.LastDateOn;
-    s.PreviousTimeOn = s.User.LastTimeOn;
+  if (Caller.User.LastDateOn != "00/00/00" || Caller.PreviousDateOn != "None") {
+    Caller.PreviousDateOn = Caller.User.LastDateOn;
+    Caller.PreviousTimeOn = Caller.User.LastTimeOn;
   }
-  s.User.LastDateOn = s.Today;
-  s.User.LastTimeOn = s.LogonTimeText;
+  Caller.User.LastDateOn = CallTime.Today;
+  Caller.User.LastTimeOn = CallTime.LogonTimeText;
 
-  if (!s.NodePasswordPassed) ShowLogonScreens();
-  if (s.User.SecurityLevel < 1) RefuseLockedOut();
+  if (!Caller.NodePasswordPassed) ShowLogonScreens();
+  if (Caller.User.SecurityLevel < 1) RefuseLockedOut();
   SetIdleStatus();
   WriteNodeRecord(OwnNodeIndex(), false);
 
   ApplyExpiry();
   /* A subscription whose after-expiry level is 0 locks the caller out now,
   ** not only from his next call on. */
-  if (s.User.SecurityLevel < 1) RefuseLockedOut();
-  if (SystemConfig.LimitedAccessLevel > s.User.SecurityLevel) {
+  if (Caller.User.SecurityLevel < 1) RefuseLockedOut();
+  if (SystemConfig.LimitedAccessLevel > Caller.User.SecurityLevel) {
     DisplayFile(SystemConfig.LimitedAccessFile);
     RefuseAndEnd("Sorry, this is a Limited Access Node!", 1, "Sorry, this is a Limited Access Node!");
   }
 
-  if (!s.NodePasswordPassed) NewsAndPause();
-  if (s.User.TimesOn < INT16_MAX) s.User.TimesOn++;
+  if (!Caller.NodePasswordPassed) NewsAndPause();
+  if (Caller.User.TimesOn < INT16_MAX) Caller.User.TimesOn++;
   BumpCallerNumber(1);
-  if (!s.LocalLogon) {
-    if (s.User.AutoPage == 'I') PageSysop(PAGE_MODE_INVISIBLE_AUTO);
-    if (s.User.AutoPage == 'V') PageSysop(PAGE_MODE_VISIBLE_AUTO);
+  if (!Connection.LocalLogon) {
+    if (Caller.User.AutoPage == 'I') PageSysop(PAGE_MODE_INVISIBLE_AUTO);
+    if (Caller.User.AutoPage == 'V') PageSysop(PAGE_MODE_VISIBLE_AUTO);
   }
   PrintNewlines(1);
   AdjustTimeForEvent(0);
-  if (!s.NodePasswordPassed) BirthDateOrBirthday();
-  s.LogonLastFileScan = s.User.LastFileScan;
-  if (s.LogonDoorNumber != 0) RunLogonDoor(s.LogonDoorNumber);
+  if (!Caller.NodePasswordPassed) BirthDateOrBirthday();
+  Caller.LogonLastFileScan = Caller.User.LastFileScan;
+  if (Caller.LogonDoorNumber != 0) RunLogonDoor(Caller.LogonDoorNumber);
   CommandDispatcher();
 }
 
 /* ------------------------------------------------------------ logon */
 
 std::string TerminalText() {
-  if (!SessionState.EightBitLine) return "7E1";
-  switch (SessionState.TerminalType) {
+  if (!Connection.EightBitLine) return "7E1";
+  switch (Caller.TerminalType) {
     case 1: return "B&W";
     case 2: return "Color";
     default: return "Non";
@@ -396,8 +402,7 @@ std::string TerminalText() {
 ** the level's limits and today's minutes already used.  The record number
 ** is held back until the password has been given (logon.h, invariant 2). */
 static void LoadKnownCaller(int32_t record) {
-  SessionValues &s = SessionState;
-  s.RecordNumber = record;
+  Caller.RecordNumber = record;
   if (LoadUser() != 0) {
     /* The index names a record the user file does not hold. */
     SetColor(COLOR_RED);
@@ -405,43 +410,42 @@ static void LoadKnownCaller(int32_t record) {
     LogCaller(0, "User Record " + std::to_string(record) + " cannot be Read!");
     EndCall(END_FORCED_OFF);
   }
-  s.RecordNumber = -1;
-  s.LogonLine += " (Sec " + std::to_string(s.User.SecurityLevel) + ")";
-  LogCaller(1, s.LogonLine);
+  Caller.RecordNumber = -1;
+  Caller.LogonLine += " (Sec " + std::to_string(Caller.User.SecurityLevel) + ")";
+  LogCaller(1, Caller.LogonLine);
   LookupLimits();
-  if (s.User.LastDateOn == s.Today)
-    s.CarriedSeconds = s.User.MinutesUsedToday * 60;
+  if (Caller.User.LastDateOn == CallTime.Today)
+    CallTime.CarriedSeconds = Caller.User.MinutesUsedToday * 60;
   else
-    s.User.DownloadKToday = 0;
+    Caller.User.DownloadKToday = 0;
   DrawStatusLines();
 }
 
 void Logon() {
-  SessionValues &s = SessionState;
   CheckMinimumSpeed();
   ConnectionBanner();
   PurgeInput();
   TerminalAndWelcome();
   for (;;) {
     AskUserName();
-    s.LoggedOn = 1;
-    s.ConnectText = s.LocalLogon ? std::string("Local") : std::to_string(s.ConnectBps);
-    s.LogonLine = s.Today + " " + s.UserName + " (" + s.ConnectText + ") (" + TerminalText() + ")";
-    s.NodeBuffer.UserName = s.UserName;
-    s.NodeBuffer.Status = 'o';
+    Caller.LoggedOn = 1;
+    Connection.ConnectText = Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps);
+    Caller.LogonLine = CallTime.Today + " " + Caller.UserName + " (" + Connection.ConnectText + ") (" + TerminalText() + ")";
+    Node.NodeBuffer.UserName = Caller.UserName;
+    Node.NodeBuffer.Status = 'o';
     WriteNodeRecord(OwnNodeIndex(), false);
 
-    int32_t record = FindUser(s.UserName);
+    int32_t record = FindUser(Caller.UserName);
     if (record < 0) {
-      s.RecordNumber = -1;
+      Caller.RecordNumber = -1;
       if (NewUserRegistration() == 1) continue;
       LogonSequence();
     }
     LoadKnownCaller(record);
-    bool clearText = !PasswordIsHashed(s.User);
+    bool clearText = !PasswordIsHashed(Caller.User);
     if (!AskPassword(3, 0)) PasswordFailure();
-    s.RecordNumber = record;
-    if (clearText && PasswordIsHashed(s.User)) SaveUser();
+    Caller.RecordNumber = record;
+    if (clearText && PasswordIsHashed(Caller.User)) SaveUser();
     LogonSequence();
   }
 }

@@ -24,6 +24,10 @@
 ** dispatcher and never returns. */
 [[noreturn]] void Logon();
 
+/* The start of a call: the values of the call's state that a call starts
+** with. */
+void ResetSession();
+
 /* ---- the steps, in their order ---------------------------------------- */
 
 /* Refuse a connection slower than MinimumBps. */

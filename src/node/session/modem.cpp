@@ -10,7 +10,7 @@
 ** Invariants:
 **   1. WaitingForCall is set from the start of WaitForCall until a local
 **      log-on is chosen or AcceptConnect takes the call.
-**   2. The modem window keeps its own cursor (SessionState.ModemWindowRow
+**   2. The modem window keeps its own cursor (Modem.ModemWindowRow
 **      and ModemWindowColumn) for the whole run, inside the WAIT_MODEM_*
 **      rows and columns of the waiting screen (terminal/console.h);
 **      nothing it writes lands outside them.
@@ -29,19 +29,21 @@
 
 #include <cstdio>
 
+#include "call/config.h"
+#include "call/exit.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
-#include "session/exit.h"
 #include "session/logoff.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
 #include "terminal/serial.h"
+
+ModemState Modem;
 
 static const size_t MODEM_RESPONSE_MAX = 512;
 static const int ANSWER_SECONDS = 26;
@@ -111,16 +113,16 @@ static void ShowFixedFields() {
 static void RefreshFields(WaitContext *w) {
   ShowField(FIELD_DATE, DateText());
   ShowField(FIELD_TIME, TimeTextShort());
-  ShowField(FIELD_BEEPS, SessionState.BeepsOn ? "On " : "Off");
-  ShowField(FIELD_PAGE_BELL, SessionState.PageBell ? "On " : "Off");
+  ShowField(FIELD_BEEPS, Node.BeepsOn ? "On " : "Off");
+  ShowField(FIELD_PAGE_BELL, Node.PageBell ? "On " : "Off");
   char idle[32];
   snprintf(idle, sizeof idle, "%u mins", static_cast<unsigned>((MonotonicMs() - w->startMs) / 60000));
   ShowField(FIELD_IDLE, idle);
-  if (SessionState.EventsEnabled) {
-    ShowField(FIELD_LAST_EVENT_DATE, SessionState.NodeBuffer.LastEventDate);
-    ShowField(FIELD_LAST_EVENT_TIME, SessionState.NodeBuffer.LastEventTime);
-    ShowField(FIELD_NEXT_EVENT_DATE, SessionState.NextEventDate);
-    ShowField(FIELD_NEXT_EVENT_TIME, SessionState.NextEventTime);
+  if (CallTime.EventsEnabled) {
+    ShowField(FIELD_LAST_EVENT_DATE, Node.NodeBuffer.LastEventDate);
+    ShowField(FIELD_LAST_EVENT_TIME, Node.NodeBuffer.LastEventTime);
+    ShowField(FIELD_NEXT_EVENT_DATE, CallTime.NextEventDate);
+    ShowField(FIELD_NEXT_EVENT_TIME, CallTime.NextEventTime);
   }
 }
 
@@ -147,16 +149,16 @@ static void ScrollModemWindow() {
 }
 
 static void ModemWindowNewLine() {
-  SessionState.ModemWindowRow++;
-  if (SessionState.ModemWindowRow > WAIT_MODEM_BOTTOM) {
+  Modem.ModemWindowRow++;
+  if (Modem.ModemWindowRow > WAIT_MODEM_BOTTOM) {
     ScrollModemWindow();
-    SessionState.ModemWindowRow = WAIT_MODEM_BOTTOM;
+    Modem.ModemWindowRow = WAIT_MODEM_BOTTOM;
   }
 }
 
 void ShowModemChar(char ch) {
-  int &row = SessionState.ModemWindowRow;
-  int &column = SessionState.ModemWindowColumn;
+  int &row = Modem.ModemWindowRow;
+  int &column = Modem.ModemWindowColumn;
   if (row < WAIT_MODEM_TOP || row > WAIT_MODEM_BOTTOM) row = WAIT_MODEM_TOP;
   if (column < WAIT_MODEM_LEFT) column = WAIT_MODEM_LEFT;
   if (ch == '\r') {
@@ -179,12 +181,12 @@ void ShowModemChar(char ch) {
 /* ------------------------------------------------------------ helpers */
 
 static void AppendModemResponse(char ch) {
-  std::string &r = SessionState.ModemResponse;
+  std::string &r = Modem.ModemResponse;
   if (r.size() >= MODEM_RESPONSE_MAX) r.erase(0, MODEM_RESPONSE_MAX / 2);
   r.push_back(ch);
 }
 
-static bool ResponseHas(const char *word) { return SessionState.ModemResponse.find(word) != std::string::npos; }
+static bool ResponseHas(const char *word) { return Modem.ModemResponse.find(word) != std::string::npos; }
 
 void SendOffHook() { SendRemote(SystemConfig.OffHookString + "\r"); }
 
@@ -210,17 +212,17 @@ void ModemInit() {
     SendRemote("\r\r");
     SleepMs(1000);
     PurgeInput();
-    if (SessionState.InitAttempts >= INIT_TRIES) {
+    if (Modem.InitAttempts >= INIT_TRIES) {
       if (!SystemConfig.IgnoreInitFailure) FatalError("Modem Initialization Failure");
       return;
     }
     ShowStatus("Initializing  ");
     SendRemote(SystemConfig.InitString + "\r");
-    SessionState.ModemResponse.clear();
+    Modem.ModemResponse.clear();
     SleepMs(2000);
     for (int round = 1; ReadWaitingResponse() && round < INIT_READ_ROUNDS_MAX; round++) SleepMs(2000);
     if (ResponseHas("OK")) return;
-    SessionState.InitAttempts++;
+    Modem.InitAttempts++;
     ShowStatus("Init Error!   ");
     SleepMs(1000);
   }
@@ -229,16 +231,16 @@ void ModemInit() {
 /* ----------------------------------------------------- AcceptConnect */
 
 void AcceptConnect(size_t position) {
-  const std::string &r = SessionState.ModemResponse;
+  const std::string &r = Modem.ModemResponse;
   int32_t bps = 0;
   for (size_t i = position + 8, digits = 0; i < r.size() && r[i] >= '0' && r[i] <= '9' && digits < 9; i++, digits++)
     bps = bps * 10 + (r[i] - '0');
-  SessionState.ConnectBps = bps < 300 ? 300 : bps;
-  SessionState.PortBps = SystemConfig.LockPortSpeed ? SystemConfig.ModemPortSpeed : SessionState.ConnectBps;
+  Connection.ConnectBps = bps < 300 ? 300 : bps;
+  Connection.PortBps = SystemConfig.LockPortSpeed ? SystemConfig.ModemPortSpeed : Connection.ConnectBps;
   FossilSetLine();
   ShowStatus("CONNECT");
-  SessionState.LocalLogon = 0;
-  SessionState.WaitingForCall = 0;
+  Connection.LocalLogon = 0;
+  Connection.WaitingForCall = 0;
   LocalClearScreen();
   LocalCursorShape(1);
 }
@@ -248,7 +250,7 @@ void AcceptConnect(size_t position) {
 /* Stop answering: the modem is told with a CR, and what it says after is
 ** dropped. */
 static void GiveUpAnswer() {
-  SessionState.ModemResponse.clear();
+  Modem.ModemResponse.clear();
   ShowStatus("Time Out!");
   SendRemote("\r");
   SleepMs(1000);
@@ -256,11 +258,11 @@ static void GiveUpAnswer() {
 }
 
 void StartLocalLogon() {
-  SessionState.WaitingForCall = 0;
-  SessionState.EightBitLine = 1;
-  SessionState.LocalLogon = 1;
-  SessionState.ConnectBps = SystemConfig.ModemPortSpeed;
-  SessionState.PortBps = SystemConfig.ModemPortSpeed;
+  Connection.WaitingForCall = 0;
+  Connection.EightBitLine = 1;
+  Connection.LocalLogon = 1;
+  Connection.ConnectBps = SystemConfig.ModemPortSpeed;
+  Connection.PortBps = SystemConfig.ModemPortSpeed;
   LocalClearScreen();
   LocalCursorShape(1);
 }
@@ -277,7 +279,7 @@ static int AnswerCall(WaitContext *w) {
   SendRemote(SystemConfig.AnswerString + "\r");
   int counter = 1;
   int64_t mark = NowSeconds();
-  SessionState.ModemResponse.clear();
+  Modem.ModemResponse.clear();
   for (;;) {
     if (PollLocalKey() == KEY_ESC) break;
     if (NowSeconds() > mark) {
@@ -301,13 +303,13 @@ static int AnswerCall(WaitContext *w) {
         GiveUpAnswer();
         return 0;
       }
-      size_t at = SessionState.ModemResponse.find("CONNECT");
-      if (at == std::string::npos) at = SessionState.ModemResponse.find("CARRIER");
+      size_t at = Modem.ModemResponse.find("CONNECT");
+      if (at == std::string::npos) at = Modem.ModemResponse.find("CARRIER");
       if (at != std::string::npos) {
         AcceptConnect(at);
         return 1;
       }
-      SessionState.ModemResponse.clear();
+      Modem.ModemResponse.clear();
     }
     if (!any) WaitForActivity(WAIT_PASS_MS);
   }
@@ -319,7 +321,7 @@ static int AnswerCall(WaitContext *w) {
 static void CheckOwnNodeRecord(WaitContext *w) {
   if (SystemConfig.NodeCheckInterval == 0 || MonotonicMs() < w->nextNodeCheckMs) return;
   ReadNodeRecord(OwnNodeIndex());
-  if (SessionState.NodeBuffer.DropToDos) {
+  if (Node.NodeBuffer.DropToDos) {
     SendOffHook();
     ExitNode(EXIT_STOP_NODE);
   }
@@ -328,21 +330,21 @@ static void CheckOwnNodeRecord(WaitContext *w) {
 
 static void SetUpWaiting() {
   LocalCursorShape(0);
-  SessionState.WaitingForCall = 1;
+  Connection.WaitingForCall = 1;
   FossilInit();
   ShowWaitForCallScreen();
   for (std::string &shown : shownField) shown.clear();
   ShowFixedFields();
   if (SystemConfig.NoModem) return;
-  SessionState.PortBps = SystemConfig.ModemPortSpeed;
-  SessionState.EightBitLine = 1;
+  Connection.PortBps = SystemConfig.ModemPortSpeed;
+  Connection.EightBitLine = 1;
   FossilSetLine();
   HangUp();
   SleepMs(100);
   ModemInit();
   if (!CarrierLost()) FatalError("Cannot Hang Up Modem");
-  SessionState.RingCount = 0;
-  SessionState.ModemResponse.clear();
+  Modem.RingCount = 0;
+  Modem.ModemResponse.clear();
 }
 
 int WaitForCall() {
@@ -364,7 +366,7 @@ int WaitForCall() {
       return GoLocal();
     }
     if (key == 'S' || key == 's') {
-      SessionState.WatchRings = 1; /* the modem stays ready */
+      Connection.WatchRings = 1; /* the modem stays ready */
       return GoLocal();
     }
     if (SystemConfig.NoModem || !RemoteKeyReady()) {
@@ -378,15 +380,15 @@ int WaitForCall() {
       CheckEventDue();
       continue;
     }
-    std::string &response = SessionState.ModemResponse;
+    std::string &response = Modem.ModemResponse;
     size_t ring = response.find("RING");
     if (ring == std::string::npos) {
       response.clear();
       continue;
     }
-    if (SessionState.RingCount != SystemConfig.RingsToIgnore) {
+    if (Modem.RingCount != SystemConfig.RingsToIgnore) {
       response.erase(ring, 4);
-      SessionState.RingCount++;
+      Modem.RingCount++;
       continue;
     }
     if (AnswerCall(&w)) return 1;
@@ -396,7 +398,7 @@ int WaitForCall() {
 /* ---------------------------------------------------- WaitForCarrier */
 
 void WaitForCarrier() {
-  if (SessionState.LocalLogon) return;
+  if (Connection.LocalLogon) return;
   int64_t start = MonotonicMs();
   while (MonotonicMs() - start < CARRIER_WAIT_MS) {
     if (!CarrierLost()) return;

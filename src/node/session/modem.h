@@ -8,6 +8,20 @@
 
 #include <string>
 
+#include "terminal/console.h"
+
+/* The modem's side of the run: the result line being read, the rings
+** and initialisations counted, and the modem window's own cursor. */
+struct ModemState {
+  std::string ModemResponse; /* result line being read from the modem */
+  int RingCount = 0;         /* RING lines let pass this run (modem answer) */
+  int InitAttempts = 0;      /* failed modem initialisations this run */
+  int ModemWindowRow = WAIT_MODEM_TOP;     /* the modem window's own cursor, */
+  int ModemWindowColumn = WAIT_MODEM_LEFT; /* kept for the whole run */
+};
+
+extern ModemState Modem;
+
 /* Wait at the waiting screen until a caller is connected (returns 1:
 ** LocalLogon clear, ConnectBps and PortBps set) or the sysop chooses a
 ** local log-on (returns 0: LocalLogon set).  Leaves the run for ESC,

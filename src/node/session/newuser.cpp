@@ -13,19 +13,20 @@
 */
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "display/displayfile.h"
 #include "multinode/nodelist.h"
 #include "platform/files.h"
 #include "records/user_record.h"
-#include "session/callerlog.h"
 #include "session/logoff.h"
 #include "session/logon.h"
 #include "session/logon_pending.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 #include "users/limits.h"
 #include "users/settings.h"
 #include "users/userfile.h"
@@ -33,8 +34,8 @@
 /* A display that the caller may not stop and that shows no level variant
 ** (the caller has no level of his own yet). */
 static void ShowUnbroken(const std::string &name) {
-  SessionState.BreakAllowed = 0;
-  SessionState.NoSecurityVariant = 1;
+  Term.BreakAllowed = 0;
+  Term.NoSecurityVariant = 1;
   DisplayFile(name);
 }
 
@@ -47,9 +48,9 @@ static std::string DefaultFlags() {
 
 /* Step 3: "JOHN SMITH, is this your full name"; false unless Yes. */
 static bool NameConfirmed() {
-  SessionState.RawNextPrint = 1; /* the prompt holds the caller's own text */
-  AskYesNo(SessionState.UserName + ", is this your full name", "N");
-  return SessionState.AnsweredYes != 0;
+  Term.RawNextPrint = 1; /* the prompt holds the caller's own text */
+  AskYesNo(Caller.UserName + ", is this your full name", "N");
+  return Term.AnsweredYes != 0;
 }
 
 static void RefuseName() {
@@ -62,7 +63,7 @@ static void RefuseName() {
 
 /* The caller's details, with the questions of the settings command. */
 static void AskDetails() {
-  UserRecord &u = SessionState.User;
+  UserRecord &u = Caller.User;
   PrintNewlines(1);
   ChangePassword(0);
   PrintNewlines(1);
@@ -80,33 +81,31 @@ static void AskDetails() {
   AskFullScreenEditor();
 
   std::string flags = DefaultFlags();
-  SessionState.RegisteredFlags = flags;
-  SessionState.ScanFlags = flags;
-  SessionState.ExpiredRegisteredFlags = flags;
+  Caller.RegisteredFlags = flags;
+  Caller.ScanFlags = flags;
+  Caller.ExpiredRegisteredFlags = flags;
 
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   AskYesNo("Clear the Screen Before Each Message", "Y");
-  u.ClearBeforeMessage = SessionState.AnsweredNo ? 0 : 1;
+  u.ClearBeforeMessage = Term.AnsweredNo ? 0 : 1;
 
   PrintNewlines(1);
   AskDefaultProtocol();
 }
 
 static void SetStartValues() {
-  SessionValues &s = SessionState;
-  s.User.AutoPage = 'N';
-  s.PreviousDateOn = "None";
-  s.PreviousTimeOn = "None";
-  s.User.LastFileScan = s.Today;
-  s.User.LastDateOn = "00/00/00";
-  s.User.LastTimeOn = "00:00";
-  s.User.ExpireDate = "00/00/00";
+  Caller.User.AutoPage = 'N';
+  Caller.PreviousDateOn = "None";
+  Caller.PreviousTimeOn = "None";
+  Caller.User.LastFileScan = CallTime.Today;
+  Caller.User.LastDateOn = "00/00/00";
+  Caller.User.LastTimeOn = "00:00";
+  Caller.User.ExpireDate = "00/00/00";
 }
 
 /* Claim the record and index the name; refusals end the call. */
 static void StoreNewUser() {
-  SessionValues &s = SessionState;
   int32_t n = ClaimNewUserRecord();
   if (n == USER_FILE_FULL) {
     SetColor(COLOR_RED);
@@ -123,61 +122,60 @@ static void StoreNewUser() {
     LogCaller(0, "Cannot Write New User Record!");
     EndCall(END_FORCED_OFF);
   }
-  s.RecordNumber = n;
-  if (AppendUserIndex(s.UserName, n) != 0) LogCaller(0, "Cannot Write User Index for Record " + std::to_string(n) + "!");
+  Caller.RecordNumber = n;
+  if (AppendUserIndex(Caller.UserName, n) != 0) LogCaller(0, "Cannot Write User Index for Record " + std::to_string(n) + "!");
 }
 
 int NewUserRegistration() {
-  SessionValues &s = SessionState;
   /* A fresh record: nothing of a name tried before stays in it. */
-  uint8_t pageLength = s.User.PageLength;
-  s.User = UserRecord();
-  s.User.PageLength = pageLength;
+  uint8_t pageLength = Caller.User.PageLength;
+  Caller.User = UserRecord();
+  Caller.User.PageLength = pageLength;
 
   CheckTimeLeft();
-  s.AllowedSeconds = SystemConfig.NewUserSeconds + s.ElapsedSeconds;
+  CallTime.AllowedSeconds = SystemConfig.NewUserSeconds + CallTime.ElapsedSeconds;
 
   SetColor(COLOR_GREEN);
   PrintNewlines(1);
   if (!NameConfirmed()) {
-    s.NameAttempts = 0;
+    Caller.NameAttempts = 0;
     return 1;
   }
-  s.LogonLine += " (New)";
-  LogCaller(1, s.LogonLine);
+  Caller.LogonLine += " (New)";
+  LogCaller(1, Caller.LogonLine);
   /* The same new name typed on two nodes at once: neither registers it,
   ** so the index never holds it twice. */
-  if (IsUserOnAnotherNode(s.UserName)) {
+  if (IsUserOnAnotherNode(Caller.UserName)) {
     SetColor(COLOR_RED);
-    PrintRaw(1, s.UserName + " is Logged Onto Another Node!");
+    PrintRaw(1, Caller.UserName + " is Logged Onto Another Node!");
     EndCall(END_FORCED_OFF);
   }
 
   if (!SystemConfig.NewUsersAllowed) {
-    s.NoSecurityVariant = 1;
+    Term.NoSecurityVariant = 1;
     DisplayFile(SystemConfig.NoNewUsersFile);
     LogCaller(0, "No New Users are Allowed!");
     EndCall(END_FORCED_OFF);
   }
-  if (IsAliasName(s.UserName)) RefuseName();
+  if (IsAliasName(Caller.UserName)) RefuseName();
 
-  s.User.SecurityLevel = static_cast<int16_t>(SystemConfig.NewUserSecurity);
-  s.TimeCheckSuspended = 1;
+  Caller.User.SecurityLevel = static_cast<int16_t>(SystemConfig.NewUserSecurity);
+  CallTime.TimeCheckSuspended = 1;
   PrintNewlines(1);
   ShowUnbroken(SystemConfig.NewUserInfoFile);
-  s.BreakAllowed = 1;
+  Term.BreakAllowed = 1;
   PrintNewlines(1);
 
   SetColor(COLOR_GREEN);
   AskYesNo("Would you like to register", "Y");
-  if (s.AnsweredNo) {
+  if (Term.AnsweredNo) {
     PrintNewlines(1);
     ShowUnbroken(SystemConfig.RefusedRegistrationFile);
     LogCaller(0, "New User Refused to Register!");
     EndCall(END_FORCED_OFF);
   }
 
-  s.User.ExpiredSecurity = s.User.SecurityLevel;
+  Caller.User.ExpiredSecurity = Caller.User.SecurityLevel;
   AskDetails();
   SetStartValues();
   if (FileExists(SystemConfig.NewUserQuestionnaire))

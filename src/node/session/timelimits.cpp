@@ -19,20 +19,21 @@
 
 #include <cstdio>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "session/calendar.h"
-#include "session/callerlog.h"
-#include "session/exit.h"
 #include "session/logoff.h"
 #include "session/modem.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 
 static std::string Format(const char *fmt, int value) {
   char buf[160];
@@ -45,17 +46,17 @@ static std::string Format(const char *fmt, int value) {
 /* The bank offer: ask, and grant the banked minutes unless refused.
 ** Returns 1 when the minutes were granted (count again), 0 to end. */
 static int OfferTimeBank() {
-  SessionState.BankOfferDeadline = ClockSeconds() + 30;
+  CallTime.BankOfferDeadline = ClockSeconds() + 30;
   PrintNewlines(1);
   SetColor(COLOR_RED);
-  int dateMode = SessionState.DateEntryMode;
-  SessionState.DateEntryMode = 0;
+  int dateMode = Term.DateEntryMode;
+  Term.DateEntryMode = 0;
   InputLine(1, 1, 0, "Time Expired.  30 Seconds: Remove Time from Time Bank to Stay on BBS", "Y");
-  SessionState.DateEntryMode = dateMode;
-  SessionState.BankOfferDeadline = 0;
-  if (SessionState.AnsweredNo) return 0;
-  AdjustTimeForEvent(SessionState.User.TimeBankMinutes * 60);
-  SessionState.User.TimeBankMinutes = 0;
+  Term.DateEntryMode = dateMode;
+  CallTime.BankOfferDeadline = 0;
+  if (Term.AnsweredNo) return 0;
+  AdjustTimeForEvent(Caller.User.TimeBankMinutes * 60);
+  Caller.User.TimeBankMinutes = 0;
   return 1;
 }
 
@@ -74,38 +75,38 @@ static void WarnTimeUp(int minutes) {
 
 int CheckTimeLeft() {
   for (;;) {
-    SessionState.ElapsedSeconds =
-        static_cast<int32_t>(ClockSeconds() - SessionState.LogonTime + SessionState.CarriedSeconds);
-    SessionState.MinutesLeft = (SessionState.AllowedSeconds - SessionState.ElapsedSeconds) / 60;
-    SessionState.ElapsedSeconds -= SessionState.EventCut;
-    if (SessionState.TimeCheckSuspended || SessionState.EndingCall) return SessionState.MinutesLeft;
-    if (SessionState.MinutesLeft >= 1) break;
-    if (SessionState.EventCut == 0 && SessionState.User.TimeBankMinutes > 0) {
-      if (SessionState.BankOfferDeadline != 0) {
-        if (ClockSeconds() < SessionState.BankOfferDeadline) return SessionState.MinutesLeft;
+    CallTime.ElapsedSeconds =
+        static_cast<int32_t>(ClockSeconds() - CallTime.LogonTime + CallTime.CarriedSeconds);
+    CallTime.MinutesLeft = (CallTime.AllowedSeconds - CallTime.ElapsedSeconds) / 60;
+    CallTime.ElapsedSeconds -= CallTime.EventCut;
+    if (CallTime.TimeCheckSuspended || Connection.EndingCall) return CallTime.MinutesLeft;
+    if (CallTime.MinutesLeft >= 1) break;
+    if (CallTime.EventCut == 0 && Caller.User.TimeBankMinutes > 0) {
+      if (CallTime.BankOfferDeadline != 0) {
+        if (ClockSeconds() < CallTime.BankOfferDeadline) return CallTime.MinutesLeft;
         TimeExpired(); /* the caller did not answer in time */
       }
       if (OfferTimeBank()) continue;
     }
     TimeExpired();
   }
-  int left = SessionState.MinutesLeft;
-  if (left <= 3 && SessionState.Identified && !SessionState.EditorActive) {
-    if (left != SessionState.LastWarnedMinutes) {
+  int left = CallTime.MinutesLeft;
+  if (left <= 3 && Caller.Identified && !Editor.EditorActive) {
+    if (left != CallTime.LastWarnedMinutes) {
       WarnTimeUp(left);
-      SessionState.LastWarnedMinutes = left;
+      CallTime.LastWarnedMinutes = left;
     }
   } else {
-    SessionState.LastWarnedMinutes = 0;
+    CallTime.LastWarnedMinutes = 0;
   }
   return left;
 }
 
 int MinutesLeftQuietly() {
-  int was = SessionState.TimeCheckSuspended;
-  SessionState.TimeCheckSuspended = 1;
+  int was = CallTime.TimeCheckSuspended;
+  CallTime.TimeCheckSuspended = 1;
   int left = CheckTimeLeft();
-  SessionState.TimeCheckSuspended = was;
+  CallTime.TimeCheckSuspended = was;
   return left;
 }
 
@@ -120,28 +121,28 @@ static void SayTimeAdjusted() {
 ** the event is already due (a local log-on on a node whose event of today
 ** has not run yet: the call ends at once for the event). */
 static int SecondsToEvent(int now) {
-  int order = CompareDates(DateText(), SessionState.NextEventDate);
+  int order = CompareDates(DateText(), CallTime.NextEventDate);
   int seconds = 0;
-  if (order > 0) seconds = SessionState.NextEventSeconds - now + 86400;
-  if (order == 0) seconds = SessionState.NextEventSeconds - now;
+  if (order > 0) seconds = CallTime.NextEventSeconds - now + 86400;
+  if (order == 0) seconds = CallTime.NextEventSeconds - now;
   return seconds > 0 ? seconds : 0;
 }
 
 void AdjustTimeForEvent(int seconds) {
-  if (SessionState.EventCut != 0) {
-    SessionState.EventCut += seconds;
+  if (CallTime.EventCut != 0) {
+    CallTime.EventCut += seconds;
     SayTimeAdjusted();
     return;
   }
-  SessionState.LogonTime += seconds;
-  if (!SessionState.EventsEnabled) return;
+  CallTime.LogonTime += seconds;
+  if (!CallTime.EventsEnabled) return;
   int now = SecondsOfDayNow();
   int left = CheckTimeLeft() * 60;
   int toEvent = SecondsToEvent(now);
   if (left <= toEvent) return;
-  SessionState.EventCut = left - toEvent;
+  CallTime.EventCut = left - toEvent;
   SayTimeAdjusted();
-  SessionState.LogonTime -= SessionState.EventCut;
+  CallTime.LogonTime -= CallTime.EventCut;
 }
 
 /* ---------------------------------------------------- TimeBankCommand */
@@ -156,16 +157,16 @@ static void ShowBankFigure(const char *label, int value, int newlines) {
 void TimeBankCommand() {
   PrintNewlines(1);
   ShowBankFigure("Maximum Minutes Storable in Time Bank: ", SystemConfig.MaxTimeBankMinutes, 2);
-  ShowBankFigure("       Minutes Currently in Time Bank: ", SessionState.User.TimeBankMinutes, 1);
-  ShowBankFigure("     Minutes Unavailable Due to Event: ", SessionState.EventCut / 60, 1);
+  ShowBankFigure("       Minutes Currently in Time Bank: ", Caller.User.TimeBankMinutes, 1);
+  ShowBankFigure("     Minutes Unavailable Due to Event: ", CallTime.EventCut / 60, 1);
   ShowBankFigure("Minutes Currently Remaining on System: ", CheckTimeLeft(), 1);
   SetColor(COLOR_RED);
   Print(1, "                                       ----");
 
-  SessionState.LogonTime += SessionState.EventCut;
-  SessionState.EventCut = 0;
-  SessionState.LogonTime += SessionState.User.TimeBankMinutes * 60;
-  SessionState.User.TimeBankMinutes = 0;
+  CallTime.LogonTime += CallTime.EventCut;
+  CallTime.EventCut = 0;
+  CallTime.LogonTime += Caller.User.TimeBankMinutes * 60;
+  Caller.User.TimeBankMinutes = 0;
 
   SetColor(COLOR_RED);
   Print(0, "       Total Minutes Available to You: ");
@@ -176,14 +177,14 @@ void TimeBankCommand() {
   InputLine(3, 3, 0, Format("Out of the %d Minutes Available, How Many Should be Placed in the Bank", CheckTimeLeft()), "0");
   PrintNewlines(1);
 
-  int n = atoi(SessionState.InputBuffer.c_str());
+  int n = atoi(Term.InputBuffer.c_str());
   int left = CheckTimeLeft();
   if (n < 1) n = 0;
   if (n > left) n = left;
   if (n > SystemConfig.MaxTimeBankMinutes) n = SystemConfig.MaxTimeBankMinutes;
   if (n < 0) n = 0;
-  SessionState.User.TimeBankMinutes = static_cast<int16_t>(n);
-  SessionState.LogonTime -= n * 60;
+  Caller.User.TimeBankMinutes = static_cast<int16_t>(n);
+  CallTime.LogonTime -= n * 60;
   AdjustTimeForEvent(0);
   LogCaller(0, Format("Minutes Now Stored in Time Bank: %d", n));
 }
@@ -220,48 +221,48 @@ static int ChooseEventSeconds(int reference) {
 
 void ScheduleNextEvent() {
   if (!SystemConfig.Event1On && !SystemConfig.Event2On && !SystemConfig.Event3On) {
-    SessionState.EventsEnabled = 0;
+    CallTime.EventsEnabled = 0;
     return;
   }
-  SessionState.EventsEnabled = 1;
-  const NodeRecord &own = SessionState.NodeBuffer;
+  CallTime.EventsEnabled = 1;
+  const NodeRecord &own = Node.NodeBuffer;
   int reference = TimeToSeconds(own.LastEventTime);
   int chosen = ChooseEventSeconds(reference);
   for (int e = 1; e <= 3; e++) {
     if (EventOn(e) && EventSeconds(e) == chosen) {
-      SessionState.NextEventNumber = e;
+      CallTime.NextEventNumber = e;
       break;
     }
   }
-  SessionState.NextEventSeconds = chosen;
-  SessionState.NextEventTime = EventTime(SessionState.NextEventNumber);
+  CallTime.NextEventSeconds = chosen;
+  CallTime.NextEventTime = EventTime(CallTime.NextEventNumber);
   std::string today = DateText();
   if (chosen == reference) {
-    SessionState.NextEventDate = own.LastEventDate != today ? today : NextDay(today);
+    CallTime.NextEventDate = own.LastEventDate != today ? today : NextDay(today);
   } else if (chosen < reference) {
-    SessionState.NextEventDate = SecondsOfDayNow() >= reference ? NextDay(today) : today;
+    CallTime.NextEventDate = SecondsOfDayNow() >= reference ? NextDay(today) : today;
   } else {
-    SessionState.NextEventDate = today;
+    CallTime.NextEventDate = today;
   }
 }
 
 void CheckEventDue() {
-  if (!SessionState.EventsEnabled) return;
+  if (!CallTime.EventsEnabled) return;
   int now = SecondsOfDayNow();
   std::string today = DateText();
-  if (SessionState.NextEventSeconds <= now && SessionState.NextEventDate == today) RunEvent();
-  if (SessionState.NextEventSeconds > now && CompareDates(today, SessionState.NextEventDate) < 0) RunEvent();
+  if (CallTime.NextEventSeconds <= now && CallTime.NextEventDate == today) RunEvent();
+  if (CallTime.NextEventSeconds > now && CompareDates(today, CallTime.NextEventDate) < 0) RunEvent();
 }
 
 void RunEvent() {
   SendOffHook();
-  NodeRecord &own = SessionState.NodeBuffer;
+  NodeRecord &own = Node.NodeBuffer;
   own.LastEventDate = DateText();
-  own.LastEventTime = SessionState.NextEventTime;
-  own.LastEventNumber = static_cast<int16_t>(SessionState.NextEventNumber);
+  own.LastEventTime = CallTime.NextEventTime;
+  own.LastEventNumber = static_cast<int16_t>(CallTime.NextEventNumber);
   WriteOwnNodeRecordKeepingRequests();
-  LogCaller(0, Format("Event # %d Running", SessionState.NextEventNumber));
+  LogCaller(0, Format("Event # %d Running", CallTime.NextEventNumber));
   LogCaller(1, std::string(60, '*'));
   static const int codes[] = {EXIT_EVENT1, EXIT_EVENT1, EXIT_EVENT2, EXIT_EVENT3};
-  ExitNode(codes[SessionState.NextEventNumber >= 1 && SessionState.NextEventNumber <= 3 ? SessionState.NextEventNumber : 1]);
+  ExitNode(codes[CallTime.NextEventNumber >= 1 && CallTime.NextEventNumber <= 3 ? CallTime.NextEventNumber : 1]);
 }

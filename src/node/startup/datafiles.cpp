@@ -1,31 +1,13 @@
 /*
-** datafiles.cpp -- OpenDataFiles and the mixed-case rule for names.
+** datafiles.cpp -- OpenDataFiles.
 */
 #include "startup/datafiles.h"
 
-#include <cctype>
-
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/fatal.h"
 #include "multinode/noderecord.h"
-#include "session/callerlog.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
-
-OpenDataFileSet DataFiles;
-
-std::string MixedCase(const std::string &name) {
-  std::string out = name;
-  bool wordStart = true;
-  for (char &c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == ' ') {
-      wordStart = true;
-      continue;
-    }
-    c = static_cast<char>(wordStart ? toupper(u) : tolower(u));
-    wordStart = false;
-  }
-  return out;
-}
 
 static void OpenShared(DosFile *f, const std::string &path, FileShare share, const char *failure) {
   if (FileOpen(f, path, FileAccess::ReadWrite, share, FILE_CREATE) != 0) FatalError(failure);
@@ -50,12 +32,4 @@ void OpenDataFiles() {
              "Cannot Open FileBase File");
 
   OpenNodeInformationFile();
-}
-
-void CloseDataFiles() {
-  FileClose(&DataFiles.CallerLog);
-  FileClose(&DataFiles.UserFile);
-  FileClose(&DataFiles.NodeChat);
-  FileClose(&DataFiles.FileBase);
-  FileClose(&DataFiles.NodeInfo);
 }

@@ -1,37 +1,14 @@
 /*
-** datafiles.h -- the shared files the node keeps open for the whole run.
+** datafiles.h -- opening the shared files at start-up.
 **
-** OpenDataFiles opens them at start-up in a fixed order, so that a missing
-** disk or a wrong path is found before any caller is served; each failure
-** is fatal with its own text.  The caller log is held deny-write: each node
-** needs its own, and a second node on the same log is refused.
+** OpenDataFiles opens them in a fixed order, so that a missing disk or a
+** wrong path is found before any caller is served; each failure is fatal
+** with its own text.  The set itself is call/datafiles.h.
 */
 #ifndef TARN_NODE_STARTUP_DATAFILES_H
 #define TARN_NODE_STARTUP_DATAFILES_H
 
-#include <string>
-
-#include "platform/files.h"
-
-struct OpenDataFileSet {
-  DosFile CallerLog;
-  DosFile UserFile;
-  DosFile NodeChat;
-  DosFile FileBase;
-  DosFile NodeInfo;
-  std::string FileBaseStem; /* FileBasePrefix + "." for companion files */
-};
-
-extern OpenDataFileSet DataFiles;
-
 /* Open the five files and prepare the own node record (Status 'm'). */
 void OpenDataFiles();
-
-/* Close every file (ExitNode closes the caller log itself first). */
-void CloseDataFiles();
-
-/* The mixed-case form of a name: the first letter of each word upper case,
-** the others lower case. */
-std::string MixedCase(const std::string &name);
 
 #endif

@@ -12,23 +12,28 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/exit.h"
+#include "call/fatal.h"
+#include "call/state.h"
+#include "conference/conference.h"
 #include "doors/doorfile.h"
+#include "doors/doors.h"
+#include "multinode/chat.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/serial.h"
 #include "session/dispatcher.h"
-#include "session/exit.h"
 #include "session/logon.h"
 #include "session/modem.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
 #include "startup/datafiles.h"
-#include "startup/fatal.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 
 std::string HomeDirectory;
 
@@ -80,8 +85,8 @@ void CheckDosAndShare() {
 
 void StartWithConnectSpeed() {
   if (SystemConfig.NoModem) FatalError("No COM Port has been Specified");
-  SessionState.PortBps = SystemConfig.LockPortSpeed ? SystemConfig.ModemPortSpeed : SessionState.ConnectBps;
-  SessionState.EightBitLine = 1;
+  Connection.PortBps = SystemConfig.LockPortSpeed ? SystemConfig.ModemPortSpeed : Connection.ConnectBps;
+  Connection.EightBitLine = 1;
   FossilInit();
   FossilSetLine();
   PurgeInput();
@@ -108,6 +113,33 @@ static void OpenSerialLine() {
   if (OpenSerialDriver(SystemConfig.NoModem ? "none" : SystemConfig.SerialPort, &error) != 0) FatalError(error);
 }
 
+void ClearSessionState() {
+  Connection = ConnectionState();
+  Caller = CallerState();
+  CallTime = TimeState();
+  Node = NodeState();
+  Modem = ModemState();
+  Term = TerminalState();
+  Editor = EditorState();
+  Conference = ConferenceState();
+  Chat = ChatState();
+  Doors = DoorState();
+}
+
+void InstallExitSteps() {
+  ExitSteps.ResetOwnNodeRecord = ResetOwnNodeRecord;
+  ExitSteps.LocalCursorShape = LocalCursorShape;
+  ExitSteps.LocalClearScreen = LocalClearScreen;
+  ExitSteps.LocalPlainWrite = LocalPlainWrite;
+  ExitSteps.LocalKeyWaiting = LocalKeyWaiting;
+  ExitSteps.ReadLocalRawKey = ReadLocalRawKey;
+  ExitSteps.VideoShutdown = VideoShutdown;
+  ExitSteps.SendRemote = SendRemote;
+  ExitSteps.HangUp = HangUp;
+  ExitSteps.DrainOutput = DrainOutput;
+  ExitSteps.FossilDeinit = FossilDeinit;
+}
+
 static void RunNode(const StartRequest &request) {
   CheckDosAndShare();
   LoadConfigurationOrStop();
@@ -120,7 +152,7 @@ static void RunNode(const StartRequest &request) {
   OpenDataFiles();
 
   bool returningFromDoor = FileExists(DOOR_FILE_NAME);
-  if (!returningFromDoor) SessionState.NodeBuffer.UserName.clear();
+  if (!returningFromDoor) Node.NodeBuffer.UserName.clear();
   WriteNodeRecord(OwnNodeIndex(), true);
   /* A damaged TARN.SYS resumes nothing: the node then starts afresh. */
   if (returningFromDoor && RestoreFromDoorInfoFile() == 0) CommandDispatcher();
@@ -133,12 +165,12 @@ static void RunNode(const StartRequest &request) {
       StartLocalLogon();
       break;
     case StartMode::LocalWatchRings:
-      SessionState.WatchRings = 1;
+      Connection.WatchRings = 1;
       FossilInit();
       StartLocalLogon();
       break;
     case StartMode::Connected:
-      SessionState.ConnectBps = static_cast<int32_t>(request.connectBps);
+      Connection.ConnectBps = static_cast<int32_t>(request.connectBps);
       StartWithConnectSpeed();
       break;
     case StartMode::WaitForCall:
@@ -147,7 +179,7 @@ static void RunNode(const StartRequest &request) {
       break;
   }
   ResetSession();
-  if (!SessionState.LocalLogon) {
+  if (!Connection.LocalLogon) {
     SleepMs(2000);
     PurgeInput();
   }
@@ -156,6 +188,7 @@ static void RunNode(const StartRequest &request) {
 
 int TarnMain(int argc, char **argv) {
   StartRequest request = ParseArguments(argc, argv);
+  InstallExitSteps();
   try {
     RunNode(request);
     ExitNode(EXIT_CALL_ENDED);

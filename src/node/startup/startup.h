@@ -29,6 +29,14 @@ void CheckDosAndShare();
 /* A caller already connected at ConnectBps. */
 void StartWithConnectSpeed();
 
+/* Put every part of the call's state back to its start-of-run values
+** (tests, start-up). */
+void ClearSessionState();
+
+/* Give ExitNode and FatalError the node record's, the local console's and
+** the serial line's steps (call/exit.h). */
+void InstallExitSteps();
+
 /* The whole run: start-up, the call, and the exit code. */
 int TarnMain(int argc, char **argv);
 

@@ -5,14 +5,14 @@
 
 #include <deque>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "platform/console_cp437.h"
-#include "session/state.h"
-#include "startup/config.h"
 
 static Utf8Decoder decoder;
 static std::deque<uint8_t> queued;
 
-bool CallerUsesUtf8() { return SystemConfig.CallerCharset == "utf8" && !SessionState.WaitingForCall; }
+bool CallerUsesUtf8() { return SystemConfig.CallerCharset == "utf8" && !Connection.WaitingForCall; }
 
 std::string TextForCaller(const std::string &text) {
   if (!CallerUsesUtf8()) return text;

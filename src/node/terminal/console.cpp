@@ -16,11 +16,12 @@
 #include <cstdio>
 #include <new>
 
+#include "call/config.h"
+#include "call/exit.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "platform/wait.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
+#include "terminal/termstate.h"
 
 static ScreenModel model;
 static bool modelReady = false;
@@ -55,7 +56,7 @@ void LocalBeep(int hz, int ms) {
 
 void LocalPresent() {
   ScreenModel *m = Model();
-  m->screen.cursorShape = !cursorOn ? CURSOR_HIDDEN : SessionState.InsertCursor ? CURSOR_INSERT : CURSOR_NORMAL;
+  m->screen.cursorShape = !cursorOn ? CURSOR_HIDDEN : Editor.InsertCursor ? CURSOR_INSERT : CURSOR_NORMAL;
   while (m->beeps > 0) {
     m->beeps--;
     LocalBeep(1000, 150);

@@ -10,64 +10,65 @@
 */
 #include "terminal/input.h"
 
+#include "call/config.h"
+#include "call/state.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
 #include "session/logoff.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
 #include "terminal/sysopkeys.h"
+#include "terminal/termstate.h"
 
 /* ------------------------------------------------------- type-ahead */
 
 void AppendTypeAhead(int key) {
-  if (SessionState.TypeAheadBuffer.size() >= TYPE_AHEAD_SIZE) return;
-  SessionState.TypeAheadBuffer.push_back(static_cast<char>(key));
+  if (Term.TypeAheadBuffer.size() >= TYPE_AHEAD_SIZE) return;
+  Term.TypeAheadBuffer.push_back(static_cast<char>(key));
 }
 
 int TakeTypeAhead() {
-  if (SessionState.TypeAheadBuffer.empty()) return -1;
-  int key = static_cast<unsigned char>(SessionState.TypeAheadBuffer[0]);
-  SessionState.TypeAheadBuffer.erase(0, 1);
+  if (Term.TypeAheadBuffer.empty()) return -1;
+  int key = static_cast<unsigned char>(Term.TypeAheadBuffer[0]);
+  Term.TypeAheadBuffer.erase(0, 1);
   return key;
 }
 
 /* --------------------------------------------------- pieces of a wait */
 
 void RunTimeCheck() {
-  if (SessionState.EndingCall) return;
+  if (Connection.EndingCall) return;
   CheckTimeLeft();
 }
 
 void StartIdlePeriod() {
-  SessionState.IdleDeadline = MonotonicMs() + static_cast<int64_t>(SystemConfig.IdleLimit) * 1000;
-  SessionState.IdleWarned = 0;
+  Term.IdleDeadline = MonotonicMs() + static_cast<int64_t>(SystemConfig.IdleLimit) * 1000;
+  Term.IdleWarned = 0;
 }
 
 /* The bell: to the caller, and to the sysop when the beeps are on. */
 static void GiveIdleWarning() {
-  if (!SessionState.LocalLogon) SendRemoteChar('\a');
-  if (SessionState.BeepsOn) LocalPlainWrite("\a");
+  if (!Connection.LocalLogon) SendRemoteChar('\a');
+  if (Node.BeepsOn) LocalPlainWrite("\a");
 }
 
 void EndForCarrierLoss() {
-  if (SessionState.EndingCall) return;
+  if (Connection.EndingCall) return;
   CloseOutCall();
   EndCall(END_CARRIER_LOST);
 }
 
 int WatchIdleTime() {
   int64_t now = MonotonicMs();
-  if (now > SessionState.IdleDeadline) {
-    if (SessionState.EndingCall) return 1;
+  if (now > Term.IdleDeadline) {
+    if (Connection.EndingCall) return 1;
     CloseOutCall();
     EndCall(END_IDLE);
   }
-  if (now + IDLE_WARNING_SECONDS * 1000 > SessionState.IdleDeadline && !SessionState.IdleWarned) {
+  if (now + IDLE_WARNING_SECONDS * 1000 > Term.IdleDeadline && !Term.IdleWarned) {
     GiveIdleWarning();
-    SessionState.IdleWarned = 1;
+    Term.IdleWarned = 1;
   }
   return 0;
 }
@@ -80,36 +81,36 @@ void WaitBetweenPasses(bool idleApplies) {
     if (d < wait) wait = d;
   };
   if (idleApplies) {
-    if (!SessionState.IdleWarned) until(SessionState.IdleDeadline - IDLE_WARNING_SECONDS * 1000);
-    until(SessionState.IdleDeadline);
+    if (!Term.IdleWarned) until(Term.IdleDeadline - IDLE_WARNING_SECONDS * 1000);
+    until(Term.IdleDeadline);
   }
-  if (SessionState.StatusPage != 0) until(SessionState.StatusPageUntil - 1);
+  if (Term.StatusPage != 0) until(Term.StatusPageUntil - 1);
   WaitForActivity(wait < 0 ? 0 : wait);
 }
 
 /* ------------------------------------------------------------- keys */
 
 int PollLocalKey() {
-  if (SessionState.WatchRings) WatchModemForRing();
-  if (SessionState.StatusPage != 0 && MonotonicMs() >= SessionState.StatusPageUntil) {
-    SessionState.StatusPage = 0;
+  if (Connection.WatchRings) WatchModemForRing();
+  if (Term.StatusPage != 0 && MonotonicMs() >= Term.StatusPageUntil) {
+    Term.StatusPage = 0;
     DrawStatusLines();
   }
-  SessionState.LastExtendedKey = 0;
+  Term.LastExtendedKey = 0;
   if (!LocalKeyWaiting()) return 0;
   int key = ReadLocalRawKey();
   if (key < 0) return 0;
   if (key != 0) return key;
   int scan = ReadLocalRawKey();
   if (scan <= 0) return 0;
-  if (!PerformSysopKey(scan)) SessionState.LastExtendedKey = scan;
+  if (!PerformSysopKey(scan)) Term.LastExtendedKey = scan;
   return 0;
 }
 
 int TakeEitherKey(KeyOrigin *origin) {
   KeyOrigin from = KEY_FROM_SYSOP;
   int key = PollLocalKey();
-  if (!key && !SessionState.LocalLogon) {
+  if (!key && !Connection.LocalLogon) {
     if (RemoteKeyReady()) {
       key = ReadRemoteKey();
       from = KEY_FROM_CALLER;
@@ -125,8 +126,8 @@ int TakeEitherKey(KeyOrigin *origin) {
 
 /* GetKey's filter: 1 when the key is given to the caller of GetKey. */
 static int KeyPasses(int key) {
-  if (SessionState.Paused && key == KEY_CTRL_Q) {
-    SessionState.Paused = 0;
+  if (Term.Paused && key == KEY_CTRL_Q) {
+    Term.Paused = 0;
     return 1;
   }
   return key >= 32 || key == KEY_CR || key == KEY_ESC;
@@ -149,7 +150,7 @@ int GetKey() {
 }
 
 int CheckAbort() {
-  std::string &ahead = SessionState.TypeAheadBuffer;
+  std::string &ahead = Term.TypeAheadBuffer;
   size_t at = ahead.find(static_cast<char>(KEY_CTRL_X));
   if (at != std::string::npos) {
     ahead.erase(0, at + 1);
@@ -162,12 +163,12 @@ int CheckAbort() {
     return 0;
   }
   int key = 0;
-  SessionState.KeyFromCaller = 0;
-  if (!SessionState.LocalLogon && RemoteKeyReady()) {
+  Term.KeyFromCaller = 0;
+  if (!Connection.LocalLogon && RemoteKeyReady()) {
     key = ReadRemoteKey();
-    SessionState.KeyFromCaller = 1;
+    Term.KeyFromCaller = 1;
   } else {
-    if (!SessionState.LocalLogon && CarrierLost()) {
+    if (!Connection.LocalLogon && CarrierLost()) {
       EndForCarrierLoss();
       return 0;
     }
@@ -176,11 +177,11 @@ int CheckAbort() {
   if (!key) return 0;
   if (key == KEY_CTRL_X) return 1;
   if (key == KEY_CTRL_S) {
-    SessionState.Paused = 1;
+    Term.Paused = 1;
     GetKey();
     return 0;
   }
-  if (SessionState.KeyFromCaller && SessionState.PageTuneRunning) return 0;
+  if (Term.KeyFromCaller && Term.PageTuneRunning) return 0;
   AppendTypeAhead(key);
   return 0;
 }

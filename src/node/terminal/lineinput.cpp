@@ -15,13 +15,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "platform/text.h"
 #include "session/logoff.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 
 /* CR as a 7E1 terminal sends it to an 8N1 port: the parity bit set. */
 static const int CR_WITH_PARITY = 0x8D;
@@ -73,13 +74,13 @@ static void TakeBackDefault(size_t length) {
 }
 
 static void EraseAnswer() {
-  std::string &answer = SessionState.InputBuffer;
+  std::string &answer = Term.InputBuffer;
   EraseChars(static_cast<int>(answer.size()));
   answer.clear();
 }
 
 static void Echo(const std::string &text) {
-  SendBoth(SessionState.HideInput ? std::string(text.size(), '*') : text);
+  SendBoth(Term.HideInput ? std::string(text.size(), '*') : text);
 }
 
 /* ------------------------------------------------------ waiting for keys */
@@ -90,8 +91,8 @@ static void Echo(const std::string &text) {
 ** their slashes too. */
 static int NextLineKey() {
   StartIdlePeriod();
-  size_t have = SessionState.InputBuffer.size();
-  if (SessionState.DateEntryMode && (have == 2 || have == 5)) return '/';
+  size_t have = Term.InputBuffer.size();
+  if (Term.DateEntryMode && (have == 2 || have == 5)) return '/';
   int key = TakeTypeAhead();
   if (key >= 0) return key;
   for (;;) {
@@ -108,7 +109,7 @@ static int NextLineKey() {
 
 /* Words at blanks and ';' (a run counts as one), at most 15, each cut. */
 static void SplitWords(const std::string &answer) {
-  for (std::string &w : SessionState.InputWords) w.clear();
+  for (std::string &w : Term.InputWords) w.clear();
   int count = 0;
   size_t i = 0;
   while (i < answer.size() && count < MAX_INPUT_WORDS) {
@@ -116,33 +117,33 @@ static void SplitWords(const std::string &answer) {
     if (i >= answer.size()) break;
     size_t start = i;
     while (i < answer.size() && answer[i] != ' ' && answer[i] != ';') i++;
-    SessionState.InputWords[count++] = answer.substr(start, std::min<size_t>(i - start, MAX_WORD));
+    Term.InputWords[count++] = answer.substr(start, std::min<size_t>(i - start, MAX_WORD));
   }
-  SessionState.WordCount = count;
+  Term.WordCount = count;
 }
 
 static void FinishAnswer(int width, const std::string &dflt) {
-  std::string &answer = SessionState.InputBuffer;
-  if (!SessionState.KeepLeadingSpace) answer = WithoutTrailingBlanks(answer);
+  std::string &answer = Term.InputBuffer;
+  if (!Term.KeepLeadingSpace) answer = WithoutTrailingBlanks(answer);
   SplitWords(answer);
-  if (SessionState.KeepLeadingSpace && !answer.empty() && answer[0] == ' ') SessionState.WordCount = 1;
+  if (Term.KeepLeadingSpace && !answer.empty() && answer[0] == ' ') Term.WordCount = 1;
   char first = answer.empty() ? '\0' : answer[0];
-  SessionState.AnsweredNo = first == 'N' || first == 'n';
-  SessionState.AnsweredYes = first == 'Y' || first == 'y';
-  SessionState.HideInput = 0;
-  if (SessionState.WordCount == 0 && width > 0 && !SessionState.KeepLeadingSpace && !dflt.empty()) {
+  Term.AnsweredNo = first == 'N' || first == 'n';
+  Term.AnsweredYes = first == 'Y' || first == 'y';
+  Term.HideInput = 0;
+  if (Term.WordCount == 0 && width > 0 && !Term.KeepLeadingSpace && !dflt.empty()) {
     /* Typed and erased everything: the default stands, shown again. */
     answer = dflt;
     SetColor(COLOR_WHITE);
     SendBoth(dflt);
   }
-  SessionState.KeepLeadingSpace = 0;
-  if (!SessionState.NoNewlineAfterInput) PrintNewlines(1);
+  Term.KeepLeadingSpace = 0;
+  if (!Term.NoNewlineAfterInput) PrintNewlines(1);
 }
 
 /* A queued answer: up to the next '~'. */
 static std::string TakeStackedAnswer(int maxlen) {
-  std::string &queue = SessionState.StackedInput;
+  std::string &queue = Term.StackedInput;
   size_t tilde = queue.find('~');
   std::string answer = queue.substr(0, tilde);
   queue = tilde == std::string::npos ? std::string() : queue.substr(tilde + 1);
@@ -165,19 +166,19 @@ static void SevenE1Caller() {
 
 /* Handle one key; true when the answer is complete. */
 static bool HandleLineKey(int key, int maxlen, const std::string &dflt, bool *defaultShown) {
-  std::string &answer = SessionState.InputBuffer;
+  std::string &answer = Term.InputBuffer;
   if (key != KEY_CR && *defaultShown) {
     TakeBackDefault(dflt.size());
     *defaultShown = false;
   }
-  if (key == CR_WITH_PARITY && SessionState.Check7E1 && !SessionState.LocalLogon) {
+  if (key == CR_WITH_PARITY && Term.Check7E1 && !Connection.LocalLogon) {
     SevenE1Caller();
     return false;
   }
   if (IsBackspace(key)) {
     if (answer.empty()) return false;
     size_t n = answer.size();
-    if (SessionState.DateEntryMode && (n == 3 || n == 6)) {
+    if (Term.DateEntryMode && (n == 3 || n == 6)) {
       answer.erase(n - 2);
       EraseChars(2);
     } else {
@@ -190,22 +191,22 @@ static bool HandleLineKey(int key, int maxlen, const std::string &dflt, bool *de
     if (*defaultShown) answer = dflt;
     size_t tilde = answer.find('~');
     if (tilde != std::string::npos) {
-      SessionState.StackedInput = answer.substr(tilde + 1);
+      Term.StackedInput = answer.substr(tilde + 1);
       answer.erase(tilde);
     }
     return true;
   }
-  if (key == ' ' && answer.empty() && !SessionState.KeepLeadingSpace) return false;
+  if (key == ' ' && answer.empty() && !Term.KeepLeadingSpace) return false;
   if (key == KEY_ESC) {
     EraseAnswer();
     return false;
   }
   if (key < 32) return false;
   size_t n = answer.size();
-  if (SessionState.DateEntryMode && !isdigit(key) && n != 2 && n != 5) return false;
+  if (Term.DateEntryMode && !isdigit(key) && n != 2 && n != 5) return false;
   if (static_cast<int>(n) >= maxlen) return false;
   char ch = static_cast<char>(key);
-  if (SessionState.MarkWithX && ch != ' ') ch = 'X';
+  if (Term.MarkWithX && ch != ' ') ch = 'X';
   answer.push_back(ch);
   Echo(std::string(1, ch));
   return false;
@@ -220,8 +221,8 @@ void InputLine(int maxlen, int width, int ruler, const std::string &prompt, cons
   }
   Print(0, prompt);
   SendBoth("? ");
-  SessionState.WordCount = 0;
-  SessionState.InputBuffer.clear();
+  Term.WordCount = 0;
+  Term.InputBuffer.clear();
   SetColor(COLOR_CYAN);
   bool defaultShown = false;
   if (width > 0) {
@@ -231,13 +232,13 @@ void InputLine(int maxlen, int width, int ruler, const std::string &prompt, cons
   SetColor(COLOR_WHITE);
   const std::string &usedDefault = width > 0 ? dflt : std::string();
 
-  if (!SessionState.StackedInput.empty()) {
+  if (!Term.StackedInput.empty()) {
     std::string answer = TakeStackedAnswer(maxlen);
     if (!answer.empty()) {
       if (defaultShown) TakeBackDefault(dflt.size());
       Echo(answer);
     }
-    SessionState.InputBuffer = answer;
+    Term.InputBuffer = answer;
     FinishAnswer(width, usedDefault);
     return;
   }
@@ -265,8 +266,8 @@ void PressAnyKey() {
 /* ------------------------------------------------------- text lines */
 
 int TextLineLimit() {
-  if (SessionState.DescriptionMode) return DESCRIPTION_LINE_LIMIT;
-  if (SessionState.SysopChatActive) return CHAT_LINE_LIMIT;
+  if (Editor.DescriptionMode) return DESCRIPTION_LINE_LIMIT;
+  if (Term.SysopChatActive) return CHAT_LINE_LIMIT;
   return MESSAGE_LINE_LIMIT;
 }
 
@@ -289,11 +290,11 @@ static int NextTextKey(bool idleApplies) {
 /* The line is full: the word after its last blank moves to the start of
 ** the next line; a line without a blank simply ends. */
 static void WrapTextLine(int line) {
-  std::string &text = SessionState.MessageLines[static_cast<size_t>(line)];
+  std::string &text = Editor.MessageLines[static_cast<size_t>(line)];
   size_t blank = text.rfind(' ');
   if (blank != std::string::npos) {
     EraseChars(static_cast<int>(text.size() - blank));
-    std::string &next = SessionState.MessageLines[static_cast<size_t>(line) + 1];
+    std::string &next = Editor.MessageLines[static_cast<size_t>(line) + 1];
     next = text.substr(blank + 1) + next;
     if (next.size() > static_cast<size_t>(TEXT_LINE_SLOT)) next.resize(TEXT_LINE_SLOT);
     text.erase(blank);
@@ -303,10 +304,10 @@ static void WrapTextLine(int line) {
 
 int InputTextLine(int line) {
   if (line < 1 || line > MESSAGE_LINE_COUNT) return 0;
-  std::string &text = SessionState.MessageLines[static_cast<size_t>(line)];
+  std::string &text = Editor.MessageLines[static_cast<size_t>(line)];
   size_t limit = static_cast<size_t>(TextLineLimit());
-  bool chat = SessionState.SysopChatActive != 0;
-  bool lastLine = SessionState.LastTextLine || line == MESSAGE_LINE_COUNT;
+  bool chat = Term.SysopChatActive != 0;
+  bool lastLine = Editor.LastTextLine || line == MESSAGE_LINE_COUNT;
   SetColor(COLOR_WHITE);
   for (;;) {
     int key = NextTextKey(!chat);
@@ -323,7 +324,7 @@ int InputTextLine(int line) {
     }
     if (key == KEY_ESC) {
       if (chat) return 1;
-      if (SessionState.DescriptionMode || !SessionState.AllowEscInMessages) continue;
+      if (Editor.DescriptionMode || !Editor.AllowEscInMessages) continue;
     } else if (key < 32) {
       continue;
     }
@@ -338,12 +339,11 @@ int InputTextLine(int line) {
 }
 
 void ForgetAnswer() {
-  SessionValues &s = SessionState;
-  s.InputBuffer.assign(s.InputBuffer.size(), ' ');
-  s.InputBuffer.clear();
-  for (std::string &w : s.InputWords) {
+  Term.InputBuffer.assign(Term.InputBuffer.size(), ' ');
+  Term.InputBuffer.clear();
+  for (std::string &w : Term.InputWords) {
     w.assign(w.size(), ' ');
     w.clear();
   }
-  s.WordCount = 0;
+  Term.WordCount = 0;
 }

@@ -1,13 +1,13 @@
 /*
 ** lineinput.h -- line input: every question the node asks.  InputLine
 ** prints the prompt, draws the field with its default, edits the answer as
-** keys come and leaves it in SessionState.InputBuffer, split into
+** keys come and leaves it in Term.InputBuffer, split into
 ** InputWords / WordCount, with AnsweredYes / AnsweredNo.  Answers queued
 ** with '~' (StackedInput) answer the following questions without a key.
 ** InputTextLine edits one line of free text with word wrap.
 **
 ** The options HideInput, DateEntryMode, MarkWithX, KeepLeadingSpace,
-** Check7E1 and NoNewlineAfterInput are fields of SessionState set by the
+** Check7E1 and NoNewlineAfterInput are fields of Term set by the
 ** caller before the call (HideInput and KeepLeadingSpace last one answer).
 */
 #ifndef TARN_NODE_TERMINAL_LINEINPUT_H
@@ -38,7 +38,7 @@ void AskYesNo(const std::string &prompt, const char *defaultAnswer);
 ** with the cursor back at the start of its line. */
 void PressAnyKey();
 
-/* Edit line (1-150) of SessionState.MessageLines: 0 when the line was
+/* Edit line (1-150) of Editor.MessageLines: 0 when the line was
 ** ended (Enter or word wrap, the carried word then starts the next line),
 ** 1 when ESC ended sysop chat input. */
 int InputTextLine(int line);

@@ -11,17 +11,18 @@
 */
 #include "terminal/output.h"
 
+#include "call/config.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "display/substitute.h"
 #include "multinode/notices.h"
 #include "platform/clock.h"
 #include "session/logoff.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 #include "terminal/tune.h"
 
 static const int STATUS_REFRESH_SECONDS = 5;
@@ -30,7 +31,7 @@ static const int STATUS_REFRESH_SECONDS = 5;
 static int64_t ClockSecond() { return MonotonicMs() / 1000; }
 
 void SendBoth(const std::string &text) {
-  if (!SessionState.LocalLogon) SendRemote(text);
+  if (!Connection.LocalLogon) SendRemote(text);
   LocalWrite(text);
 }
 
@@ -39,7 +40,7 @@ void SendBoth(const std::string &text) {
 void RunSubstitutionPasses(std::string *work) {
   int replacements = 0;
   for (;;) {
-    if (SessionState.SubstitutionsOff) break;
+    if (Term.SubstitutionsOff) break;
     int before = replacements;
     ExpandMacros(work, &replacements);
     ApplyControlCodes(work, &replacements);
@@ -60,7 +61,7 @@ static const char MUSIC_END = 14; /* SO */
 /* The console's half of a text: in a local log-on with beeps on, ANSI
 ** music in it is played instead of written. */
 static void WriteToConsole(const std::string &text) {
-  if (!SessionState.LocalLogon || !SessionState.BeepsOn) {
+  if (!Connection.LocalLogon || !Node.BeepsOn) {
     LocalWrite(text);
     return;
   }
@@ -92,7 +93,7 @@ static void PrintText(int newlines, const std::string &given, bool substitute) {
 
   RunTimeCheck();
   int interval = SystemConfig.NodeCheckInterval;
-  if (interval != 0 && SessionState.LastNodeCheck + interval <= ClockSecond()) CheckNodeNotices();
+  if (interval != 0 && Node.LastNodeCheck + interval <= ClockSecond()) CheckNodeNotices();
 
   std::string work;
   const std::string *shown = &text;
@@ -102,9 +103,9 @@ static void PrintText(int newlines, const std::string &given, bool substitute) {
     shown = &work;
   }
 
-  if (!SessionState.LocalLogon) {
+  if (!Connection.LocalLogon) {
     SendRemote(*shown);
-    if (!SessionState.EndingCall && CarrierLost()) {
+    if (!Connection.EndingCall && CarrierLost()) {
       CloseOutCall();
       EndCall(END_CARRIER_LOST);
     }
@@ -115,17 +116,17 @@ static void PrintText(int newlines, const std::string &given, bool substitute) {
   int key = PollLocalKey();
   if (key) AppendTypeAhead(key);
 
-  if (ClockSecond() - SessionState.LastStatusRefresh >= STATUS_REFRESH_SECONDS) {
+  if (ClockSecond() - Term.LastStatusRefresh >= STATUS_REFRESH_SECONDS) {
     DrawStatusLines();
-    SessionState.LastStatusRefresh = ClockSecond();
+    Term.LastStatusRefresh = ClockSecond();
   }
 }
 
 /* --------------------------------------------------- the small ones */
 
 void Print(int newlines, const std::string &text) {
-  bool raw = SessionState.RawNextPrint != 0;
-  SessionState.RawNextPrint = 0;
+  bool raw = Term.RawNextPrint != 0;
+  Term.RawNextPrint = 0;
   PrintText(newlines, text, !raw);
 }
 
@@ -152,16 +153,16 @@ const char *ColorSequence(TextColor colour) {
 }
 
 void SetColor(TextColor colour) {
-  if (SessionState.TerminalType != 2) return;
+  if (Caller.TerminalType != 2) return;
   SendBoth(ColorSequence(colour));
 }
 
 void ClearScreen() {
-  if (!SessionState.LocalLogon) SendRemote("\x0c");
+  if (!Connection.LocalLogon) SendRemote("\x0c");
   LocalWrite("\x1b[2J");
 }
 
-bool AnsiCaller() { return SessionState.TerminalType == 1 || SessionState.TerminalType == 2; }
+bool AnsiCaller() { return Caller.TerminalType == 1 || Caller.TerminalType == 2; }
 
 void ClearLine(int width) {
   if (AnsiCaller()) {

@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
 #include "session/calendar.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 #include "terminal/tune.h"
 
 static const int CTRL_Z = 26;
@@ -93,22 +94,21 @@ static int Repetitions(const std::string &first) {
 /* ---------------------------------------------------------- the keys */
 
 int CheckPageKeys() {
-  SessionValues &s = SessionState;
   int key = PollLocalKey();
-  if (s.PageState == PAGE_ANSWERED || s.PageState == PAGE_ABORTED) return 1; /* a sysop key did */
+  if (Term.PageState == PAGE_ANSWERED || Term.PageState == PAGE_ABORTED) return 1; /* a sysop key did */
   if (key == ' ') {
-    s.PageState = PAGE_ANSWERED;
+    Term.PageState = PAGE_ANSWERED;
     return 1;
   }
   if (CheckAbort()) {
-    s.PageState = PAGE_ABORTED;
+    Term.PageState = PAGE_ABORTED;
     return 1;
   }
   /* CheckAbort keeps the sysop's keys in the type-ahead (the caller's are
   ** dropped while the tune plays): a space among them answers too. */
   for (int k; (k = TakeTypeAhead()) >= 0;) {
     if (k == ' ') {
-      s.PageState = PAGE_ANSWERED;
+      Term.PageState = PAGE_ANSWERED;
       return 1;
     }
   }
@@ -126,11 +126,11 @@ static void PageNewline(bool invisible) {
 
 static void PageColor(bool invisible, TextColor colour) {
   if (!invisible) SetColor(colour);
-  else if (SessionState.TerminalType == 2) LocalWrite(ColorSequence(colour));
+  else if (Caller.TerminalType == 2) LocalWrite(ColorSequence(colour));
 }
 
 static void MarkSysopPaged(int on) {
-  SessionState.NodeBuffer.SysopPaged = static_cast<int16_t>(on);
+  Node.NodeBuffer.SysopPaged = static_cast<int16_t>(on);
   WriteNodeRecord(OwnNodeIndex(), false);
 }
 
@@ -152,18 +152,17 @@ static void AnnouncePage(int mode) {
 /* One repetition: a dot for the caller, then every tune line.  Returns
 ** the milliseconds played, or -1 when the page ended meanwhile. */
 static int64_t PlayRepetition(TuneFile *t, int mode) {
-  SessionValues &s = SessionState;
   RewindTune(t);
-  s.PageTuneRunning = 1;
+  Term.PageTuneRunning = 1;
   if (mode != PAGE_MODE_INVISIBLE_AUTO) Print(0, ".");
   std::string line;
   ReadTuneLine(t, TUNE_FIRST_LINE_MAX, &line);
   int64_t played = 0;
   while (ReadTuneLine(t, TUNE_LINE_MAX, &line)) {
     played += TunePlayer(line);
-    if (s.PageState == PAGE_ANSWERED || s.PageState == PAGE_ABORTED) return -1;
+    if (Term.PageState == PAGE_ANSWERED || Term.PageState == PAGE_ABORTED) return -1;
   }
-  s.PageTuneRunning = 0;
+  Term.PageTuneRunning = 0;
   return played;
 }
 
@@ -186,7 +185,7 @@ static void RingTune(int mode) {
 
 /* The page ended unanswered: what the caller is told. */
 static void TellUnanswered(int mode) {
-  int state = SessionState.PageState;
+  int state = Term.PageState;
   if (mode == PAGE_MODE_INVISIBLE_AUTO) return;
   if (state == PAGE_MODE_INVISIBLE_AUTO || state == PAGE_MODE_QUESTIONNAIRE) return;
   PrintNewlines(1);
@@ -196,25 +195,24 @@ static void TellUnanswered(int mode) {
 }
 
 void PageSysop(int mode) {
-  SessionValues &s = SessionState;
   if (mode < PAGE_MODE_NORMAL || mode > PAGE_MODE_QUESTIONNAIRE) mode = PAGE_MODE_NORMAL;
   bool invisible = mode == PAGE_MODE_INVISIBLE_AUTO;
-  s.PageState = mode;
+  Term.PageState = mode;
   PageNewline(invisible);
   LogCaller(0, PageLogText(mode));
-  if (mode == PAGE_MODE_NORMAL && !s.PageBell && WithinSysopHours() == 1) {
+  if (mode == PAGE_MODE_NORMAL && !Node.PageBell && WithinSysopHours() == 1) {
     SetColor(COLOR_RED);
     Print(2, "SysOp Not Available, Try Leaving a Message.");
     return;
   }
   PageColor(invisible, COLOR_RED);
-  s.TypeAheadBuffer.clear();
+  Term.TypeAheadBuffer.clear();
   LocalWrite("(Space)=answer page\r\n");
   MarkSysopPaged(1);
   PageColor(invisible, COLOR_CYAN);
   AnnouncePage(mode);
   RingTune(mode);
-  s.PageTuneRunning = 0;
+  Term.PageTuneRunning = 0;
   MarkSysopPaged(0);
-  if (s.PageState != PAGE_ANSWERED) TellUnanswered(mode);
+  if (Term.PageState != PAGE_ANSWERED) TellUnanswered(mode);
 }

@@ -11,13 +11,13 @@
 */
 #include "terminal/serial.h"
 
+#include "call/config.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
 #include "session/modem.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
 #include "startup/startup.h"
 #include "terminal/charset.h"
 
@@ -59,14 +59,14 @@ void FossilInit() {
 
 void FossilSetLine() {
   if (SystemConfig.NoModem) return;
-  int rate = RateCode(SessionState.PortBps);
+  int rate = RateCode(Connection.PortBps);
   uint8_t ratePart = rate >= 0 ? static_cast<uint8_t>(rate) : static_cast<uint8_t>(lineByte & ~FRAMING_MASK);
-  lineByte = static_cast<uint8_t>(ratePart | (SessionState.EightBitLine ? FRAMING_8N1 : FRAMING_7E1));
+  lineByte = static_cast<uint8_t>(ratePart | (Connection.EightBitLine ? FRAMING_8N1 : FRAMING_7E1));
   Driver()->SetLine(lineByte);
 }
 
 void SwitchTo7E1() {
-  SessionState.EightBitLine = 0;
+  Connection.EightBitLine = 0;
   FossilSetLine();
 }
 
@@ -76,7 +76,7 @@ void FossilDeinit() {
 }
 
 void SendRemoteChar(char ch) {
-  if (SessionState.RemoteSuspended || SystemConfig.NoModem) return;
+  if (Connection.RemoteSuspended || SystemConfig.NoModem) return;
   if (CallerUsesUtf8() && static_cast<unsigned char>(ch) >= 0x80) {
     SendRemote(std::string(1, ch));
     return;
@@ -85,7 +85,7 @@ void SendRemoteChar(char ch) {
 }
 
 void SendRemote(const std::string &text) {
-  if (SessionState.RemoteSuspended || SystemConfig.NoModem || text.empty()) return;
+  if (Connection.RemoteSuspended || SystemConfig.NoModem || text.empty()) return;
   if (CallerUsesUtf8()) {
     std::string translated = TextForCaller(text);
     Driver()->Send(translated.data(), translated.size());
@@ -103,7 +103,7 @@ static bool QueueCallerKey() {
 }
 
 int RemoteKeyReady() {
-  if (SessionState.RemoteKeyboardOff || SessionState.RemoteSuspended || SystemConfig.NoModem) return 0;
+  if (Connection.RemoteKeyboardOff || Connection.RemoteSuspended || SystemConfig.NoModem) return 0;
   if (CallerUsesUtf8()) return QueueCallerKey() ? 1 : 0;
   return (Driver()->Status() & SERIAL_STATUS_DATA_READY) ? 1 : 0;
 }
@@ -117,7 +117,7 @@ int ReadRemoteKey() {
     return CallerKeyQueued() ? TakeCallerKey() : 0;
   }
   int ch = Driver()->Receive() & 0xFF;
-  if (SessionState.WaitingForCall) ShowModemChar(static_cast<char>(ch));
+  if (Connection.WaitingForCall) ShowModemChar(static_cast<char>(ch));
   return ch;
 }
 
@@ -129,7 +129,7 @@ int CarrierLost() {
 void PurgeInput() {
   if (SystemConfig.NoModem) return;
   ResetCallerInput();
-  if (SessionState.WaitingForCall) {
+  if (Connection.WaitingForCall) {
     /* The modem-response reader must still see what arrives. */
     while (RemoteKeyReady()) ReadRemoteKey();
     return;

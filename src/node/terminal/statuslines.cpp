@@ -13,13 +13,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "platform/clock.h"
 #include "records/password.h"
 #include "session/callernumber.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
 #include "terminal/console.h"
+#include "terminal/termstate.h"
 
 static const int STATUS_PAGE_SECONDS = 30;
 static const uint8_t STATUS_ATTRIBUTE = 0x1F; /* bright white on blue */
@@ -38,44 +39,44 @@ static std::string OnOff(int on) { return on ? " On" : " Off"; }
 /* The password is never shown, not even its length: stars stand for
 ** whatever the record holds. */
 static std::string PasswordStars() {
-  return PasswordIsSet(SessionState.User) ? std::string(PASSWORD_DISPLAY_LENGTH, '*') : std::string();
+  return PasswordIsSet(Caller.User) ? std::string(PASSWORD_DISPLAY_LENGTH, '*') : std::string();
 }
 
-static std::string EventValue(const std::string &v) { return SessionState.EventsEnabled ? v : "None"; }
+static std::string EventValue(const std::string &v) { return CallTime.EventsEnabled ? v : "None"; }
 
 static std::string PageLine1(int page) {
-  const UserRecord &u = SessionState.User;
+  const UserRecord &u = Caller.User;
   switch (page) {
     case 0: return std::string("(F1)-(F7) Change Status Lines                              ") + "Tarnwick v" + TARN_VERSION;
     case 1:
       return "Security Level: " + std::to_string(u.SecurityLevel) +
              "  Minutes Left: " + std::to_string(MinutesLeftQuietly()) +
-             "  BPS Rate: " + (SessionState.LocalLogon ? std::string("Local") : std::to_string(SessionState.ConnectBps));
+             "  BPS Rate: " + (Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps));
     case 2:
       return "Data Phone: " + u.DataPhone + "  Voice Phone: " + u.VoicePhone + "  Caller Number: " +
              std::to_string(ReadCallerNumber());
     case 3: return "City: " + u.CityState + "  Birthdate: " + u.BirthDate + "  Times On: " + std::to_string(u.TimesOn);
     case 4: return "SysOp Comment: " + u.SysopComment;
     case 5:
-      return "Last Event Date: " + EventValue(SessionState.NodeBuffer.LastEventDate) +
-             "  Last Event Time: " + EventValue(SessionState.NodeBuffer.LastEventTime) + "  Daily Download K Left:";
+      return "Last Event Date: " + EventValue(Node.NodeBuffer.LastEventDate) +
+             "  Last Event Time: " + EventValue(Node.NodeBuffer.LastEventTime) + "  Daily Download K Left:";
     default: return "(Alt) Keys: N=Noise Log Off/L=Lock Out/P=Page Bell/J=DOS Jump/H=Hang Up/B=Beeps ";
   }
 }
 
 static std::string PageLine2(int page) {
-  const UserRecord &u = SessionState.User;
+  const UserRecord &u = Caller.User;
   switch (page) {
     case 0:
-      return "Current Date: " + DateText() + "  Current Time: " + TimeTextShort() + "  User: " + SessionState.UserName;
+      return "Current Date: " + DateText() + "  Current Time: " + TimeTextShort() + "  User: " + Caller.UserName;
     case 1: {
-      std::string s = "Node: " + SystemConfig.NodeNumberText + "  Page Bell" + OnOff(SessionState.PageBell) +
-                      "  Beeps" + OnOff(SessionState.BeepsOn);
-      if (!SessionState.LocalLogon) s += "  Disable Remote" + OnOff(SessionState.RemoteKeyboardOff);
-      return s + "  Exit Next" + OnOff(SessionState.DropPending);
+      std::string s = "Node: " + SystemConfig.NodeNumberText + "  Page Bell" + OnOff(Node.PageBell) +
+                      "  Beeps" + OnOff(Node.BeepsOn);
+      if (!Connection.LocalLogon) s += "  Disable Remote" + OnOff(Connection.RemoteKeyboardOff);
+      return s + "  Exit Next" + OnOff(Node.DropPending);
     }
     case 2:
-      return "Log On Date: " + SessionState.Today + "  Log On Time: " + SessionState.LogonTimeText +
+      return "Log On Date: " + CallTime.Today + "  Log On Time: " + CallTime.LogonTimeText +
              "  Password: " + PasswordStars();
     case 3:
       return "Downloads: " + std::to_string(u.DownloadCount) + "  Uploads: " + std::to_string(u.UploadCount) +
@@ -85,9 +86,9 @@ static std::string PageLine2(int page) {
              "  Messages Entered: " + std::to_string(u.MessagesEntered) + "  Expiration Date: " + u.ExpireDate;
     case 5: {
       /* The difference of two 32-bit values, as 32 bits. */
-      int64_t left = static_cast<int64_t>(SessionState.DailyDownloadK) - u.DownloadKToday;
-      return "Next Event Date: " + EventValue(SessionState.NextEventDate) + "  Next Event Time: " +
-             EventValue(SessionState.NextEventTime) + "   " + std::to_string(static_cast<int32_t>(left));
+      int64_t left = static_cast<int64_t>(Caller.DailyDownloadK) - u.DownloadKToday;
+      return "Next Event Date: " + EventValue(CallTime.NextEventDate) + "  Next Event Time: " +
+             EventValue(CallTime.NextEventTime) + "   " + std::to_string(static_cast<int32_t>(left));
     }
     default: return "(Alt) Keys: -+=Change Time/K=Remote Keyboard/U=User Rec/C=Chat Mode/X=Exit Next ";
   }
@@ -109,17 +110,17 @@ static void PutStatusRow(ScreenModel *m, int row, const std::string &text) {
 }
 
 void DrawStatusLines() {
-  if (SessionState.WaitingForCall) return;
+  if (Connection.WaitingForCall) return;
   ScreenModel *m = LocalScreenForUpdate();
-  PutStatusRow(m, 24, StatusLineText(SessionState.StatusPage, 1));
-  PutStatusRow(m, 25, StatusLineText(SessionState.StatusPage, 2));
+  PutStatusRow(m, 24, StatusLineText(Term.StatusPage, 1));
+  PutStatusRow(m, 25, StatusLineText(Term.StatusPage, 2));
   /* Drawing leaves the window's background black, whatever it was. */
   m->background = 0;
   LocalCursorShape(1);
 }
 
 void SelectStatusPage(int page) {
-  SessionState.StatusPage = page < 0 || page > 6 ? 0 : page;
-  SessionState.StatusPageUntil = MonotonicMs() + STATUS_PAGE_SECONDS * 1000;
+  Term.StatusPage = page < 0 || page > 6 ? 0 : page;
+  Term.StatusPageUntil = MonotonicMs() + STATUS_PAGE_SECONDS * 1000;
   DrawStatusLines();
 }

@@ -9,25 +9,26 @@
 #include <cstdint>
 #include <random>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "conference/scan.h"
 #include "multinode/nodecommands.h"
 #include "multinode/noderecord.h"
-#include "platform/clock.h"
 #include "platform/child.h"
+#include "platform/clock.h"
 #include "platform/console_keys.h"
 #include "platform/text.h"
 #include "platform/wait.h"
-#include "session/callerlog.h"
 #include "session/logoff.h"
-#include "session/state.h"
 #include "session/timelimits.h"
-#include "startup/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/page.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 #include "users/limits.h"
 #include "users/userfile.h"
 
@@ -48,10 +49,10 @@ void InstallShellRunner(ShellRunner runner) { shellRunner = runner; }
 
 /* -------------------------------------------------------- conditions */
 
-static bool CallerOnLine() { return !SessionState.WaitingForCall; }
+static bool CallerOnLine() { return !Connection.WaitingForCall; }
 
 /* The keys that end the call need a caller, and a call not ending yet. */
-static bool CallerToEnd() { return CallerOnLine() && !SessionState.EndingCall; }
+static bool CallerToEnd() { return CallerOnLine() && !Connection.EndingCall; }
 
 /* -------------------------------------------------------- time keys */
 
@@ -60,7 +61,7 @@ static bool CallerToEnd() { return CallerOnLine() && !SessionState.EndingCall; }
 static void ChangeTime(int direction) {
   if (!CallerOnLine()) return;
   int step = MinutesLeftQuietly() < 16 ? 60 : 300;
-  SessionState.LogonTime += direction * step;
+  CallTime.LogonTime += direction * step;
   DrawStatusLines();
 }
 
@@ -71,7 +72,7 @@ static void ChangeTime(int direction) {
 ** hears its hang-up. */
 [[noreturn]] static void CloseOutAndForceOff() {
   CloseOutCall();
-  SessionState.RemoteSuspended = 0;
+  Connection.RemoteSuspended = 0;
   EndCall(END_FORCED_OFF);
 }
 
@@ -84,12 +85,12 @@ static void HangUpCaller() {
 /* Alt-L: the level 0 saved in the user file keeps the caller out of his
 ** later calls too. */
 static void LockOutCaller() {
-  if (!CallerToEnd() || !SessionState.FullyLoggedOn) return;
+  if (!CallerToEnd() || !Caller.FullyLoggedOn) return;
   LogCaller(0, "Lock Out Completed ...");
   SetColor(COLOR_RED);
   PrintNewlines(2);
   Print(2, "You have been Locked Out!");
-  SessionState.User.SecurityLevel = 0;
+  Caller.User.SecurityLevel = 0;
   DrawStatusLines();
   CloseOutAndForceOff();
 }
@@ -103,7 +104,7 @@ static void NoiseLogOff() {
   int n = static_cast<int>(random() % NOISE_BYTES_LIMIT);
   for (int i = 0; i < n; i++) {
     char ch = static_cast<char>(random() & 0xFF);
-    if (!SessionState.LocalLogon) SendRemoteChar(ch);
+    if (!Connection.LocalLogon) SendRemoteChar(ch);
     LocalChar(ch);
   }
   CloseOutAndForceOff();
@@ -112,20 +113,20 @@ static void NoiseLogOff() {
 /* ---------------------------------------------------- node settings */
 
 static void TogglePageBell() {
-  SessionState.PageBell = SessionState.PageBell ? 0 : 1;
+  Node.PageBell = Node.PageBell ? 0 : 1;
   DrawStatusLines();
 }
 
 static void ToggleBeeps() {
-  SessionState.BeepsOn = SessionState.BeepsOn ? 0 : 1;
+  Node.BeepsOn = Node.BeepsOn ? 0 : 1;
   DrawStatusLines();
 }
 
 /* Alt-K: while the caller's keyboard is off his keys wait in the driver;
 ** when it comes back on they are thrown away. */
 static void ToggleRemoteKeyboard() {
-  SessionState.RemoteKeyboardOff = SessionState.RemoteKeyboardOff ? 0 : 1;
-  if (!SessionState.RemoteKeyboardOff) PurgeInput();
+  Connection.RemoteKeyboardOff = Connection.RemoteKeyboardOff ? 0 : 1;
+  if (!Connection.RemoteKeyboardOff) PurgeInput();
   DrawStatusLines();
 }
 
@@ -153,10 +154,9 @@ static void ChatKey(int key) {
 ** to each other, each in his colour, until the sysop presses ESC.  The
 ** idle time does not count meanwhile; the caller's time does. */
 static void SysopChatWindow() {
-  SessionValues &s = SessionState;
-  s.SysopChatActive = 1;
-  uint8_t status = s.NodeBuffer.Status;
-  s.NodeBuffer.Status = 'n';
+  Term.SysopChatActive = 1;
+  uint8_t status = Node.NodeBuffer.Status;
+  Node.NodeBuffer.Status = 'n';
   WriteNodeRecord(OwnNodeIndex(), false);
   PrintNewlines(1);
   int typist = -1; /* 0 the sysop, 1 the caller */
@@ -178,15 +178,15 @@ static void SysopChatWindow() {
     ChatKey(key);
   }
   PrintNewlines(1);
-  s.SysopChatActive = 0;
-  s.NodeBuffer.Status = status;
+  Term.SysopChatActive = 0;
+  Node.NodeBuffer.Status = status;
   WriteNodeRecord(OwnNodeIndex(), false);
 }
 
 /* Alt-C.  Opening chat while a page rings answers the page. */
 static void OpenSysopChat() {
-  if (!CallerOnLine() || SessionState.SysopChatActive) return;
-  if (SessionState.NodeBuffer.SysopPaged) SessionState.PageState = PAGE_ANSWERED;
+  if (!CallerOnLine() || Term.SysopChatActive) return;
+  if (Node.NodeBuffer.SysopPaged) Term.PageState = PAGE_ANSWERED;
   SysopChatWindow();
   StartIdlePeriod();
 }
@@ -207,47 +207,44 @@ struct InterruptedInput {
 };
 
 static InterruptedInput SetInputAside() {
-  SessionValues &s = SessionState;
-  InterruptedInput a{s.InputBuffer, s.InputWords, s.WordCount, s.AnsweredYes, s.AnsweredNo,
-                     s.DateEntryMode, s.HideInput, s.MarkWithX, s.KeepLeadingSpace, s.NoNewlineAfterInput,
-                     s.Check7E1, s.StackedInput, s.TypeAheadBuffer};
-  s.DateEntryMode = s.HideInput = s.MarkWithX = s.KeepLeadingSpace = s.NoNewlineAfterInput = s.Check7E1 = 0;
-  s.StackedInput.clear();
-  s.TypeAheadBuffer.clear();
+  InterruptedInput a{Term.InputBuffer, Term.InputWords, Term.WordCount, Term.AnsweredYes, Term.AnsweredNo,
+                     Term.DateEntryMode, Term.HideInput, Term.MarkWithX, Term.KeepLeadingSpace, Term.NoNewlineAfterInput,
+                     Term.Check7E1, Term.StackedInput, Term.TypeAheadBuffer};
+  Term.DateEntryMode = Term.HideInput = Term.MarkWithX = Term.KeepLeadingSpace = Term.NoNewlineAfterInput = Term.Check7E1 = 0;
+  Term.StackedInput.clear();
+  Term.TypeAheadBuffer.clear();
   return a;
 }
 
 static void PutInputBack(const InterruptedInput &a) {
-  SessionValues &s = SessionState;
-  s.InputBuffer = a.inputBuffer;
-  s.InputWords = a.inputWords;
-  s.WordCount = a.wordCount;
-  s.AnsweredYes = a.answeredYes;
-  s.AnsweredNo = a.answeredNo;
-  s.DateEntryMode = a.dateEntryMode;
-  s.HideInput = a.hideInput;
-  s.MarkWithX = a.markWithX;
-  s.KeepLeadingSpace = a.keepLeadingSpace;
-  s.NoNewlineAfterInput = a.noNewline;
-  s.Check7E1 = a.check7E1;
-  s.StackedInput = a.stackedInput;
-  s.TypeAheadBuffer = a.typeAhead;
+  Term.InputBuffer = a.inputBuffer;
+  Term.InputWords = a.inputWords;
+  Term.WordCount = a.wordCount;
+  Term.AnsweredYes = a.answeredYes;
+  Term.AnsweredNo = a.answeredNo;
+  Term.DateEntryMode = a.dateEntryMode;
+  Term.HideInput = a.hideInput;
+  Term.MarkWithX = a.markWithX;
+  Term.KeepLeadingSpace = a.keepLeadingSpace;
+  Term.NoNewlineAfterInput = a.noNewline;
+  Term.Check7E1 = a.check7E1;
+  Term.StackedInput = a.stackedInput;
+  Term.TypeAheadBuffer = a.typeAhead;
 }
 
 static void EditRegistrations() {
-  SessionValues &s = SessionState;
-  s.RegisteredFlags.resize(FLAG_ROWS * FLAG_ROW_WIDTH, ' ');
+  Caller.RegisteredFlags.resize(FLAG_ROWS * FLAG_ROW_WIDTH, ' ');
   for (int row = 1; row <= FLAG_ROWS; row++) {
-    ShowFlagRow(row, s.RegisteredFlags);
+    ShowFlagRow(row, Caller.RegisteredFlags);
     SetColor(COLOR_YELLOW);
-    s.KeepLeadingSpace = 1;
-    s.MarkWithX = 1;
-    InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(s.RegisteredFlags, row));
-    s.MarkWithX = 0;
-    if (s.WordCount > 0) {
-      std::string flags = s.InputBuffer;
+    Term.KeepLeadingSpace = 1;
+    Term.MarkWithX = 1;
+    InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(Caller.RegisteredFlags, row));
+    Term.MarkWithX = 0;
+    if (Term.WordCount > 0) {
+      std::string flags = Term.InputBuffer;
       flags.resize(FLAG_ROW_WIDTH, ' ');
-      s.RegisteredFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, flags);
+      Caller.RegisteredFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, flags);
     }
   }
 }
@@ -255,7 +252,7 @@ static void EditRegistrations() {
 /* A level below 1 locks the caller out.  Remote output is still
 ** suspended, so the notice reaches the local screen only. */
 [[noreturn]] static void LockOutInEdit() {
-  SessionState.User.SecurityLevel = 0;
+  Caller.User.SecurityLevel = 0;
   SetColor(COLOR_RED);
   PrintNewlines(1);
   LogCaller(0, "Lock Out Completed ...");
@@ -264,22 +261,21 @@ static void EditRegistrations() {
 }
 
 static void EditSecurityLevel() {
-  SessionValues &s = SessionState;
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
-  InputLine(3, 3, 0, " Security Lvl", std::to_string(s.User.SecurityLevel));
-  if (s.WordCount == 0) return;
+  InputLine(3, 3, 0, " Security Lvl", std::to_string(Caller.User.SecurityLevel));
+  if (Term.WordCount == 0) return;
   /* An answer that does not begin with a number is no level: it changes
   ** nothing ("x5" must not read as 0 and lock the caller out). */
   bool digits = false;
-  long level = LeadingNumber(s.InputBuffer, &digits);
+  long level = LeadingNumber(Term.InputBuffer, &digits);
   if (!digits) return;
   if (level < 1) LockOutInEdit();
   if (level > MAX_SECURITY_LEVEL) level = MAX_SECURITY_LEVEL;
-  s.User.SecurityLevel = static_cast<int16_t>(level);
+  Caller.User.SecurityLevel = static_cast<int16_t>(level);
   LookupLimits();
   /* Whether the caller is available for chat depends on his level. */
-  uint8_t status = s.NodeBuffer.Status;
+  uint8_t status = Node.NodeBuffer.Status;
   if (status == 'd' || status == 'e') {
     SetIdleStatus();
     WriteNodeRecord(OwnNodeIndex(), false);
@@ -289,22 +285,21 @@ static void EditSecurityLevel() {
 /* Alt-U: the caller waits (told so), sees and sends nothing, while the
 ** sysop edits his registrations and level on the local screen. */
 static void OnlineUserEdit() {
-  SessionValues &s = SessionState;
-  if (!CallerToEnd() || !s.FullyLoggedOn || s.EditorActive || s.RemoteSuspended) return;
-  if (AnsiCaller() && s.SysopChatActive) return;
+  if (!CallerToEnd() || !Caller.FullyLoggedOn || Editor.EditorActive || Connection.RemoteSuspended) return;
+  if (AnsiCaller() && Term.SysopChatActive) return;
   InterruptedInput aside = SetInputAside();
-  if (!s.LocalLogon) {
+  if (!Connection.LocalLogon) {
     SetColor(COLOR_MAGENTA);
     SendRemote("(Wait)");
   }
-  s.RemoteSuspended = 1;
+  Connection.RemoteSuspended = 1;
   SaveScreen(USER_EDIT_SLOT);
   LocalWrite("\r\n");
   LogCaller(0, "Online User Update by SysOp");
   EditRegistrations();
   EditSecurityLevel();
-  s.RemoteSuspended = 0;
-  if (!s.LocalLogon) {
+  Connection.RemoteSuspended = 0;
+  if (!Connection.LocalLogon) {
     EraseChars(6);
     SetColor(COLOR_WHITE);
   }
@@ -329,14 +324,13 @@ static void ShellOnSysopTerminal() {
 }
 
 void SysopShell() {
-  SessionValues &s = SessionState;
   int64_t shellStart = MonotonicMs();
   bool caller = CallerOnLine();
   if (caller) {
-    if (s.EditorActive) {
-      if (!s.LocalLogon) SendRemote("\x1b[24;1H");
+    if (Editor.EditorActive) {
+      if (!Connection.LocalLogon) SendRemote("\x1b[24;1H");
       SetColor(COLOR_GREEN);
-      if (!s.LocalLogon) SendRemote("SysOp Shelling to DOS, Please Wait ...");
+      if (!Connection.LocalLogon) SendRemote("SysOp Shelling to DOS, Please Wait ...");
     } else {
       SetColor(COLOR_GREEN);
       Print(0, "(SysOp Shelling, Wait)");
@@ -359,7 +353,7 @@ void SysopShell() {
   /* A local log-on leaves the line untouched unless it watches the rings:
   ** waking the port there would leave a caller of the virtual modem
   ** ringing unanswered instead of hearing that the node is busy. */
-  bool lineInUse = !s.LocalLogon || s.WatchRings || s.WaitingForCall;
+  bool lineInUse = !Connection.LocalLogon || Connection.WatchRings || Connection.WaitingForCall;
   if (lineInUse) {
     DrainOutput();
     FossilDeinit();
@@ -371,14 +365,14 @@ void SysopShell() {
   SetLocalForeground(foreground);
   SetLocalBackground(background);
   SetLocalBlink(blink);
-  LocalCursorShape(s.WaitingForCall ? 0 : 1);
+  LocalCursorShape(Connection.WaitingForCall ? 0 : 1);
   RestoreScreen(SHELL_SLOT);
   /* The idle period stood still while the sysop was away. */
-  s.IdleDeadline += MonotonicMs() - shellClock;
+  Term.IdleDeadline += MonotonicMs() - shellClock;
 
   if (!caller) return;
-  if (s.EditorActive) {
-    if (!s.LocalLogon) SendRemote("\x1b[24;1H\x1b[0K");
+  if (Editor.EditorActive) {
+    if (!Connection.LocalLogon) SendRemote("\x1b[24;1H\x1b[0K");
     SetColor(COLOR_WHITE);
   } else {
     EraseChars(22);
@@ -425,7 +419,7 @@ static void ShowRingNotice() {
 }
 
 void WatchModemForRing() {
-  std::string &seen = SessionState.RingWatchBuffer;
+  std::string &seen = Connection.RingWatchBuffer;
   while (RemoteKeyReady()) {
     seen.push_back(static_cast<char>(ReadRemoteKey()));
     if (seen.size() > static_cast<size_t>(RING_BUFFER_MAX)) seen.erase(0, RING_BUFFER_MAX / 2);
@@ -438,7 +432,7 @@ void WatchModemForRing() {
 /* ------------------------------------------------------------ the keys */
 
 int PerformSysopKey(int scan) {
-  if (SessionState.KeyBlock) return 1;
+  if (Term.KeyBlock) return 1;
   if (scan >= SCAN_F1 && scan <= SCAN_F7) {
     SelectStatusPage(scan - SCAN_F1);
     return 1;

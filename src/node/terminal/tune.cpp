@@ -9,10 +9,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "call/state.h"
 #include "platform/clock.h"
-#include "session/state.h"
 #include "terminal/console.h"
 #include "terminal/page.h"
+#include "terminal/termstate.h"
 
 /* How a line plays: the values its letters set. */
 struct MusicState {
@@ -80,14 +81,14 @@ static int64_t NoteMs(const MusicState &m, int length, int dots) {
 /* A running page's keys: 1 when the page has been answered or given up
 ** and the line is to end. */
 static int PageEnded() {
-  if (!SessionState.PageTuneRunning) return 0;
+  if (!Term.PageTuneRunning) return 0;
   return CheckPageKeys();
 }
 
 /* Let ms pass, looking at a page's keys between slices. */
 static int Hold(int64_t ms) {
   while (ms > 0) {
-    int64_t slice = std::min(ms, SessionState.PageTuneRunning ? TUNE_KEY_SLICE_MS : ms);
+    int64_t slice = std::min(ms, Term.PageTuneRunning ? TUNE_KEY_SLICE_MS : ms);
     SleepMs(slice);
     ms -= slice;
     if (PageEnded()) return 1;

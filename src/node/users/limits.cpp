@@ -7,23 +7,23 @@
 #include <new>
 #include <memory>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/fatal.h"
+#include "call/state.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/fatal.h"
 #include "terminal/output.h"
 
 /* ------------------------------------------------------------- limits */
 
 /* Apply a limits record to the session. */
 static void ApplyLimits(const LimitsRecord &r) {
-  SessionState.AllowedSeconds = static_cast<int32_t>(r.MinutesPerDay) * 60;
-  SessionState.DownloadKRatio = r.DownloadKRatio;
-  SessionState.DownloadFileRatio = r.DownloadFileRatio;
-  SessionState.LogonDoorNumber = r.LogonDoor;
-  SessionState.DailyDownloadK = r.DailyDownloadK;
+  CallTime.AllowedSeconds = static_cast<int32_t>(r.MinutesPerDay) * 60;
+  Caller.DownloadKRatio = r.DownloadKRatio;
+  Caller.DownloadFileRatio = r.DownloadFileRatio;
+  Caller.LogonDoorNumber = r.LogonDoor;
+  Caller.DailyDownloadK = r.DailyDownloadK;
 }
 
 /* Limits records read at a time. */
@@ -49,7 +49,7 @@ static int FindLimits(int level, LimitsRecord *out) {
 }
 
 void LookupLimits() {
-  int level = SessionState.User.SecurityLevel;
+  int level = Caller.User.SecurityLevel;
   LimitsRecord r;
   if (level == 0) {
     ApplyLimits(DefaultLimits());

@@ -4,7 +4,7 @@
 **
 ** LookupLimits gives the caller's level its day: the allowance in
 ** AllowedSeconds and the SessionLimits (DownloadKRatio, DownloadFileRatio,
-** LogonDoorNumber, DailyDownloadK in SessionState).  IsAliasName tells
+** LogonDoorNumber, DailyDownloadK in Caller).  IsAliasName tells
 ** whether a name is reserved (the sysop's names, handles, SYSOP).
 **
 ** The aliases file is a text file, one name per line, CR LF or LF, a last

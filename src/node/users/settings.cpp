@@ -6,25 +6,26 @@
 
 #include <string>
 
+#include "call/state.h"
 #include "platform/text.h"
 #include "records/password.h"
 #include "session/logon_pending.h"
-#include "session/state.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 /* ------------------------------------------------------ terminal type */
 
 void AskTerminalType(int fromSettings) {
   SetColor(COLOR_GREEN);
   InputLine(3, 0, 0, "Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI", "N");
-  char first = SessionState.InputBuffer.empty() ? 'N' : SessionState.InputBuffer[0];
+  char first = Term.InputBuffer.empty() ? 'N' : Term.InputBuffer[0];
   if (first == 'B' || first == 'b')
-    SessionState.TerminalType = 1;
+    Caller.TerminalType = 1;
   else if (first == 'C' || first == 'c')
-    SessionState.TerminalType = 2;
+    Caller.TerminalType = 2;
   else
-    SessionState.TerminalType = 0;
+    Caller.TerminalType = 0;
 }
 
 /* ------------------------------------------------------- text fields */
@@ -35,16 +36,16 @@ static void AskTextField(const char *prompt, int length, std::string *field) {
   for (;;) {
     SetColor(COLOR_YELLOW);
     InputLine(length, length, 1, prompt, *field);
-    if (!SessionState.InputBuffer.empty()) break;
+    if (!Term.InputBuffer.empty()) break;
   }
-  *field = UpperText(SessionState.InputBuffer.substr(0, static_cast<size_t>(length)));
+  *field = UpperText(Term.InputBuffer.substr(0, static_cast<size_t>(length)));
 }
 
-void AskCityState() { AskTextField("     Enter Your City/State", CITY_STATE_LENGTH, &SessionState.User.CityState); }
+void AskCityState() { AskTextField("     Enter Your City/State", CITY_STATE_LENGTH, &Caller.User.CityState); }
 
-void AskVoicePhone() { AskTextField("  Enter Your Voice Phone #", PHONE_LENGTH, &SessionState.User.VoicePhone); }
+void AskVoicePhone() { AskTextField("  Enter Your Voice Phone #", PHONE_LENGTH, &Caller.User.VoicePhone); }
 
-void AskDataPhone() { AskTextField("   Enter Your Data Phone #", PHONE_LENGTH, &SessionState.User.DataPhone); }
+void AskDataPhone() { AskTextField("   Enter Your Data Phone #", PHONE_LENGTH, &Caller.User.DataPhone); }
 
 /* A whole date "MM/DD/YY" with a month of 1-12 and a day of 1-31: a date
 ** cut short ("1", "01/1") would never match a birthday and shows as
@@ -58,16 +59,16 @@ static bool IsWholeDate(const std::string &d) {
 }
 
 void AskBirthDate() {
-  SessionState.DateEntryMode = 1;
+  Term.DateEntryMode = 1;
   for (;;) {
-    std::string date = SessionState.User.BirthDate;
+    std::string date = Caller.User.BirthDate;
     AskTextField("     Enter Your Birth Date (MM/DD/YY)", BIRTH_DATE_LENGTH, &date);
     if (IsWholeDate(date)) {
-      SessionState.User.BirthDate = date;
+      Caller.User.BirthDate = date;
       break;
     }
   }
-  SessionState.DateEntryMode = 0;
+  Term.DateEntryMode = 0;
 }
 
 /* -------------------------------------------------------- page length */
@@ -85,12 +86,12 @@ static int PageLengthOf(const std::string &answer) {
 }
 
 void AskPageLength(int hasLength) {
-  std::string current = hasLength ? std::to_string(SessionState.User.PageLength) : "24";
+  std::string current = hasLength ? std::to_string(Caller.User.PageLength) : "24";
   SetColor(COLOR_GREEN);
   InputLine(3, 3, 0, "Page Length: (15-255), (0=Continuous)", current);
-  int length = PageLengthOf(SessionState.InputBuffer);
+  int length = PageLengthOf(Term.InputBuffer);
   if (length == 0 || (length >= 15 && length <= 255)) {
-    SessionState.User.PageLength = static_cast<uint8_t>(length);
+    Caller.User.PageLength = static_cast<uint8_t>(length);
     SetColor(COLOR_CYAN);
     Print(1, "Page Length Set To " + std::to_string(length) + " ...");
     return;
@@ -104,10 +105,10 @@ void AskPageLength(int hasLength) {
 /* One answer without echo. */
 static std::string AskHidden(const char *prompt) {
   SetColor(COLOR_YELLOW);
-  SessionState.HideInput = 1;
+  Term.HideInput = 1;
   InputLine(PASSWORD_LENGTH, PASSWORD_LENGTH, 1, prompt, nullptr);
-  SessionState.HideInput = 0;
-  return SessionState.InputBuffer;
+  Term.HideInput = 0;
+  return Term.InputBuffer;
 }
 
 void ChangePassword(int mayAbort) {
@@ -125,7 +126,7 @@ void ChangePassword(int mayAbort) {
       PrintNewlines(1);
       continue;
     }
-    if (SetUserPassword(&SessionState.User, first) == 0) return;
+    if (SetUserPassword(&Caller.User, first) == 0) return;
     /* No hash could be made (no memory for it): the password is not
     ** stored in the clear instead. */
     SetColor(COLOR_RED);
@@ -140,8 +141,8 @@ void ChangePassword(int mayAbort) {
 void AskFullScreenEditor() {
   SetColor(COLOR_RED);
   InputLine(1, 1, 0, "Use Full Screen Editor: (Y)es, (N)o, (A)sk", "A");
-  char first = SessionState.InputBuffer.empty() ? 'A' : SessionState.InputBuffer[0];
-  uint8_t &editor = SessionState.User.FullScreenEditor;
+  char first = Term.InputBuffer.empty() ? 'A' : Term.InputBuffer[0];
+  uint8_t &editor = Caller.User.FullScreenEditor;
   if (first == 'Y' || first == 'y')
     editor = 1;
   else if (first == 'N' || first == 'n')
@@ -151,7 +152,7 @@ void AskFullScreenEditor() {
 }
 
 void AskDefaultProtocol() {
-  uint8_t &protocol = SessionState.User.DefaultProtocol;
+  uint8_t &protocol = Caller.User.DefaultProtocol;
   protocol = static_cast<uint8_t>(ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
   SetColor(COLOR_RED);
   Print(1, "Default Protocol Set To (" + ProtocolLetter(protocol) + ").");

@@ -2,7 +2,7 @@
 ** settings.h -- the questions for single fields of the caller's record,
 ** shared by new-user registration and the settings commands.
 **
-** Each works on the in-memory record (SessionState.User) and returns when
+** Each works on the in-memory record (Caller.User) and returns when
 ** it has stored a valid value, or left the field as it was after saying
 ** why; the record reaches the user file when the caller of these saves it.
 ** The password is only ever stored hashed (records/password.h).

@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "call/config.h"
+#include "call/state.h"
 #include "conference/scan.h"
 #include "platform/text.h"
 #include "session/commands.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 #include "users/settings.h"
 #include "users/userfile.h"
 #include "users/userlist.h"
@@ -23,14 +24,14 @@
 /* The caller's level reaches the main-menu command's; otherwise he hears
 ** why, as at the command prompt. */
 static bool LevelReaches(const char *command) {
-  if (SessionState.User.SecurityLevel >= CommandLevel(command)) return true;
+  if (Caller.User.SecurityLevel >= CommandLevel(command)) return true;
   SetColor(COLOR_RED);
   Print(2, "Insufficient Security for Command!");
   return false;
 }
 
 static void ToggleClearScreen() {
-  int16_t &clear = SessionState.User.ClearBeforeMessage;
+  int16_t &clear = Caller.User.ClearBeforeMessage;
   clear = clear ? 0 : 1;
   SetColor(COLOR_GREEN);
   Print(1, clear ? "Clear Screen Before Each Message On ..." : "Clear Screen Before Each Message Off ...");
@@ -38,7 +39,7 @@ static void ToggleClearScreen() {
 
 static void ToggleExpertMode() {
   if (!LevelReaches("X")) return;
-  int16_t &expert = SessionState.User.ExpertMode;
+  int16_t &expert = Caller.User.ExpertMode;
   expert = expert ? 0 : 1;
   SetColor(COLOR_WHITE);
   Print(1, expert ? "Expert Mode On ..." : "Expert Mode Off ...");
@@ -82,7 +83,7 @@ static char AskOption() {
   SetColor(COLOR_GREEN);
   InputLine(1, 1, 0, "Change What, (Enter)=quit", nullptr);
   PrintNewlines(1);
-  const std::string &answer = SessionState.InputBuffer;
+  const std::string &answer = Term.InputBuffer;
   if (answer.empty()) return 0;
   return AsciiUpper(answer[0]);
 }

@@ -4,7 +4,7 @@
 ** record, until Enter alone saves it.
 **
 ** Invariants:
-**   1. Every option changes the in-memory record (SessionState.User, or
+**   1. Every option changes the in-memory record (Caller.User, or
 **      ScanFlags for the scan marks) only; the record reaches the user file
 **      through SaveUser when the caller leaves the menu with Enter.  A call
 **      that ends inside the menu is closed out by the ending call, which

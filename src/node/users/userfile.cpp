@@ -4,12 +4,12 @@
 */
 #include "users/userfile.h"
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/text.h"
 #include "records/user_index.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 
 int32_t FindUser(const std::string &name) { return FindUser(SystemConfig.UserFileBase, name); }
 
@@ -18,10 +18,9 @@ int ReadUser(int32_t n, UserRecord *u) { return ReadUser(&DataFiles.UserFile, n,
 int WriteUser(int32_t n, const UserRecord &u) { return WriteUser(&DataFiles.UserFile, n, u); }
 
 int LoadUser() {
-  SessionValues &s = SessionState;
   UserRecord u;
-  if (ReadUser(s.RecordNumber, &u) != 0) {
-    s.RecordNumber = -1;
+  if (ReadUser(Caller.RecordNumber, &u) != 0) {
+    Caller.RecordNumber = -1;
     return -1;
   }
   TakeUserRecord(u);
@@ -29,32 +28,30 @@ int LoadUser() {
 }
 
 void TakeUserRecord(const UserRecord &u) {
-  SessionValues &s = SessionState;
-  s.User = u;
-  s.UserName = s.User.FullName;
-  UnpackFlags(s.User.RegisteredMap, &s.RegisteredFlags);
-  UnpackFlags(s.User.ExpiredRegisteredMap, &s.ExpiredRegisteredFlags);
-  UnpackFlags(s.User.ScanMap, &s.ScanFlags);
+  Caller.User = u;
+  Caller.UserName = Caller.User.FullName;
+  UnpackFlags(Caller.User.RegisteredMap, &Caller.RegisteredFlags);
+  UnpackFlags(Caller.User.ExpiredRegisteredMap, &Caller.ExpiredRegisteredFlags);
+  UnpackFlags(Caller.User.ScanMap, &Caller.ScanFlags);
   SetIdleStatus();
 }
 
 void PrepareUserForSave() {
-  SessionValues &s = SessionState;
-  s.User.FullName = UpperText(s.UserName);
-  PackFlags(s.RegisteredFlags, &s.User.RegisteredMap);
-  PackFlags(s.ExpiredRegisteredFlags, &s.User.ExpiredRegisteredMap);
-  PackFlags(s.ScanFlags, &s.User.ScanMap);
+  Caller.User.FullName = UpperText(Caller.UserName);
+  PackFlags(Caller.RegisteredFlags, &Caller.User.RegisteredMap);
+  PackFlags(Caller.ExpiredRegisteredFlags, &Caller.User.ExpiredRegisteredMap);
+  PackFlags(Caller.ScanFlags, &Caller.User.ScanMap);
 }
 
 void SaveUser() {
-  if (SessionState.RecordNumber < 0) return;
+  if (Caller.RecordNumber < 0) return;
   PrepareUserForSave();
-  WriteUser(SessionState.RecordNumber, SessionState.User);
+  WriteUser(Caller.RecordNumber, Caller.User);
 }
 
 int32_t ClaimNewUserRecord() {
   PrepareUserForSave();
-  return ClaimNewUserRecord(&DataFiles.UserFile, SessionState.User);
+  return ClaimNewUserRecord(&DataFiles.UserFile, Caller.User);
 }
 
 int AppendUserIndex(const std::string &name, int32_t n) {

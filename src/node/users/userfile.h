@@ -3,10 +3,10 @@
 ** save, and a new user's record number.
 **
 ** The node keeps the user file open for the whole run (DataFiles.UserFile)
-** and the caller's record in SessionState.User, with its three conference
+** and the caller's record in Caller.User, with its three conference
 ** bit maps expanded to RegisteredFlags, ScanFlags and
 ** ExpiredRegisteredFlags.  Invariants:
-**   1. SessionState.RecordNumber >= 0 only while SessionState.User holds
+**   1. Caller.RecordNumber >= 0 only while Caller.User holds
 **      that record as LoadUser read it (or as registration made it).
 **   2. SaveUser writes nothing while RecordNumber is negative, so a caller
 **      who failed his password, or whose record could not be read, leaves
@@ -44,7 +44,7 @@ void TakeUserRecord(const UserRecord &u);
 void SaveUser();
 
 /* The session's record as SaveUser would write it (name and packed flags
-** taken into SessionState.User). */
+** taken into Caller.User). */
 void PrepareUserForSave();
 
 /* Claim a new user's record number and write the session's record there

@@ -10,18 +10,20 @@
 #include <unordered_set>
 #include <vector>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/state.h"
+#include "conference/conference.h"
 #include "display/displayfile.h"
 #include "display/more.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 #include "users/userfile.h"
 
 /* Longest search string: a whole name. */
@@ -54,7 +56,7 @@ static bool WalkedCharacter(int c) {
 static bool Listed(const UserIndexEntry &e, const std::string &search, UserRecord *u) {
   if (!search.empty() && e.Name.find(search) == std::string::npos) return false;
   if (ReadUser(e.RecordNumber, u) != 0) return false; /* the entry names no record */
-  return ConferenceMapBitSet(u->RegisteredMap, SessionState.CurrentConference);
+  return ConferenceMapBitSet(u->RegisteredMap, Caller.CurrentConference);
 }
 
 /* Show one user and count the line: LIST_STOPPED when the caller answered
@@ -66,7 +68,7 @@ static int ShowListedUser(const UserRecord &u) {
   PrintRaw(0, PaddedTo(u.CityState, CITY_COLUMNS));
   SetColor(COLOR_MAGENTA);
   PrintRaw(1, u.LastDateOn);
-  SessionState.LineCount++;
+  Term.LineCount++;
   if (MorePrompt() == 1) return LIST_STOPPED;
   if (CheckAbort()) return LIST_STOPPED;
   return LIST_GOES_ON;
@@ -135,10 +137,10 @@ static std::string IndexFileOf(const IndexFiles &files, char first) {
 static std::string AskSearchString() {
   PrintNewlines(1);
   SetColor(COLOR_RED);
-  Print(2, "Search Limited to Users with Access to the " + SessionState.CurrentConferenceRecord.Name + " Conference.");
+  Print(2, "Search Limited to Users with Access to the " + Conference.CurrentConferenceRecord.Name + " Conference.");
   SetColor(COLOR_GREEN);
   InputLine(SEARCH_LENGTH, SEARCH_LENGTH, 0, "Enter Search String for User List, (Enter)=all users", nullptr);
-  std::string search = UpperText(SessionState.InputBuffer);
+  std::string search = UpperText(Term.InputBuffer);
   PrintNewlines(1);
   return search;
 }
@@ -149,7 +151,7 @@ void ListUsers() {
   SetColor(COLOR_CYAN);
   Print(1, "User Name                 City/State           Last Date On");
   Print(1, "------------------------- -------------------- ------------");
-  SessionState.LineCount = HEADING_LINES;
+  Term.LineCount = HEADING_LINES;
   SaveUser();
   IndexFiles files;
   ReadIndexDirectory(&files);
@@ -159,6 +161,6 @@ void ListUsers() {
     if (!path.empty() && ListIndexFile(path, search) == LIST_STOPPED) break;
   }
   ResetDisplayFlags();
-  SessionState.LineCount = 0;
+  Term.LineCount = 0;
   PrintNewlines(1);
 }

@@ -18,7 +18,7 @@
 **      walked: names are indexed in capitals, and a lower-case name could
 **      find the capital file again on a case-insensitive lookup.
 **   2. Every entry and record is read into buffers of the list's own: the
-**      caller's record in SessionState is not touched (it is saved first,
+**      caller's record in Caller is not touched (it is saved first,
 **      so the list shows his latest changes).
 **   3. Names and cities are shown as they are, never read as macros.
 **   4. A damaged entry (a record number out of range, a record the user

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "display/substitute.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 #include "session/callernumber.h"
-#include "session/state.h"
-#include "startup/datafiles.h"
 #include "terminal/output.h"
 #include "terminal/page.h"
 #include "users/settings.h"
@@ -40,18 +40,18 @@ static const char *OnOff(bool on) { return on ? "On" : "Off"; }
 
 /* The sysop can be paged now: the node's page bell is on, or the time of
 ** day lies within the sysop's hours, as the page itself decides. */
-static bool SysopPageOn() { return SessionState.PageBell || WithinSysopHours() == 0; }
+static bool SysopPageOn() { return Node.PageBell || WithinSysopHours() == 0; }
 
 /* A previous call is known: new callers carry "None" (and a record never
 ** used "00/00/00") instead of a date. */
 static bool HasPreviousCall() {
-  std::string date = WithoutTrailingBlanks(SessionState.PreviousDateOn);
+  std::string date = WithoutTrailingBlanks(Caller.PreviousDateOn);
   return !date.empty() && date != "None" && date != "00/00/00";
 }
 
 /* K allowed today and not yet downloaded; negative past the allowance. */
 static int64_t DownloadKLeftToday() {
-  return static_cast<int64_t>(SessionState.DailyDownloadK) - SessionState.User.DownloadKToday;
+  return static_cast<int64_t>(Caller.DailyDownloadK) - Caller.User.DownloadKToday;
 }
 
 /* --------------------------------------------------------------- lines */
@@ -67,29 +67,28 @@ static std::string StatsLine(const std::string &left, const std::string &right) 
 }
 
 std::vector<std::string> UserStatisticsLines() {
-  const SessionValues &s = SessionState;
-  const UserRecord &u = s.User;
+  const UserRecord &u = Caller.User;
   std::vector<std::string> lines;
-  lines.push_back(StatsLine("  User Name: " + MixedCase(s.UserName), " City/State: " + u.CityState));
+  lines.push_back(StatsLine("  User Name: " + MixedCase(Caller.UserName), " City/State: " + u.CityState));
   lines.push_back(StatsLine("# Downloads: " + Number(u.DownloadCount), "  # Uploads: " + Number(u.UploadCount)));
   lines.push_back(StatsLine(" Download K: " + WholeNumberText(u.DownloadKTotal),
                             "   Upload K: " + WholeNumberText(u.UploadKTotal)));
   lines.push_back(StatsLine("Doors Entrd: " + Number(u.DoorsEntered), " Msgs Entrd: " + Number(u.MessagesEntered)));
   lines.push_back(StatsLine(" # Times On: " + Number(u.TimesOn), "Expire Date: " + u.ExpireDate));
   lines.push_back(StatsLine("Page Length: " + Number(u.PageLength), "Security Lv: " + Number(u.SecurityLevel)));
-  lines.push_back(StatsLine(std::string("   Terminal: ") + TerminalName(s.TerminalType),
+  lines.push_back(StatsLine(std::string("   Terminal: ") + TerminalName(Caller.TerminalType),
                             std::string("Expert Mode: ") + OnOff(u.ExpertMode != 0)));
   lines.push_back(StatsLine("  Xfer Prot: " + ProtocolLetter(u.DefaultProtocol),
                             std::string(" SysOp Page: ") + OnOff(SysopPageOn())));
   lines.push_back(StatsLine("Lst Fil Chk: " + u.LastFileScan,
                             std::string("  FS Editor: ") + EditorName(u.FullScreenEditor)));
   lines.push_back(StatsLine("Voice Tel #: " + u.VoicePhone, " Data Tel #: " + u.DataPhone));
-  if (s.EventsEnabled)
-    lines.push_back(StatsLine(" Event Time: " + s.NextEventTime, " Event Date: " + s.NextEventDate));
+  if (CallTime.EventsEnabled)
+    lines.push_back(StatsLine(" Event Time: " + CallTime.NextEventTime, " Event Date: " + CallTime.NextEventDate));
   lines.push_back(StatsLine("  Cur. Date: " + DateText(), "  Cur. Time: " + TimeTextShort()));
   if (HasPreviousCall())
-    lines.push_back(StatsLine("Lst Date On: " + s.PreviousDateOn, "Lst Time On: " + s.PreviousTimeOn));
-  lines.push_back(StatsLine(" Logon Date: " + s.Today, " Logon Time: " + s.LogonTimeText));
+    lines.push_back(StatsLine("Lst Date On: " + Caller.PreviousDateOn, "Lst Time On: " + Caller.PreviousTimeOn));
+  lines.push_back(StatsLine(" Logon Date: " + CallTime.Today, " Logon Time: " + CallTime.LogonTimeText));
   lines.push_back(StatsLine(" Birth Date: " + u.BirthDate,
                             std::string(" Clear Scrn: ") + (u.ClearBeforeMessage ? "Yes" : "No")));
   BumpCallerNumber(0);

@@ -39,7 +39,7 @@
 #include "records/door_record.h"
 #include "records/limits_record.h"
 #include "records/node_record.h"
-#include "startup/config.h"
+#include "call/config.h"
 
 const char *const DESCRIPTION_NAME = "system.toml";
 

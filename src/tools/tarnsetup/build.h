@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "description.h"
+#include "call/config.h"
 #include "platform/files.h"
-#include "startup/config.h"
 
 /* Permissions of the files, whatever the sysop's umask: nothing is for
 ** users outside the board's group (door and bulletin data hold passwords

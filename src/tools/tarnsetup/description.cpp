@@ -25,7 +25,7 @@
 #include "records/conference_record.h"
 #include "records/door_record.h"
 #include "records/user_record.h"
-#include "startup/config.h"
+#include "call/config.h"
 
 const MadePath MADE_PATHS[] = {
     {"CallerLogPath", "CALLER", true},          {"CallerLogBase", "CALLER", false},

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "startup/config.h"
+#include "call/config.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "records/node_record.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "session/callerlog.h"
+#include "call/callerlog.h"
 
 namespace {
 

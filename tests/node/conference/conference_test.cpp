@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "records/msgbase.h"
 
 namespace {
@@ -23,16 +24,16 @@ TEST_F(ConferenceTest, AFileOfNRecordsOpensNMinusOneButNotN) {
     for (int i = 0; i < n; i++) names.push_back("Conference " + std::to_string(i));
     WriteConferences(names);
     ASSERT_EQ(0, OpenConference(n - 1));
-    EXPECT_EQ(n - 1, SessionState.CurrentConference);
-    EXPECT_EQ("Conference " + std::to_string(n - 1), SessionState.CurrentConferenceRecord.Name);
-    SessionState.MessagePosition = 77;
+    EXPECT_EQ(n - 1, Caller.CurrentConference);
+    EXPECT_EQ("Conference " + std::to_string(n - 1), Conference.CurrentConferenceRecord.Name);
+    Conference.MessagePosition = 77;
     EXPECT_EQ(1, OpenConference(n));
     EXPECT_EQ(1, OpenConference(-1));
     // A refused open leaves the conference that was current.
-    EXPECT_EQ(n - 1, SessionState.CurrentConference);
-    EXPECT_EQ(77, SessionState.MessagePosition);
+    EXPECT_EQ(n - 1, Caller.CurrentConference);
+    EXPECT_EQ(77, Conference.MessagePosition);
     ASSERT_EQ(0, OpenConference(0));
-    EXPECT_EQ(0, SessionState.MessagePosition);
+    EXPECT_EQ(0, Conference.MessagePosition);
   }
   // A torn last record is no conference.
   std::string bytes = dir->Read("CNAMES.DAT");
@@ -51,15 +52,15 @@ TEST_F(ConferenceTest, TheBaseIsCreatedWithItsHeaderAtTheFirstJoin) {
   EXPECT_EQ(std::string(MSG_BLOCK_SIZE - 4, '\0'), dat.substr(4));
   EXPECT_TRUE(dir->Exists("MSGS/CONF1.NDX"));
   EXPECT_EQ(0, dir->Size("MSGS/CONF1.NDX"));
-  EXPECT_TRUE(FileIsOpen(&SessionState.ConferenceBase.Dat));
-  EXPECT_EQ(1, SessionState.ConferenceBase.Header.NextFreeBlock);
+  EXPECT_TRUE(FileIsOpen(&Conference.ConferenceBase.Dat));
+  EXPECT_EQ(1, Conference.ConferenceBase.Header.NextFreeBlock);
 
   // An existing base is opened as it is, and the handles follow the join.
   dir->Write("MSGS/CONF0.DAT", std::string("\x05\0\0\0\x03\0\0\0\x01\0\0\0", 12) + std::string(138, '\0'));
   ASSERT_EQ(0, OpenConference(0));
   EXPECT_EQ(std::string("\x05\0\0\0", 4), dir->Read("MSGS/CONF0.DAT").substr(0, 4));
-  EXPECT_EQ(MSGBASE_OK, ReadBaseHeader(&SessionState.ConferenceBase));
-  EXPECT_EQ(3, SessionState.ConferenceBase.Header.HighMessage);
+  EXPECT_EQ(MSGBASE_OK, ReadBaseHeader(&Conference.ConferenceBase));
+  EXPECT_EQ(3, Conference.ConferenceBase.Header.HighMessage);
 }
 
 TEST_F(ConferenceTest, FilesThatCannotBeOpenedStopTheNode) {
@@ -106,7 +107,7 @@ TEST_F(ConferenceTest, NameSearchIsACaseBlindSubstringInFileOrder) {
 }
 
 TEST_F(ConferenceTest, EntriesAreLookedUpExactlyWithinTheirCount) {
-  ConferenceRecord &c = SessionState.CurrentConferenceRecord;
+  ConferenceRecord &c = Conference.CurrentConferenceRecord;
   c.EntryTable[0] = "ALPHA";
   c.EntryTable[1] = "Beta";
   c.EntryTable[2] = "GAMMA";

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "conference/conference.h"
+#include "terminal/termstate.h"
 
 namespace {
 
@@ -22,9 +24,9 @@ class JoinTest : public CallTest {
     WriteConferences(names, news);
     dir->Write("NEWS0", "Main board news\r\n");
     dir->Write("NEWS7", "Support news\r\n");
-    SessionState.RegisteredFlags.assign(200, 'X');
-    SessionState.RegisteredFlags[5] = ' ';
-    SessionState.RegisteredFlags[100] = ' ';
+    Caller.RegisteredFlags.assign(200, 'X');
+    Caller.RegisteredFlags[5] = ' ';
+    Caller.RegisteredFlags[100] = ' ';
   }
   /* Be in conference n, with nothing sent or logged yet. */
   void Be(int n) {
@@ -34,14 +36,14 @@ class JoinTest : public CallTest {
   /* The command line as the dispatcher leaves it: the answer and its
   ** words. */
   void CommandLine(const std::string &line) {
-    SessionState.InputBuffer = line;
-    SessionState.WordCount = 0;
+    Term.InputBuffer = line;
+    Term.WordCount = 0;
     size_t i = 0;
     while (i < line.size()) {
       while (i < line.size() && (line[i] == ' ' || line[i] == ';')) i++;
       size_t start = i;
       while (i < line.size() && line[i] != ' ' && line[i] != ';') i++;
-      if (i > start) SessionState.InputWords[static_cast<size_t>(SessionState.WordCount++)] = line.substr(start, i - start);
+      if (i > start) Term.InputWords[static_cast<size_t>(Term.WordCount++)] = line.substr(start, i - start);
     }
   }
 };
@@ -107,12 +109,12 @@ TEST_F(JoinTest, ChecksInTheirOrder) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.line);
     Be(c.current);
-    SessionState.NewsShownFlags.assign(200, ' ');
+    Caller.NewsShownFlags.assign(200, ' ');
     int32_t entries = LogEntryCount;
     CommandLine(c.line);
     JoinConference(0);
     EXPECT_EQ(c.shown, Sent());
-    EXPECT_EQ(c.after, SessionState.CurrentConference);
+    EXPECT_EQ(c.after, Caller.CurrentConference);
     if (c.logged) {
       EXPECT_EQ(entries + 1, LogEntryCount);
       EXPECT_TRUE(Logged("   " + std::string(c.logged)));
@@ -130,8 +132,8 @@ TEST_F(JoinTest, AConferenceThatIsNotInTheFileIsNotAvailable) {
   CommandLine("J +");
   JoinConference(0);
   EXPECT_EQ("\r\nThat Conference is not Available!\r\n\r\n", Sent());
-  EXPECT_EQ(9, SessionState.CurrentConference);
-  EXPECT_EQ("Conference 9", SessionState.CurrentConferenceRecord.Name);
+  EXPECT_EQ(9, Caller.CurrentConference);
+  EXPECT_EQ("Conference 9", Conference.CurrentConferenceRecord.Name);
 }
 
 TEST_F(JoinTest, NewsOnTheFirstJoinOfTheCallOnly) {
@@ -159,15 +161,15 @@ TEST_F(JoinTest, TheQuestionWhenTheLineHasNoArgument) {
   EXPECT_EQ("\r\n0 Main Board\r\n7 Support\r\n\r\n"
             "Enter Conference #/Name to Join, (+/-), (Enter)=stay here? \r\n\r\n",
             Sent());
-  EXPECT_EQ(0, SessionState.CurrentConference);
+  EXPECT_EQ(0, Caller.CurrentConference);
   // A stacked answer (J~support typed at the command prompt) answers it at once.
   CommandLine("J");
-  SessionState.StackedInput = "support";
+  Term.StackedInput = "support";
   JoinConference(0);
   std::string shown = Sent();
   EXPECT_NE(std::string::npos, shown.find("(Enter)=stay here? support\r\n"));
   EXPECT_NE(std::string::npos, shown.find("Joined Conference: Support (7)."));
-  EXPECT_EQ(7, SessionState.CurrentConference);
+  EXPECT_EQ(7, Caller.CurrentConference);
 }
 
 TEST_F(JoinTest, TheMainBoardCommandIgnoresTheLine) {
@@ -175,11 +177,11 @@ TEST_F(JoinTest, TheMainBoardCommandIgnoresTheLine) {
   CommandLine("A 12");
   JoinConference(1);
   EXPECT_EQ("\r\nJoined Conference: Main Board (0).\r\n\r\n", Sent());
-  EXPECT_EQ(0, SessionState.CurrentConference);
+  EXPECT_EQ(0, Caller.CurrentConference);
   // Without a registration in conference 0 the main board is refused too.
   Be(7);
-  SessionState.RegisteredFlags[0] = ' ';
+  Caller.RegisteredFlags[0] = ' ';
   JoinConference(1);
   EXPECT_EQ("\r\nYou do not have access to that Conference!\r\n\r\n", Sent());
-  EXPECT_EQ(7, SessionState.CurrentConference);
+  EXPECT_EQ(7, Caller.CurrentConference);
 }

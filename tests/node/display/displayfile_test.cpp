@@ -5,13 +5,15 @@
 
 #include <dirent.h>
 
+#include "call/state.h"
 #include "displayfixture.h"
+#include "terminal/termstate.h"
 
 class DisplayFiles : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    SessionState.User.SecurityLevel = 10;
+    Caller.User.SecurityLevel = 10;
   }
   // A file of n lines "Line 1" ... "Line n", CR LF ended.
   void WriteLines(const std::string &name, int n, const std::string &first = "") {
@@ -48,18 +50,18 @@ TEST_F(DisplayFiles, StripColorTakesOnlyColourSequences) {
 }
 
 TEST_F(DisplayFiles, AMissingFileShowsNothingAndEndsTheOneDisplayOptions) {
-  SessionState.MoreOff = 1;
-  SessionState.BreakAllowed = 0;
-  SessionState.NoGraphicsVariant = 1;
-  SessionState.NoSecurityVariant = 1;
-  SessionState.TimeCheckSuspended = 1;
+  Term.MoreOff = 1;
+  Term.BreakAllowed = 0;
+  Term.NoGraphicsVariant = 1;
+  Term.NoSecurityVariant = 1;
+  CallTime.TimeCheckSuspended = 1;
   EXPECT_EQ(1, DisplayFile("NOSUCH"));
   EXPECT_EQ("", Sent());
-  EXPECT_EQ(0, SessionState.MoreOff);
-  EXPECT_EQ(1, SessionState.BreakAllowed);
-  EXPECT_EQ(0, SessionState.NoGraphicsVariant);
-  EXPECT_EQ(0, SessionState.NoSecurityVariant);
-  EXPECT_EQ(0, SessionState.TimeCheckSuspended);
+  EXPECT_EQ(0, Term.MoreOff);
+  EXPECT_EQ(1, Term.BreakAllowed);
+  EXPECT_EQ(0, Term.NoGraphicsVariant);
+  EXPECT_EQ(0, Term.NoSecurityVariant);
+  EXPECT_EQ(0, CallTime.TimeCheckSuspended);
 }
 
 TEST_F(DisplayFiles, LinesAsDosTextFiles) {
@@ -78,13 +80,13 @@ TEST_F(DisplayFiles, LinesAsDosTextFiles) {
     dir->Write("FILE", c.file);
     EXPECT_EQ(0, DisplayFile("FILE")) << c.file;
     EXPECT_EQ(c.shown, Sent()) << c.file;
-    EXPECT_EQ(c.lines, SessionState.LineCount) << c.file;
+    EXPECT_EQ(c.lines, Term.LineCount) << c.file;
   }
   // A NUL ends no text and shows nothing.
   dir->Write("NULS", std::string("a\0b\r\n", 5));
   EXPECT_EQ(0, DisplayFile("NULS"));
   EXPECT_EQ("ab\r\n", Sent());
-  EXPECT_EQ("NULS", SessionState.LastDisplayedFile);
+  EXPECT_EQ("NULS", Term.LastDisplayedFile);
 }
 
 TEST_F(DisplayFiles, LongLinesComeInPiecesWithoutLineEnds) {
@@ -92,15 +94,15 @@ TEST_F(DisplayFiles, LongLinesComeInPiecesWithoutLineEnds) {
   dir->Write("LONG", longLine + "\r\nend\r\n");
   EXPECT_EQ(0, DisplayFile("LONG"));
   EXPECT_EQ(longLine + "\r\nend\r\n", Sent());
-  EXPECT_EQ(2, SessionState.LineCount);  // the pieces of one line count once
+  EXPECT_EQ(2, Term.LineCount);  // the pieces of one line count once
 }
 
 TEST_F(DisplayFiles, ColoursForColourCallersStrippedForBlackAndWhite) {
   dir->Write("MENUG", "\x1b[1;33mMain\x1b[0m \x1b[10;1HMenu\r\n");
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   EXPECT_EQ(0, DisplayFile("MENU"));
   EXPECT_EQ("\x1b[37;1m\x1b[1;33mMain\x1b[0m \x1b[10;1HMenu\r\n\x1b[0m", Sent());
-  SessionState.TerminalType = 1;
+  Caller.TerminalType = 1;
   EXPECT_EQ(0, DisplayFile("MENU"));
   EXPECT_EQ("Main \x1b[10;1HMenu\r\n", Sent());
 }
@@ -115,7 +117,7 @@ TEST_F(DisplayFiles, TheMorePromptComesAfterAFullPage) {
   EXPECT_LT(sent.find("Line 22\r\n"), prompt);
   EXPECT_GT(sent.find("Line 23\r\n"), prompt);
   EXPECT_EQ(1, Count(sent, "More:"));
-  EXPECT_EQ(8, SessionState.LineCount);
+  EXPECT_EQ(8, Term.LineCount);
 }
 
 TEST_F(DisplayFiles, MoreCodesInTheFile) {
@@ -130,7 +132,7 @@ TEST_F(DisplayFiles, MoreCodesInTheFile) {
   WriteLines("B", 40, "$MOREOFF$\r\n");
   EXPECT_EQ(0, DisplayFile("B"));
   EXPECT_EQ(0, Count(Sent(), "More:"));
-  EXPECT_EQ(0, SessionState.MoreOff);
+  EXPECT_EQ(0, Term.MoreOff);
   WriteLines("C", 30);
   Type("Y");
   EXPECT_EQ(0, DisplayFile("C"));
@@ -158,7 +160,7 @@ TEST_F(DisplayFiles, BreakOffHoldsUntilTheFileEnds) {
   std::string sent = Sent();
   EXPECT_NE(std::string::npos, sent.find("More: (Y)es, (C)ontinuous, (R)edisplay? "));
   EXPECT_NE(std::string::npos, sent.find("Line 30"));
-  EXPECT_EQ(1, SessionState.BreakAllowed);  // the next file may be stopped again
+  EXPECT_EQ(1, Term.BreakAllowed);  // the next file may be stopped again
   WriteLines("NEXT", 30);
   Type("\x18");
   EXPECT_EQ(1, DisplayFile("NEXT"));
@@ -175,7 +177,7 @@ TEST_F(DisplayFiles, RedisplayStartsTheFileAgain) {
   // The second run counts its page from the top again.
   size_t second = sent.find("Line 1\r\n", sent.find("More:"));
   EXPECT_LT(sent.find("Line 22\r\n", second), sent.find("More:", second));
-  EXPECT_EQ(0, SessionState.MoreOff);
+  EXPECT_EQ(0, Term.MoreOff);
 }
 
 TEST_F(DisplayFiles, TheFileIsClosedWhenTheCallEndsInTheMiddle) {

@@ -12,14 +12,14 @@
 #include <functional>
 #include <string>
 
+#include "call/config.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
 #include "session/callernumber.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
 
@@ -28,11 +28,11 @@ class DisplayTest : public CallerTest {
   void SetUp() override {
     CallerTest::SetUp();
     SystemConfig.NodeCheckInterval = 0;
-    SessionState.TerminalType = 0;
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.AllowedSeconds = 3600;
-    SessionState.User.SecurityLevel = 20;
-    SessionState.User.PageLength = 24;
+    Caller.TerminalType = 0;
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = 3600;
+    Caller.User.SecurityLevel = 20;
+    Caller.User.PageLength = 24;
   }
 };
 

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "displayfixture.h"
+#include "terminal/termstate.h"
 
 class More : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    SessionState.User.SecurityLevel = 10;  // below the file commands
+    Caller.User.SecurityLevel = 10;  // below the file commands
   }
   const std::string wipe = "\r" + std::string(75, ' ') + "\r";
 };
@@ -21,12 +23,12 @@ TEST_F(More, ThePageIsFullTwoLinesBeforeItsEnd) {
       {24, 21, 0}, {24, 22, 1}, {24, 30, 1}, {15, 12, 0}, {15, 13, 1}, {0, 500, 0},
   };
   for (const Case &c : cases) {
-    SessionState.User.PageLength = static_cast<uint8_t>(c.pageLength);
-    SessionState.LineCount = c.lineCount;
+    Caller.User.PageLength = static_cast<uint8_t>(c.pageLength);
+    Term.LineCount = c.lineCount;
     Type("Y");
     EXPECT_EQ(0, MorePrompt());
     EXPECT_EQ(c.prompts, Count(Sent(), "More:")) << c.pageLength << " " << c.lineCount;
-    EXPECT_EQ(c.prompts || c.pageLength == 0 ? 0 : c.lineCount, SessionState.LineCount);
+    EXPECT_EQ(c.prompts || c.pageLength == 0 ? 0 : c.lineCount, Term.LineCount);
     FakeSerialTakeOutput();
     ResetCallerInput();
     FakeSerialReset();
@@ -34,18 +36,18 @@ TEST_F(More, ThePageIsFullTwoLinesBeforeItsEnd) {
 }
 
 TEST_F(More, ContinuousOutputAndForcedPrompts) {
-  SessionState.MoreOff = 1;
-  SessionState.LineCount = 40;
+  Term.MoreOff = 1;
+  Term.LineCount = 40;
   EXPECT_EQ(0, MorePrompt());
   EXPECT_EQ("", Sent());
-  EXPECT_EQ(0, SessionState.LineCount);
+  EXPECT_EQ(0, Term.LineCount);
 
   // $MORE$ asks at once, on the first line of a page, even with MoreOff.
-  SessionState.ForceMore = 1;
+  Term.ForceMore = 1;
   Type("\r");
   EXPECT_EQ(0, MorePrompt());
   EXPECT_EQ(1, Count(Sent(), "More:"));
-  EXPECT_EQ(0, SessionState.ForceMore);
+  EXPECT_EQ(0, Term.ForceMore);
 }
 
 TEST_F(More, WhatThePromptOffers) {
@@ -59,16 +61,16 @@ TEST_F(More, WhatThePromptOffers) {
       {0, 1, "More: (Y)es, (C)ontinuous, (R)edisplay? "},
   };
   for (const Case &c : cases) {
-    SessionState.BreakAllowed = c.breakAllowed;
-    SessionState.OfferRedisplay = c.offerRedisplay;
-    SessionState.ForceMore = 1;
+    Term.BreakAllowed = c.breakAllowed;
+    Term.OfferRedisplay = c.offerRedisplay;
+    Term.ForceMore = 1;
     Type("Y");
     MorePrompt();
     EXPECT_EQ(std::string(c.text) + wipe, Sent());
   }
   // A colour caller sees it in yellow and goes on in white.
-  SessionState.TerminalType = 2;
-  SessionState.ForceMore = 1;
+  Caller.TerminalType = 2;
+  Term.ForceMore = 1;
   Type("Y");
   MorePrompt();
   EXPECT_EQ("\x1b[33;1mMore: (Y)es, (C)ontinuous, (R)edisplay? \r\x1b[0K\x1b[37;1m", Sent());
@@ -89,16 +91,16 @@ TEST_F(More, TheAnswers) {
       {"F", 1, 1, 0, 0, 0, 0},  {"V", 1, 1, 0, 0, 0, 0},  // no file areas: Yes
   };
   for (const Case &c : cases) {
-    SessionState.BreakAllowed = c.breakAllowed;
-    SessionState.OfferRedisplay = c.offerRedisplay;
-    SessionState.MoreOff = 0;
-    SessionState.RedisplayRequested = 0;
-    SessionState.LineCount = 22;
+    Term.BreakAllowed = c.breakAllowed;
+    Term.OfferRedisplay = c.offerRedisplay;
+    Term.MoreOff = 0;
+    Term.RedisplayRequested = 0;
+    Term.LineCount = 22;
     Type(c.key);
     EXPECT_EQ(c.result, MorePrompt()) << c.key << c.breakAllowed << c.offerRedisplay;
-    EXPECT_EQ(c.moreOff, SessionState.MoreOff) << c.key;
-    EXPECT_EQ(c.redisplay, SessionState.RedisplayRequested) << c.key;
-    EXPECT_EQ(c.lineCount, SessionState.LineCount) << c.key;
+    EXPECT_EQ(c.moreOff, Term.MoreOff) << c.key;
+    EXPECT_EQ(c.redisplay, Term.RedisplayRequested) << c.key;
+    EXPECT_EQ(c.lineCount, Term.LineCount) << c.key;
     // Every answer wipes the prompt, so the next line starts at the margin.
     std::string sent = Sent();
     EXPECT_EQ(wipe, sent.substr(sent.size() - wipe.size())) << c.key;

@@ -5,17 +5,20 @@
 
 #include <sys/stat.h>
 
+#include "call/state.h"
+#include "conference/conference.h"
 #include "displayfixture.h"
+#include "terminal/termstate.h"
 
 class Prompts : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    ConferenceRecord &c = SessionState.CurrentConferenceRecord;
+    ConferenceRecord &c = Conference.CurrentConferenceRecord;
     c.Name = "Main Board";
     c.MenuFile = "MENU";
     c.SysopMenuFile = "SYSMENU";
-    SessionState.CurrentConference = 0;
+    Caller.CurrentConference = 0;
     SystemConfig.SysopMenuLevel = 100;
     dir->Write("MENU", "The Menu\r\n");
     dir->Write("SYSMENU", "Sysop Menu\r\n");
@@ -26,15 +29,15 @@ class Prompts : public DisplayTest {
 };
 
 TEST_F(Prompts, AnExpertSeesOnlyThePromptUntilHeTypesSomething) {
-  SessionState.User.ExpertMode = 1;
+  Caller.User.ExpertMode = 1;
   Type("\rj 5;r\r");
   CommandPrompt();
   EXPECT_EQ(prompt + "\r\n" + prompt + "j 5;r\r\n", Sent());
-  EXPECT_EQ("J 5;R", SessionState.InputBuffer);
-  EXPECT_EQ("j 5;r", SessionState.CommandLine);
-  EXPECT_EQ(3, SessionState.WordCount);
-  EXPECT_EQ("j", SessionState.InputWords[0]);
-  EXPECT_EQ("r", SessionState.InputWords[2]);
+  EXPECT_EQ("J 5;R", Term.InputBuffer);
+  EXPECT_EQ("j 5;r", Term.CommandLine);
+  EXPECT_EQ(3, Term.WordCount);
+  EXPECT_EQ("j", Term.InputWords[0]);
+  EXPECT_EQ("r", Term.InputWords[2]);
 }
 
 TEST_F(Prompts, ANoviceSeesTheMenuBeforeEachPrompt) {
@@ -49,11 +52,11 @@ TEST_F(Prompts, ANoviceSeesTheMenuBeforeEachPrompt) {
 }
 
 TEST_F(Prompts, ThePromptInItsThreeColours) {
-  SessionState.User.ExpertMode = 1;
-  SessionState.TerminalType = 2;
-  SessionState.CurrentConference = 7;
-  SessionState.CurrentConferenceRecord.Name = "Boats";
-  SessionState.LogonTime -= 15 * 60 + 30;
+  Caller.User.ExpertMode = 1;
+  Caller.TerminalType = 2;
+  Caller.CurrentConference = 7;
+  Conference.CurrentConferenceRecord.Name = "Boats";
+  CallTime.LogonTime -= 15 * 60 + 30;
   Type("x\r");
   CommandPrompt();
   std::string sent = Sent();
@@ -61,7 +64,7 @@ TEST_F(Prompts, ThePromptInItsThreeColours) {
 }
 
 TEST_F(Prompts, TheSysopMenuComesFirstAndAMissingOneHidesTheRest) {
-  SessionState.User.SecurityLevel = 100;
+  Caller.User.SecurityLevel = 100;
   Type("x\r");
   CommandPrompt();
   EXPECT_EQ("Sysop Menu\r\n\r\nThe Menu\r\n\r\n" + prompt + "x\r\n", Sent());
@@ -96,7 +99,7 @@ TEST_F(Prompts, HelpShowsTheMenusAndTheHelpFileOfTheCommand) {
 }
 
 TEST_F(Prompts, HelpEndsEarlyWhenTheSysopMenuIsMissing) {
-  SessionState.User.SecurityLevel = 120;
+  Caller.User.SecurityLevel = 120;
   ASSERT_EQ(0, remove("SYSMENU"));
   EXPECT_EQ(1, HelpPrompt());
   EXPECT_EQ("\r\n", Sent());  // nothing asked

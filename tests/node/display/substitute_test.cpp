@@ -6,26 +6,28 @@
 #include <cmath>
 #include <limits>
 
+#include "call/state.h"
 #include "display/activeconference.h"
 #include "displayfixture.h"
 #include "records/password.h"
 #include "session/callernumber.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 class Macros : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    UserRecord &u = SessionState.User;
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.DownloadKRatio = 7;
-    SessionState.DownloadFileRatio = 5;
-    SessionState.LogonTime = ClockSeconds() - 600;
-    SessionState.ElapsedSeconds = 600;
-    SessionState.PreviousDateOn = "12/19/91";
-    SessionState.PreviousTimeOn = "18:05";
-    SessionState.ConnectText = "2400";
-    SessionState.NextEventTime = "04:00";
+    UserRecord &u = Caller.User;
+    Caller.UserName = "JOHN SMITH";
+    Caller.DownloadKRatio = 7;
+    Caller.DownloadFileRatio = 5;
+    CallTime.LogonTime = ClockSeconds() - 600;
+    CallTime.ElapsedSeconds = 600;
+    Caller.PreviousDateOn = "12/19/91";
+    Caller.PreviousTimeOn = "18:05";
+    Connection.ConnectText = "2400";
+    CallTime.NextEventTime = "04:00";
     SystemConfig.SysopName = "JANE DOE-SMITH";
     SystemConfig.BbsName = "The Harbour Light";
     SystemConfig.NodeNumber = 3;
@@ -126,7 +128,7 @@ TEST_F(Macros, CallerNumberIsReadOnlyWhenShown) {
 }
 
 TEST_F(Macros, PasswordIsNeverShown) {
-  UserRecord &u = SessionState.User;
+  UserRecord &u = Caller.User;
   u.UserPassword = "SECRET";  // clear text written by another tool
   EXPECT_EQ("[********]", OnePass("[$PASSWORD$]"));
   ASSERT_EQ(0, SetUserPassword(&u, "SECRET"));
@@ -148,7 +150,7 @@ TEST_F(Macros, WholeNumbersAndRatios) {
   };
   for (const Case &c : wholes) EXPECT_EQ(c.text, WholeNumberText(c.value)) << c.value;
 
-  UserRecord &u = SessionState.User;
+  UserRecord &u = Caller.User;
   u.UploadCount = 0;
   u.UploadKTotal = 0.0;
   EXPECT_EQ("Infinite Infinite", OnePass("$DLSPERUL$ $DLKPERULK$"));
@@ -195,10 +197,10 @@ TEST_F(Macros, AValueIsShownAsItIsNeverReadAsACode) {
     const char *city;
   } cases[] = {{"$SEC$"}, {"$USERNAME$"}, {"$CLS$"}, {"$ANYKEY$"}, {"$MOREOFF$$CALLERNUM$"}, {"$$"}};
   for (const Case &c : cases) {
-    SessionState.User.CityState = c.city;
-    SessionState.MoreOff = 0;
+    Caller.User.CityState = c.city;
+    Term.MoreOff = 0;
     EXPECT_EQ(std::string("City ") + c.city + " 20", Passes("City $CITYSTATE$ $SEC$")) << c.city;
-    EXPECT_EQ(0, SessionState.MoreOff);
+    EXPECT_EQ(0, Term.MoreOff);
   }
   EXPECT_EQ("", FakeSerialOutput());  // no form feed, no key asked for
 }
@@ -219,15 +221,15 @@ TEST_F(ControlCodes, FlagCodesAreRemovedAndSet) {
       {"$moreoff$ $BREAK OFF$", "$moreoff$ $BREAK OFF$", 0, 1, 0},
   };
   for (const Case &c : cases) {
-    SessionState.MoreOff = 0;
-    SessionState.BreakAllowed = 1;
-    SessionState.ForceMore = 0;
+    Term.MoreOff = 0;
+    Term.BreakAllowed = 1;
+    Term.ForceMore = 0;
     std::string work = c.text;
     RunSubstitutionPasses(&work);
     EXPECT_EQ(c.shown, work) << c.text;
-    EXPECT_EQ(c.moreOff, SessionState.MoreOff) << c.text;
-    EXPECT_EQ(c.breakAllowed, SessionState.BreakAllowed) << c.text;
-    EXPECT_EQ(c.forceMore, SessionState.ForceMore) << c.text;
+    EXPECT_EQ(c.moreOff, Term.MoreOff) << c.text;
+    EXPECT_EQ(c.breakAllowed, Term.BreakAllowed) << c.text;
+    EXPECT_EQ(c.forceMore, Term.ForceMore) << c.text;
   }
 }
 
@@ -246,7 +248,7 @@ TEST_F(ControlCodes, AnyKeyWaitsBeforeTheLineIsShown) {
   EXPECT_EQ(1, FakeSerialPending());  // one key taken
 
   // Written twice, it asks twice (in two passes); a colour caller sees red.
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   Type("z");
   Print(0, "$ANYKEY$$ANYKEY$");
   std::string sent = Sent();

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "call/state.h"
 #include "displayfixture.h"
+#include "terminal/termstate.h"
 
 class Variants : public DisplayTest {};
 
@@ -33,9 +35,9 @@ TEST_F(Variants, TheOrderOfTheFamily) {
     std::string d = "set" + std::to_string(n++);
     mkdir(d.c_str(), 0777);
     for (const char *f : c.present) dir->Write(d + "/" + f, f);
-    SessionState.TerminalType = c.terminal;
-    SessionState.NoSecurityVariant = c.noSecurity;
-    SessionState.NoGraphicsVariant = c.noGraphics;
+    Caller.TerminalType = c.terminal;
+    Term.NoSecurityVariant = c.noSecurity;
+    Term.NoGraphicsVariant = c.noGraphics;
     std::string expect = *c.shown ? d + "/" + c.shown : "";
     EXPECT_EQ(expect, ResolveDisplayFile(d + "/MENU")) << d;
   }
@@ -45,9 +47,9 @@ TEST_F(Variants, NamesAreFoundWithoutRegardToCase) {
   mkdir("txt", 0777);
   dir->Write("txt/menug.20", "x");
   dir->Write("txt/Menu", "x");
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   EXPECT_EQ("txt/menug.20", ResolveDisplayFile("C:\\TXT\\MENU"));
-  SessionState.NoSecurityVariant = 1;
+  Term.NoSecurityVariant = 1;
   EXPECT_EQ("txt/Menu", ResolveDisplayFile("TXT/MENU"));
 }
 
@@ -58,6 +60,6 @@ TEST_F(Variants, OnlyRegularFilesCountAndAnEmptyNameIsNone) {
   // An unset menu name must not find files named after the suffixes.
   dir->Write("G", "x");
   dir->Write(".20", "x");
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   EXPECT_EQ("", ResolveDisplayFile(""));
 }

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "call/callerlog.h"
+#include "call/state.h"
+#include "conference/conference.h"
 #include "doorfixture.h"
 #include "platform/clock.h"
-#include "session/callerlog.h"
 #include "session/timelimits.h"
+#include "startup/datafiles.h"
+#include "startup/startup.h"
 
 class DoorFile : public DoorTest {
  protected:
@@ -16,23 +20,22 @@ class DoorFile : public DoorTest {
   // earlier today, colour ANSI at 2400 on a port locked at 19200.
   void SetUp() override {
     DoorTest::SetUp();
-    SessionValues &s = SessionState;
-    s.PortBps = 19200;
-    s.ConnectBps = 2400;
-    s.LogonTimeText = "10:32";
-    s.Today = "12/20/91";
-    s.DownloadKRatio = 5;
-    s.DownloadFileRatio = 3;
-    s.DailyDownloadK = 1024;
-    s.TerminalType = 2;
-    s.RemoteKeyboardOff = 1;
-    s.ChatAvailable = 1;
-    s.LogonTime = ClockSeconds() - 600;
-    s.CarriedSeconds = 1200;
-    s.PageBell = 1;
-    s.BeepsOn = 0;
-    s.NextEventTime = "04:00";
-    s.EventsEnabled = 1;
+    Connection.PortBps = 19200;
+    Connection.ConnectBps = 2400;
+    CallTime.LogonTimeText = "10:32";
+    CallTime.Today = "12/20/91";
+    Caller.DownloadKRatio = 5;
+    Caller.DownloadFileRatio = 3;
+    Caller.DailyDownloadK = 1024;
+    Caller.TerminalType = 2;
+    Connection.RemoteKeyboardOff = 1;
+    Node.ChatAvailable = 1;
+    CallTime.LogonTime = ClockSeconds() - 600;
+    CallTime.CarriedSeconds = 1200;
+    Node.PageBell = 1;
+    Node.BeepsOn = 0;
+    CallTime.NextEventTime = "04:00";
+    CallTime.EventsEnabled = 1;
   }
 
   // The run ends and the next one starts in the same directory, with only
@@ -61,7 +64,7 @@ class DoorFile : public DoorTest {
 };
 
 TEST_F(DoorFile, WrittenFieldByFieldAtItsOffsets) {
-  SessionState.RecordNumber = 41;
+  Caller.RecordNumber = 41;
   dir->Write("TARN.SYS", std::string(3000, 'x'));  // left by a crash: cut to size
   ASSERT_EQ(0, WriteDoorInfoFile());
   std::string f = DoorFileBytes();
@@ -71,7 +74,7 @@ TEST_F(DoorFile, WrittenFieldByFieldAtItsOffsets) {
   struct Long {
     size_t at;
     int32_t value;
-  } longs[] = {{0, 19200}, {4, 2400}, {29, 1024}, {262, static_cast<int32_t>(SessionState.LogonTime)},
+  } longs[] = {{0, 19200}, {4, 2400}, {29, 1024}, {262, static_cast<int32_t>(CallTime.LogonTime)},
                {266, 3600}, {270, 1200}, {274, 0}, {1642, 30}};
   for (const Long &l : longs) EXPECT_EQ(l.value, DoorTest::Long(f, l.at)) << "offset " << l.at;
   struct Word {
@@ -99,8 +102,8 @@ TEST_F(DoorFile, WrittenFieldByFieldAtItsOffsets) {
 }
 
 TEST_F(DoorFile, TheRestartedNodeResumesTheCallWithTheDoorsChanges) {
-  SessionState.LogonTime = ClockSeconds();
-  SessionState.CarriedSeconds = 3000;  // ten minutes left today
+  CallTime.LogonTime = ClockSeconds();
+  CallTime.CarriedSeconds = 3000;  // ten minutes left today
   ASSERT_EQ(0, WriteDoorInfoFile());
   // What USRPATCH does while the caller is in the door: new ratios and
   // daily allowance, no minutes used before this call, level 50.
@@ -112,33 +115,32 @@ TEST_F(DoorFile, TheRestartedNodeResumesTheCallWithTheDoorsChanges) {
   // Bytes no feature uses come back as they were.
   Patch(43 + 5, "X");
   Patch(278 + 17, "\x5a");
-  int64_t logonTime = SessionState.LogonTime;
+  int64_t logonTime = CallTime.LogonTime;
 
   NextRun();
   ASSERT_EQ(0, RestoreFromDoorInfoFile());
-  SessionValues &s = SessionState;
   EXPECT_FALSE(dir->Exists("TARN.SYS"));
-  EXPECT_EQ(0, s.RecordNumber);
-  EXPECT_EQ(50, s.User.SecurityLevel);
-  EXPECT_EQ(7, s.DownloadKRatio);
-  EXPECT_EQ(8, s.DownloadFileRatio);
-  EXPECT_EQ(4096, s.DailyDownloadK);
-  EXPECT_EQ(0, s.CarriedSeconds);
-  EXPECT_EQ(logonTime, s.LogonTime);
+  EXPECT_EQ(0, Caller.RecordNumber);
+  EXPECT_EQ(50, Caller.User.SecurityLevel);
+  EXPECT_EQ(7, Caller.DownloadKRatio);
+  EXPECT_EQ(8, Caller.DownloadFileRatio);
+  EXPECT_EQ(4096, Caller.DailyDownloadK);
+  EXPECT_EQ(0, CallTime.CarriedSeconds);
+  EXPECT_EQ(logonTime, CallTime.LogonTime);
   EXPECT_EQ(60, CheckTimeLeft());  // the whole hour again
-  EXPECT_EQ(19200, s.PortBps);
-  EXPECT_EQ("2400", s.ConnectText);
-  EXPECT_EQ(2, s.TerminalType);
-  EXPECT_EQ(1, s.RemoteKeyboardOff);
-  EXPECT_EQ("JOHN SMITH", s.UserName);
-  EXPECT_EQ("John Smith", s.UserNameMixed);
-  EXPECT_EQ("John", s.FirstNameMixed);
-  EXPECT_EQ("12/13/91", s.PreviousDateOn);
-  EXPECT_EQ("20:15", s.PreviousTimeOn);
-  EXPECT_EQ("12/01/91", s.LogonLastFileScan);
-  EXPECT_EQ("10:32", s.LogonTimeText);
-  EXPECT_EQ("Main Board", s.CurrentConferenceRecord.Name);
-  EXPECT_EQ(1, s.LoggedOn);  // the end of the call is logged
+  EXPECT_EQ(19200, Connection.PortBps);
+  EXPECT_EQ("2400", Connection.ConnectText);
+  EXPECT_EQ(2, Caller.TerminalType);
+  EXPECT_EQ(1, Connection.RemoteKeyboardOff);
+  EXPECT_EQ("JOHN SMITH", Caller.UserName);
+  EXPECT_EQ("John Smith", Caller.UserNameMixed);
+  EXPECT_EQ("John", Caller.FirstNameMixed);
+  EXPECT_EQ("12/13/91", Caller.PreviousDateOn);
+  EXPECT_EQ("20:15", Caller.PreviousTimeOn);
+  EXPECT_EQ("12/01/91", Caller.LogonLastFileScan);
+  EXPECT_EQ("10:32", CallTime.LogonTimeText);
+  EXPECT_EQ("Main Board", Conference.CurrentConferenceRecord.Name);
+  EXPECT_EQ(1, Caller.LoggedOn);  // the end of the call is logged
   EXPECT_EQ(0x03, FakeSerialLineByte());  // the port back at 19200, 8N1
   NodeRecord own = NodeOnDisk(1);
   EXPECT_EQ("JOHN SMITH", own.UserName);
@@ -152,19 +154,19 @@ TEST_F(DoorFile, TheRestartedNodeResumesTheCallWithTheDoorsChanges) {
 }
 
 TEST_F(DoorFile, ALocalLogonResumesLocalWithTheModemLeftAlone) {
-  SessionState.LocalLogon = 1;
+  Connection.LocalLogon = 1;
   ASSERT_EQ(0, WriteDoorInfoFile());
   NextRun();
   ASSERT_EQ(0, RestoreFromDoorInfoFile());
-  EXPECT_EQ(1, SessionState.LocalLogon);
-  EXPECT_EQ("Local", SessionState.ConnectText);
+  EXPECT_EQ(1, Connection.LocalLogon);
+  EXPECT_EQ("Local", Connection.ConnectText);
   EXPECT_EQ(0, FakeSerialLineByte());  // the line was never programmed
 }
 
 TEST_F(DoorFile, AFileThatCannotBeTrustedResumesNothing) {
   // Too short to hold the restore part: the node starts afresh.
   dir->Write("TARN.SYS", std::string(100, '\0'));
-  SessionState.NodeBuffer.UserName = "JOHN SMITH";
+  Node.NodeBuffer.UserName = "JOHN SMITH";
   EXPECT_EQ(-1, RestoreFromDoorInfoFile());
   EXPECT_FALSE(dir->Exists("TARN.SYS"));
   EXPECT_NE(std::string::npos, Log().find("TARN.SYS Damaged, Call not Resumed"));
@@ -179,8 +181,8 @@ TEST_F(DoorFile, AFileThatCannotBeTrustedResumesNothing) {
   for (const Case &c : cases) {
     TearDown();
     SetUp();
-    SessionState.RecordNumber = c.record;
-    SessionState.UserName = c.nameInFile;  // the copy of the record in the file
+    Caller.RecordNumber = c.record;
+    Caller.UserName = c.nameInFile;  // the copy of the record in the file
     ASSERT_EQ(0, WriteDoorInfoFile());
     NextRun();
     Sent();

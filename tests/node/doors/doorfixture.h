@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "../session/callfixture.h"
+#include "call/config.h"
+#include "call/state.h"
 #include "conference/conference.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
@@ -25,8 +27,6 @@
 #include "records/door_info.h"
 #include "records/door_record.h"
 #include "session/dispatcher.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "startup/startup.h"
 #include "users/userfile.h"
 
@@ -54,21 +54,19 @@ class DoorTest : public CallTest {
     dir->Write("CONVERT", "#!/bin/sh\nexit 0\n");
     chmod((dir->path() + "/CONVERT").c_str(), 0755);
     WriteLimits({{20, 60}, {50, 60}});
-
-    SessionValues &s = SessionState;
     UserRecord u = StandardUser();
     u.LastFileScan = "12/01/91";
-    s.RecordNumber = StoreUser(u);
+    Caller.RecordNumber = StoreUser(u);
     ASSERT_EQ(0, LoadUser());
-    s.UserNameMixed = "John Smith";
-    s.FirstNameMixed = "John";
-    s.LoggedOn = s.Identified = s.FullyLoggedOn = 1;
-    s.AllowedSeconds = 3600;
-    s.PreviousDateOn = "12/13/91";
-    s.PreviousTimeOn = "20:15";
-    s.LogonLastFileScan = "12/01/91";
-    s.ConnectText = "2400";
-    s.User.ExpertMode = 1;
+    Caller.UserNameMixed = "John Smith";
+    Caller.FirstNameMixed = "John";
+    Caller.LoggedOn = Caller.Identified = Caller.FullyLoggedOn = 1;
+    CallTime.AllowedSeconds = 3600;
+    Caller.PreviousDateOn = "12/13/91";
+    Caller.PreviousTimeOn = "20:15";
+    Caller.LogonLastFileScan = "12/01/91";
+    Connection.ConnectText = "2400";
+    Caller.User.ExpertMode = 1;
     ASSERT_EQ(0, OpenConference(0));
   }
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "call/callerlog.h"
+#include "call/state.h"
 #include "doorfixture.h"
 #include "platform/dos.h"
-#include "session/callerlog.h"
 #include "session/logon_pending.h"
+#include "terminal/termstate.h"
 
 class Doors : public DoorTest {
  protected:
@@ -103,7 +105,7 @@ TEST_F(Doors, TheDoorsLevelAndPasswordAreChecked) {
   Type("DO 2\rsesame\r");  // any letter case
   DispatchOneCommand();
   EXPECT_EQ(2, Opened(Sent()));
-  EXPECT_TRUE(SessionState.InputBuffer.empty());  // the answer is forgotten
+  EXPECT_TRUE(Term.InputBuffer.empty());  // the answer is forgotten
 
   // The logon door of a level skips both checks; one out of range does
   // nothing at all.
@@ -173,8 +175,8 @@ TEST_F(Doors, ShellModeRelaysTheDoorAndTakesBackWhatItChanged) {
               "printf '\\062\\000' | dd of=USERS.DAT bs=1 seek=47 conv=notrunc 2>/dev/null\n"
               "cd /\n");
   WriteDoors({Door("HELLO", "sh hello.sh")});
-  SessionState.CarriedSeconds = 3000;
-  SessionState.User.DoorsEntered = 32767;
+  CallTime.CarriedSeconds = 3000;
+  Caller.User.DoorsEntered = 32767;
   FakeSerialOnSend(AnswerTheDoor);
   Type("DO 1\r");
   EXPECT_EQ(-1, ExitCodeOf([] { DispatchOneCommand(); }));
@@ -186,8 +188,8 @@ TEST_F(Doors, ShellModeRelaysTheDoorAndTakesBackWhatItChanged) {
   EXPECT_TRUE(FakeConsoleEverShowed("Nice to meet you, John"));  // the sysop watches the door
 
   EXPECT_FALSE(dir->Exists("TARN.SYS"));
-  EXPECT_EQ(0, SessionState.CarriedSeconds);
-  EXPECT_EQ(50, SessionState.User.SecurityLevel);
+  EXPECT_EQ(0, CallTime.CarriedSeconds);
+  EXPECT_EQ(50, Caller.User.SecurityLevel);
   EXPECT_EQ(32767, RecordOf(0).DoorsEntered);
   EXPECT_EQ(dir->path(), CurrentDirectory());
   NodeRecord own = NodeOnDisk(1);
@@ -202,7 +204,7 @@ TEST_F(Doors, ShellModeRelaysTheDoorAndTakesBackWhatItChanged) {
 TEST_F(Doors, ALocalCallersDoorRunsOnTheLocalScreenWithTheSysopsKeys) {
   WriteScript("ask.sh", "read answer\necho \"GOT $answer\"\n");
   WriteDoors({Door("ASK", "sh ask.sh")});
-  SessionState.LocalLogon = 1;
+  Connection.LocalLogon = 1;
   FakeConsoleFeedKeys("DO 1\rlocal keys\r");  // the door's answer typed ahead
   EXPECT_EQ(-1, ExitCodeOf([] { DispatchOneCommand(); }));
   EXPECT_TRUE(FakeConsoleEverShowed("GOT local keys"));

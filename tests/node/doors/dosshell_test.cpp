@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "call/callerlog.h"
+#include "call/state.h"
 #include "doorfixture.h"
 #include "platform/dos.h"
-#include "session/callerlog.h"
 
 class DosShell : public DoorTest {
  protected:
@@ -15,12 +16,12 @@ class DosShell : public DoorTest {
     DoorTest::SetUp();
     SystemConfig.CommandLevels["2"] = 100;
     SystemConfig.CommandLevels["7"] = 100;
-    SessionState.User.SecurityLevel = 110;
+    Caller.User.SecurityLevel = 110;
   }
 };
 
 TEST_F(DosShell, NothingOfEitherRunsBelowItsLevel) {
-  SessionState.User.SecurityLevel = 99;
+  Caller.User.SecurityLevel = 99;
   SystemConfig.ShellToRemoteDos = 1;
   SystemConfig.RemoteDosCommand = "touch REMOTE";
   EXPECT_EQ(-1, Command("2 touch MARK"));
@@ -61,7 +62,7 @@ TEST_F(DosShell, RemoteDosInShellModeGivesTheCallerTheProgram) {
   std::string log = Log();
   EXPECT_NE(std::string::npos, log.find("Returned from Door", log.find("Remote DOS Entered")));
   // A local log-on is refused by the menu.
-  SessionState.LocalLogon = 1;
+  Connection.LocalLogon = 1;
   FakeConsoleFeedKeys("7\r");
   EXPECT_EQ(-1, ExitCodeOf([] { DispatchOneCommand(); }));
   EXPECT_TRUE(FakeConsoleEverShowed("Remote DOS is for Remote Users Only!"));

@@ -2,6 +2,7 @@
 // as his telnet client reported them, "dumb" for a caller without ANSI.
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "doorfixture.h"
 #include "platform/serial.h"
 
@@ -25,7 +26,7 @@ TEST_F(RelayTerminal, TheDoorSeesTheCallersTerminal) {
       {1, {}, "TERM=ansi SIZE=24 80"},  // the client said nothing
   };
   for (const Case &c : cases) {
-    SessionState.TerminalType = c.terminalType;
+    Caller.TerminalType = c.terminalType;
     FakeSerialSetCallerInfo(c.info);
     Sent();
     EXPECT_EQ(-1, Command("DO 1"));

@@ -6,6 +6,7 @@
 
 #include "infofixture.h"
 #include "platform/files.h"
+#include "terminal/termstate.h"
 
 static BbsListRecord Entry(const std::string &name, const std::string &phone, const std::string &software = "",
                            const std::string &bps = "") {
@@ -164,7 +165,7 @@ TEST_F(BbsList, ListShowsColumnsAndStopsAtTheMorePrompt) {
   out = Run("BB", "L\rn\r\r");
   EXPECT_NE(std::string::npos, out.find("Board 19\r\nMore: (Y)es, (N)o, (C)ontinuous? "));
   EXPECT_EQ(std::string::npos, out.find("Board 20"));
-  EXPECT_EQ(0, SessionState.LineCount);
+  EXPECT_EQ(0, Term.LineCount);
 }
 
 TEST_F(BbsList, AnEmptyListShowsTheHeadingsOnly) {

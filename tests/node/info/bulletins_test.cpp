@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "conference/conference.h"
 #include "infofixture.h"
 #include "records/bulletin_record.h"
+#include "terminal/termstate.h"
 
 class Bulletins : public InfoTest {
  protected:
   void SetUp() override {
     InfoTest::SetUp();
-    SessionState.CurrentConferenceRecord.BulletinMenuFile = "BLTMENU";
-    SessionState.CurrentConferenceRecord.BulletinDataFile = "BLT.DAT";
+    Conference.CurrentConferenceRecord.BulletinMenuFile = "BLTMENU";
+    Conference.CurrentConferenceRecord.BulletinDataFile = "BLT.DAT";
     dir->Write("BLTMENU", "The bulletin list\r\n");
   }
   struct Bulletin {
@@ -110,7 +112,7 @@ TEST_F(Bulletins, PasswordsAreTakenInAnyCaseAndNeverShownOrLogged) {
     EXPECT_EQ(std::string::npos, AllSent().find(secret)) << secret;
     EXPECT_EQ(std::string::npos, Log().find(secret)) << secret;
   }
-  EXPECT_TRUE(SessionState.InputBuffer.empty());  // the answer is forgotten
+  EXPECT_TRUE(Term.InputBuffer.empty());  // the answer is forgotten
 }
 
 TEST_F(Bulletins, AViewIsLoggedAlsoWhenTheCallerStopsIt) {

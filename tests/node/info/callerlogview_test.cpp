@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "infofixture.h"
+#include "terminal/termstate.h"
 
 static std::string Line(const std::string &text, int mainLine = 0) { return BuildCallerLogEntry("10:00", mainLine, text); }
 static std::string Separator() { return Line(std::string(85, '*'), 1); }
@@ -52,7 +54,7 @@ class CallerLogs : public InfoTest {
  protected:
   void SetUp() override {
     InfoTest::SetUp();
-    SessionState.User.SecurityLevel = 100;  // the level of 1 and 10
+    Caller.User.SecurityLevel = 100;  // the level of 1 and 10
   }
   void WriteLog(int node, const std::vector<std::string> &lines) {
     std::string bytes;
@@ -113,7 +115,7 @@ TEST_F(CallerLogs, AMissingLogIsMadeEmptyAndShowsNothing) {
 }
 
 TEST_F(CallerLogs, LinesAreShownInTheirColoursAndAsTheyAre) {
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   WriteLog(2, {Separator(), Line("Wrong Password!"), Line("User typed $CLS$ and \x1b[2J")});
   std::string out = Run("1 2");
   EXPECT_NE(std::string::npos, out.find(std::string("\x1b[37;1m") + "10:00    User typed $CLS$ and  [2J\r\n"));
@@ -130,12 +132,12 @@ TEST_F(CallerLogs, TheListingPagesAndStopsAtNo) {
   // 24-line pages: 22 lines, the prompt; No ends the listing.
   EXPECT_NE(std::string::npos, out.find("Line 8\r\nMore: (Y)es, (N)o, (C)ontinuous? "));
   EXPECT_EQ(std::string::npos, out.find("Line 7"));
-  EXPECT_EQ(0, SessionState.LineCount);
+  EXPECT_EQ(0, Term.LineCount);
   // Continuous: no more prompts, and it ends with the listing.
   out = Run("1 2", "c");
   EXPECT_NE(std::string::npos, out.find("Line 0\r\n"));
   EXPECT_EQ(1, Count(out, "More:"));
-  EXPECT_EQ(0, SessionState.MoreOff);
+  EXPECT_EQ(0, Term.MoreOff);
 }
 
 TEST_F(CallerLogs, TheSearchShowsEachMatchingCallNewestLineFirst) {
@@ -176,7 +178,7 @@ TEST_F(CallerLogs, AnEntryOverTheChunkBoundaryIsJudgedAsOne) {
   log[497] = Line("Alpha was here");
   log[503] = Line("Bravo was here");
   WriteLog(2, log);
-  SessionState.User.PageLength = 0;
+  Caller.User.PageLength = 0;
   std::string expected;
   for (int i = 544; i >= 495; i--) expected += Shown(log[static_cast<size_t>(i)]);
   EXPECT_EQ(expected + "\r\n", Search("alpha&bravo"));

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "../session/callfixture.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "platform/files.h"
 #include "records/bytes.h"
 #include "records/filebase_record.h"
-#include "session/state.h"
-#include "startup/datafiles.h"
+#include "terminal/termstate.h"
 
 namespace {
 
@@ -326,12 +327,12 @@ TEST_F(FileBaseTest, ADescriptionOfTwoLinesLeavesTheRestBlank) {
   EXPECT_EQ("A file archiver" + std::string(30, ' '), r.Description.substr(0, 45));
   EXPECT_EQ("for every system" + std::string(29, ' '), r.Description.substr(45, 45));
   EXPECT_EQ(std::string(135, ' '), r.Description.substr(90));
-  EXPECT_EQ(0, SessionState.DescriptionMode);
-  EXPECT_EQ(0, SessionState.LastTextLine);
+  EXPECT_EQ(0, Editor.DescriptionMode);
+  EXPECT_EQ(0, Editor.LastTextLine);
 }
 
 TEST_F(FileBaseTest, DescriptionColours) {
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   FileBaseRecord r = File("ARC.ZIP");
   Type("\r");
   EnterDescription(&r);
@@ -381,7 +382,7 @@ TEST_F(FileBaseTest, AnEntryCutShortByTheCallLeavesTheModesAsTheyWere) {
   FileBaseRecord r = File("ARC.ZIP");
   r.Description = std::string(225, 'o');
   EXPECT_EQ(0, ExitCodeOf([&] { EnterDescription(&r); }));
-  EXPECT_EQ(0, SessionState.DescriptionMode);
-  EXPECT_EQ(0, SessionState.LastTextLine);
+  EXPECT_EQ(0, Editor.DescriptionMode);
+  EXPECT_EQ(0, Editor.LastTextLine);
   EXPECT_EQ(std::string(225, 'o'), r.Description);
 }

@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "../display/displayfixture.h"
-#include "session/callerlog.h"
+#include "call/callerlog.h"
+#include "call/datafiles.h"
+#include "call/state.h"
+#include "conference/conference.h"
 #include "session/dispatcher.h"
 #include "startup/datafiles.h"
 
@@ -26,10 +29,10 @@ class InfoTest : public DisplayTest {
   void SetUp() override {
     DisplayTest::SetUp();
     SystemConfig.NodeCount = 3;
-    SessionState.User.ExpertMode = 1;
-    SessionState.CurrentConferenceRecord.Name = "Main Board";
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LoggedOn = 1;
+    Caller.User.ExpertMode = 1;
+    Conference.CurrentConferenceRecord.Name = "Main Board";
+    Caller.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
     OpenDataFiles();
   }
 

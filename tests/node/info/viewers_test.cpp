@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
+#include "conference/conference.h"
 #include "info/infotext.h"
 #include "infofixture.h"
+#include "terminal/termstate.h"
 
 using Viewers = InfoTest;
 
 TEST_F(Viewers, WelcomeOrNewsFromTheCommandLineOrTheQuestion) {
   dir->Write("WELCOME", "Welcome to the board\r\n");
   dir->Write("NEWS0", "Today's news\r\n");
-  SessionState.CurrentConferenceRecord.NewsFile = "NEWS0";
+  Conference.CurrentConferenceRecord.NewsFile = "NEWS0";
   const std::string welcome = "\r\nTarnwick BBS (Node 1)\r\nTarnwick v2.09\r\n\r\nWelcome to the board\r\n\r\n";
   const std::string news = "\r\nToday's news\r\n\r\n";
   const std::string question = "\r\nView: (W)elcome, (N)ews, (Enter)=abort? ";
@@ -28,7 +31,7 @@ class TextFiles : public InfoTest {
  protected:
   void SetUp() override {
     InfoTest::SetUp();
-    SessionState.User.SecurityLevel = 100;  // the level of 4
+    Caller.User.SecurityLevel = 100;  // the level of 4
   }
 };
 
@@ -49,14 +52,14 @@ TEST_F(TextFiles, TheFileIsShownExactlyAsNamedWithoutVariants) {
   dir->Write("PLAN", "the plain file\r\n");
   dir->Write("PLANG", "the graphics file\r\n");
   dir->Write("PLAN.100", "the level file\r\n");
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   std::string out = Run("4 plan");
   EXPECT_NE(std::string::npos, out.find("the plain file"));
   EXPECT_EQ(std::string::npos, out.find("graphics"));
   EXPECT_EQ(std::string::npos, out.find("level file"));
 
   // A name that exists only as a variant does not exist.
-  SessionState.TerminalType = 0;
+  Caller.TerminalType = 0;
   dir->Write("ONLYG", "graphics only\r\n");
   EXPECT_EQ("\r\nFile Does Not Exist! (ONLY)\r\n\r\n", Run("4 only"));
   EXPECT_EQ("File Does Not Exist! (ONLY)", LogTexts().back());
@@ -81,10 +84,10 @@ TEST_F(TextFiles, TheTypedPathIsShownAsItIs) {
 
 TEST_F(TextFiles, NothingBelowTheLevelOfTheCommandReachesAFile) {
   dir->Write("notes.txt", "The sysop's notes\r\n");
-  SessionState.User.SecurityLevel = 99;
+  Caller.User.SecurityLevel = 99;
   EXPECT_EQ("\r\nInsufficient Security for Command!\r\n\r\n", Run("4 notes.txt"));
   // Called by any other way, the viewer shows and logs nothing.
-  SessionState.WordCount = 0;
+  Term.WordCount = 0;
   ViewTextFile();
   EXPECT_EQ("", Sent());
   EXPECT_EQ("", Log());

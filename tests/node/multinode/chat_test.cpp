@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "multinode/nodecommands.h"
 #include "multinode/noderecord.h"
+#include "terminal/termstate.h"
 
 namespace {
 
@@ -49,12 +51,12 @@ class ChatTest : public CallTest {
   void SetUp() override {
     CallTest::SetUp();
     SystemConfig.NodeCount = 8;
-    SessionState.User.SecurityLevel = 20;
-    SessionState.AllowedSeconds = 3600;
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LoggedOn = 1;
-    SessionState.NodeBuffer.UserName = "JOHN SMITH";
-    SessionState.NodeBuffer.Status = 'd';
+    Caller.User.SecurityLevel = 20;
+    CallTime.AllowedSeconds = 3600;
+    Caller.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
+    Node.NodeBuffer.UserName = "JOHN SMITH";
+    Node.NodeBuffer.Status = 'd';
     WriteNodeRecord(OwnNodeIndex(), false);
     schedule.clear();
     FakeSerialOnStatus(RunSchedule);
@@ -99,22 +101,22 @@ class ChatTest : public CallTest {
   /* Node 1 in the main channel with the file read to its end, as entering
   ** chat leaves it. */
   void InMainChannel() {
-    SessionState.InNodeChat = 1;
-    SessionState.ChatChannel = 0;
-    SessionState.NodeBuffer.Status = 'l';
+    ::Chat.InNodeChat = 1;
+    ::Chat.ChatChannel = 0;
+    Node.NodeBuffer.Status = 'l';
     WriteNodeRecord(OwnNodeIndex(), false);
-    SessionState.ChatPosition = FileLength(&DataFiles.NodeChat);
+    ::Chat.ChatPosition = FileLength(&DataFiles.NodeChat);
   }
 
   /* The chat command typed as line. */
   void Chat(const std::string &line) {
-    SessionState.InputBuffer = line;
-    SessionState.WordCount = 0;
+    Term.InputBuffer = line;
+    Term.WordCount = 0;
     size_t at = 0;
     while (at < line.size()) {
       size_t end = line.find(' ', at);
       if (end == std::string::npos) end = line.size();
-      if (end > at) SessionState.InputWords[static_cast<size_t>(SessionState.WordCount++)] = line.substr(at, end - at);
+      if (end > at) Term.InputWords[static_cast<size_t>(Term.WordCount++)] = line.substr(at, end - at);
       at = end + 1;
     }
     EnterNodeChat();
@@ -169,7 +171,7 @@ TEST_F(ChatTest, EnteringAloneThenAnotherNodeEntersAndTheCallerQuits) {
   EXPECT_FALSE(Shows("earlier text"));
   EXPECT_EQ((std::vector<Rec>{{0, 0xFE, 1}, {0, 0xFE, 2}, {0, 0xFF, 1}}), OwnSession());
   EXPECT_EQ('d', NodeOnDisk(1).Status);
-  EXPECT_EQ(0, SessionState.InNodeChat);
+  EXPECT_EQ(0, ::Chat.InNodeChat);
   EXPECT_TRUE(Logged("   Node Chat Entered"));
   EXPECT_TRUE(Logged("   Node Chat Exited"));
 }
@@ -198,9 +200,9 @@ TEST_F(ChatTest, OtherNodesTypingAsEachKindOfCallerSeesIt) {
       {2, "\x1b[33;1mhi\x1b[32;1mx\x1b[33;1myz\b \b\r\n"},
   };
   for (const Case &c : cases) {
-    SessionState.TerminalType = c.terminal;
-    SessionState.SpeakerColour = 0;
-    SessionState.SpeakerNode = 0;
+    Caller.TerminalType = c.terminal;
+    ::Chat.SpeakerColour = 0;
+    ::Chat.SpeakerNode = 0;
     InMainChannel();
     Sent();
     Types(7, 0, "hi");
@@ -261,8 +263,8 @@ TEST_F(ChatTest, ChannelsSeeNothingOfEachOther) {
   PollNodeChat();
   EXPECT_EQ(" (N2) ok", Sent());
 
-  SessionState.ChatChannel = 3;
-  SessionState.SpeakerNode = SessionState.SpeakerColour = 0;
+  ::Chat.ChatChannel = 3;
+  ::Chat.SpeakerNode = ::Chat.SpeakerColour = 0;
   Types(2, 0, "main");
   Types(2, 3, "three");
   Append(0, 0xFE, 4);
@@ -398,7 +400,7 @@ TEST_F(ChatTest, PagingAnotherNodeToTheMainChannel) {
   };
   for (const Case &c : cases) {
     PutNode(2, c.status, "MARY JONES");
-    SessionState.User.SecurityLevel = static_cast<int16_t>(c.level);
+    Caller.User.SecurityLevel = static_cast<int16_t>(c.level);
     FakeSerialReset();
     FakeSerialOnStatus(RunSchedule);
     KeysAt(100, "\x1bP\r" + c.node + "\rQ\r");
@@ -418,8 +420,8 @@ TEST_F(ChatTest, PagingAnotherNodeToTheMainChannel) {
 
 TEST_F(ChatTest, HangingUpInChatIsAnnouncedAsForcedOff) {
   UserRecord u = StandardUser();
-  SessionState.RecordNumber = StoreUser(u);
-  SessionState.User = u;
+  Caller.RecordNumber = StoreUser(u);
+  Caller.User = u;
   KeysAt(100, "hi");
   At(300, [] { FakeSerialSetCarrier(0); });
   EXPECT_EQ(0, ExitCodeOf([&] { Chat("CH"); }));
@@ -463,7 +465,7 @@ TEST_F(ChatTest, AppendsKeepToRecordBoundaries) {
   FileWriteAt(&otherChat, FileLength(&otherChat), "\x05", 1);
   AppendChatRecord(0, CHAT_LEFT, 1);
   EXPECT_EQ(6, FileLength(&DataFiles.NodeChat));
-  EXPECT_EQ(6, SessionState.ChatPosition);
+  EXPECT_EQ(6, ::Chat.ChatPosition);
   Types(2, 0, "ok");
   PollNodeChat();
   EXPECT_EQ(" (N2) ok", Sent());

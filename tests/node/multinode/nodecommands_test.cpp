@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "session/commands.h"
 
@@ -30,10 +31,10 @@ class NodeCommandsTest : public CallTest {
  protected:
   void SetUp() override {
     CallTest::SetUp();
-    SessionState.User.SecurityLevel = 100;
-    SessionState.UserName = "SYSOP";
-    SessionState.NodeBuffer.UserName = "SYSOP";
-    SessionState.NodeBuffer.Status = 'd';
+    Caller.User.SecurityLevel = 100;
+    Caller.UserName = "SYSOP";
+    Node.NodeBuffer.UserName = "SYSOP";
+    Node.NodeBuffer.Status = 'd';
     WriteNodeRecord(OwnNodeIndex(), false);
     atPrompt = nullptr;
     FakeSerialOnSend(WatchSends);
@@ -107,7 +108,7 @@ TEST_F(NodeCommandsTest, LogOffOrLockOutTheCallerOfANode) {
     EXPECT_EQ(c.request, three.RemoteCommand) << c.name;
     EXPECT_EQ(c.status, three.Status) << c.name;
     EXPECT_EQ(c.user, three.UserName) << c.name;
-    EXPECT_EQ("SYSOP", SessionState.NodeBuffer.UserName) << c.name;
+    EXPECT_EQ("SYSOP", Node.NodeBuffer.UserName) << c.name;
     EXPECT_EQ(0, FakeSerialPending()) << c.name;
   }
 }
@@ -159,8 +160,8 @@ TEST_F(NodeCommandsTest, DropToDosTogglesOnlyTheOwnNode) {
     EXPECT_TRUE(Shows("\r\nDrop Which Node Number to DOS, (Enter)=abort? ")) << s.keys;
     EXPECT_EQ(s.own, NodeOnDisk(1).DropToDos) << s.keys;
     EXPECT_EQ(s.two, NodeOnDisk(2).DropToDos) << s.keys;
-    EXPECT_EQ(s.pending, SessionState.DropPending) << s.keys;
-    EXPECT_EQ(s.own, SessionState.NodeBuffer.DropToDos) << s.keys;
+    EXPECT_EQ(s.pending, Node.DropPending) << s.keys;
+    EXPECT_EQ(s.own, Node.NodeBuffer.DropToDos) << s.keys;
     EXPECT_EQ(s.refused, Shows(std::string("\r\n\r\n") + notActive)) << s.keys << AllSent();
     EXPECT_EQ(0, NodeOnDisk(3).DropToDos);
     EXPECT_EQ('d', NodeOnDisk(1).Status);
@@ -203,12 +204,12 @@ TEST_F(NodeCommandsTest, RequestsNeverPutBackWhatTheTargetWrote) {
     DataFiles.NodeInfo = own;
     int undone = 0;
     for (int i = 0; i < rounds; i++) {
-      SessionState.NodeBuffer.Status = static_cast<uint8_t>(i % 2 ? 'e' : 'd');
-      SessionState.NodeBuffer.UserName = "CALLER " + std::to_string(i);
+      Node.NodeBuffer.Status = static_cast<uint8_t>(i % 2 ? 'e' : 'd');
+      Node.NodeBuffer.UserName = "CALLER " + std::to_string(i);
       WriteNodeRecord(1, false);
       NodeRecord r;
       for (int look = 0; look < 3; look++)
-        if (ReadNodeOf(2, &r) && r.UserName != SessionState.NodeBuffer.UserName) undone++;
+        if (ReadNodeOf(2, &r) && r.UserName != Node.NodeBuffer.UserName) undone++;
     }
     _exit(undone == 0 ? 0 : 1);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 
 namespace {
@@ -42,20 +43,20 @@ TEST_F(NodeListTest, ANameIsOnAnotherNodeOnlyWhileThatNodeRuns) {
   EXPECT_TRUE(IsUserOnAnotherNode("JOHN SMITH"));
 
   // The own node never counts, and the buffer keeps the own record.
-  SessionState.NodeBuffer.UserName = "OWN NAME";
-  SessionState.NodeBuffer.Status = 'o';
+  Node.NodeBuffer.UserName = "OWN NAME";
+  Node.NodeBuffer.Status = 'o';
   WriteNodeRecord(OwnNodeIndex(), false);
-  SessionState.NodeBuffer.UserName = "OWN NAME";
+  Node.NodeBuffer.UserName = "OWN NAME";
   EXPECT_FALSE(IsUserOnAnotherNode("OWN NAME"));
-  EXPECT_EQ("OWN NAME", SessionState.NodeBuffer.UserName);
-  EXPECT_EQ('o', SessionState.NodeBuffer.Status);
+  EXPECT_EQ("OWN NAME", Node.NodeBuffer.UserName);
+  EXPECT_EQ('o', Node.NodeBuffer.Status);
 }
 
 TEST_F(NodeListTest, NodesPastTheEndOfTheFileAreNotOnLine) {
   // A node information file cut short: nodes 2 and 3 have no record, and
   // the own record read before them must not be taken for theirs.
-  SessionState.NodeBuffer.UserName = "JOHN SMITH";
-  SessionState.NodeBuffer.Status = 'o';
+  Node.NodeBuffer.UserName = "JOHN SMITH";
+  Node.NodeBuffer.Status = 'o';
   WriteNodeRecord(OwnNodeIndex(), true);
   ASSERT_EQ(0, FileSetLength(&DataFiles.NodeInfo, NODE_RECORD_SIZE));
   SystemConfig.NodeNumber = 3;
@@ -94,8 +95,8 @@ TEST_F(NodeListTest, LineLayout) {
 }
 
 TEST_F(NodeListTest, TheListWithoutColours) {
-  SessionState.NodeBuffer.UserName = "OWN CALLER";
-  SessionState.NodeBuffer.Status = 'd';  // not written yet: the list writes it
+  Node.NodeBuffer.UserName = "OWN CALLER";
+  Node.NodeBuffer.Status = 'd';  // not written yet: the list writes it
   PutNode(2, 0, "GONE CALLER");
   PutNode(3, 'g', "DOOR CALLER", "CHESS");
   ShowNodeList(false);
@@ -109,8 +110,8 @@ TEST_F(NodeListTest, TheListWithoutColours) {
 
 TEST_F(NodeListTest, TheListWithChatColours) {
   SystemConfig.NodeCount = 12;
-  SessionState.TerminalType = 2;
-  SessionState.NodeBuffer.Status = 'm';
+  Caller.TerminalType = 2;
+  Node.NodeBuffer.Status = 'm';
   for (int n : {6, 7, 12}) PutNode(n, 'l', "CHATTER " + std::to_string(n));
   ShowNodeList(true);
   std::string shown = Sent();

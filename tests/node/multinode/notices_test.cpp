@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "session/logoff.h"
 #include "terminal/console.h"
@@ -21,13 +22,13 @@ class NoticesTest : public CallTest {
     CallTest::SetUp();
     SystemConfig.NodeCheckInterval = 5;
     UserRecord u = StandardUser();
-    SessionState.RecordNumber = StoreUser(u);
-    SessionState.User = u;
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LoggedOn = 1;
-    SessionState.AllowedSeconds = 3600;
-    SessionState.NodeBuffer.UserName = "JOHN SMITH";
-    SessionState.NodeBuffer.Status = 'd';
+    Caller.RecordNumber = StoreUser(u);
+    Caller.User = u;
+    Caller.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
+    CallTime.AllowedSeconds = 3600;
+    Node.NodeBuffer.UserName = "JOHN SMITH";
+    Node.NodeBuffer.Status = 'd';
     WriteNodeRecord(OwnNodeIndex(), false);
   }
 
@@ -65,9 +66,9 @@ TEST_F(NoticesTest, LogOffAndLockOutEndTheCallAtTheNextCheck) {
       {2, 0, "", 0, "JOHN SMITH Dropped Carrier"},
   };
   for (const Case &c : cases) {
-    SessionState.EndingCall = 0;
-    SessionState.User.SecurityLevel = 20;
-    SessionState.LastNodeCheck = MonotonicMs() / 1000;
+    Connection.EndingCall = 0;
+    Caller.User.SecurityLevel = 20;
+    Node.LastNodeCheck = MonotonicMs() / 1000;
     if (!FileIsOpen(&DataFiles.CallerLog)) {
       ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite, FILE_CREATE));
     }
@@ -84,7 +85,7 @@ TEST_F(NoticesTest, LogOffAndLockOutEndTheCallAtTheNextCheck) {
     EXPECT_EQ(0, PrintAfter(4000, "after")) << int(c.command);
     std::string sent = Sent();
     EXPECT_EQ(std::string(c.shown) + (c.carrier ? "ATH1\r" : ""), sent) << int(c.command);
-    EXPECT_EQ(c.levelAfter, RecordOf(SessionState.RecordNumber).SecurityLevel) << int(c.command);
+    EXPECT_EQ(c.levelAfter, RecordOf(Caller.RecordNumber).SecurityLevel) << int(c.command);
     EXPECT_TRUE(Logged(c.logged)) << Log();
     // The exit clears the request.
     EXPECT_EQ(0, NodeOnDisk(1).RemoteCommand);
@@ -93,8 +94,8 @@ TEST_F(NoticesTest, LogOffAndLockOutEndTheCallAtTheNextCheck) {
 
 TEST_F(NoticesTest, APageIsShownOnceAndTheNodesOwnFieldsStay) {
   OtherNodeWrites([](NodeRecord *r) { r->ChatPaged = 1; });
-  SessionState.NodeBuffer.Status = 'f';  // changed, not yet written
-  SessionState.TerminalType = 2;
+  Node.NodeBuffer.Status = 'f';  // changed, not yet written
+  Caller.TerminalType = 2;
   EXPECT_EQ(-1, PrintAfter(5000, "x"));
   EXPECT_EQ("\r\n\x1b[31;1mYou have been paged to Node Chat!  Use (NO)de Chat from the Menu to Chat.\r\n\r\nx\r\n",
             Sent());
@@ -102,8 +103,8 @@ TEST_F(NoticesTest, APageIsShownOnceAndTheNodesOwnFieldsStay) {
   EXPECT_EQ(0, disk.ChatPaged);
   EXPECT_EQ('d', disk.Status);
   EXPECT_EQ("JOHN SMITH", disk.UserName);
-  EXPECT_EQ('f', SessionState.NodeBuffer.Status);
-  EXPECT_EQ(0, SessionState.NodeBuffer.ChatPaged);
+  EXPECT_EQ('f', Node.NodeBuffer.Status);
+  EXPECT_EQ(0, Node.NodeBuffer.ChatPaged);
 
   EXPECT_EQ(-1, PrintAfter(5000, "y"));
   EXPECT_EQ("y\r\n", Sent());
@@ -124,7 +125,7 @@ TEST_F(NoticesTest, DropToDosIsPendingAndStopsTheNodeAfterTheCall) {
   OtherNodeWrites([](NodeRecord *r) { r->DropToDos = 1; });
   EXPECT_EQ(-1, PrintAfter(5000, "x"));
   EXPECT_EQ("x\r\n", Sent());  // nothing for the caller
-  EXPECT_EQ(1, SessionState.DropPending);
+  EXPECT_EQ(1, Node.DropPending);
   EXPECT_NE(std::string::npos, StatusLineText(1, 2).find("Exit Next On"));
   EXPECT_EQ(4, ExitCodeOf([] { EndCall(END_GOODBYE); }));
 }
@@ -134,11 +135,11 @@ TEST_F(NoticesTest, NoRequestEndsACallThatIsEndingAlready) {
     r->RemoteCommand = 2;
     r->ChatPaged = 1;
   });
-  SessionState.EndingCall = 1;
+  Connection.EndingCall = 1;
   AdvanceFakeClock(7000);
   CheckNodeNotices();
-  EXPECT_EQ(7, SessionState.LastNodeCheck);
+  EXPECT_EQ(7, Node.LastNodeCheck);
   EXPECT_EQ("", Sent());
-  EXPECT_EQ(20, SessionState.User.SecurityLevel);
+  EXPECT_EQ(20, Caller.User.SecurityLevel);
   EXPECT_EQ(1, NodeOnDisk(1).ChatPaged);  // not cleared unseen
 }

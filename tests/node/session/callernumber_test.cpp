@@ -7,7 +7,7 @@
 
 #include "nodefixture.h"
 #include "platform/clock.h"
-#include "startup/config.h"
+#include "call/config.h"
 
 using CallerNumberFile = NodeTest;
 

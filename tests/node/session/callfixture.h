@@ -17,8 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "conference/conference.h"
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "callerfixture.h"
+#include "conference/conference.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -28,12 +33,9 @@
 #include "records/password.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "session/callerlog.h"
-#include "session/exit.h"
 #include "session/logon.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "startup/datafiles.h"
+#include "startup/startup.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
@@ -46,9 +48,9 @@ class CallTest : public CallerTest {
     SystemConfig.NodeCount = 3;
     OpenDataFiles();
     ResetSession();
-    SessionState.TerminalType = 0;
-    SessionState.ConnectBps = 2400;
-    SessionState.PortBps = 2400;
+    Caller.TerminalType = 0;
+    Connection.ConnectBps = 2400;
+    Connection.PortBps = 2400;
   }
   void TearDown() override {
     CloseConference();
@@ -116,8 +118,8 @@ class CallTest : public CallerTest {
     VideoInit();
     OpenDataFiles();
     ResetSession();
-    SessionState.ConnectBps = 2400;
-    SessionState.PortBps = 2400;
+    Connection.ConnectBps = 2400;
+    Connection.PortBps = 2400;
   }
 
   /* The limits file: minutes per day for each level. */

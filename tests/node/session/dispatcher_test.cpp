@@ -5,20 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "../display/displayfixture.h"
+#include "call/callerlog.h"
+#include "call/datafiles.h"
+#include "call/state.h"
+#include "conference/conference.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
-#include "session/callerlog.h"
 #include "startup/datafiles.h"
 
 class Dispatcher : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    SessionState.User.ExpertMode = 1;  // no menus; the pause is asked for where wanted
-    SessionState.User.SecurityLevel = 20;
-    SessionState.CurrentConferenceRecord.Name = "Main Board";
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LoggedOn = 1;
+    Caller.User.ExpertMode = 1;  // no menus; the pause is asked for where wanted
+    Caller.User.SecurityLevel = 20;
+    Conference.CurrentConferenceRecord.Name = "Main Board";
+    Caller.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
     OpenDataFiles();
   }
   // One command line at the prompt; what the caller saw after the prompt.
@@ -46,8 +49,8 @@ TEST_F(Dispatcher, WordsAreComparedWholeInCapitals) {
 }
 
 TEST_F(Dispatcher, SecurityChecksAndThePause) {
-  SessionState.User.ExpertMode = 0;
-  SessionState.CurrentConferenceRecord.MenuFile = "";  // no menu file: only line ends
+  Caller.User.ExpertMode = 0;
+  Conference.CurrentConferenceRecord.MenuFile = "";  // no menu file: only line ends
   SystemConfig.CommandLevels["B"] = 30;
   EXPECT_EQ(refused, Run("B", "k"));  // no pause after a refusal
   EXPECT_EQ(1, FakeSerialPending());
@@ -63,34 +66,34 @@ TEST_F(Dispatcher, SecurityChecksAndThePause) {
   EXPECT_EQ(invalid, Run("D"));
   SystemConfig.CommandLevels["D"] = 30;
   EXPECT_EQ(refused, Run("D"));
-  SessionState.User.SecurityLevel = 100;
+  Caller.User.SecurityLevel = 100;
   EXPECT_EQ(invalid, Run("6"));
 }
 
 TEST_F(Dispatcher, ExpertModeToggles) {
-  SessionState.User.ExpertMode = 0;
-  SessionState.CurrentConferenceRecord.MenuFile = "";
+  Caller.User.ExpertMode = 0;
+  Conference.CurrentConferenceRecord.MenuFile = "";
   EXPECT_EQ("\r\nExpert Mode On ...\r\n\r\n", Run("x"));  // an expert has no pause
-  EXPECT_EQ(1, SessionState.User.ExpertMode);
+  EXPECT_EQ(1, Caller.User.ExpertMode);
   EXPECT_EQ("\r\nExpert Mode Off ...\r\n\r\n" + pause, Run("X", "k"));
-  EXPECT_EQ(0, SessionState.User.ExpertMode);
+  EXPECT_EQ(0, Caller.User.ExpertMode);
 }
 
 TEST_F(Dispatcher, DefaultProtocol) {
   EXPECT_EQ("\r\nDefault Protocol Set To (Z).\r\n\r\n", Run("T Z"));
-  EXPECT_EQ('Z', SessionState.User.DefaultProtocol);
+  EXPECT_EQ('Z', Caller.User.DefaultProtocol);
   EXPECT_EQ("\r\nDefault Protocol Set To (Y).\r\n\r\n", Run("t ymodem"));
-  EXPECT_EQ('Y', SessionState.User.DefaultProtocol);
+  EXPECT_EQ('Y', Caller.User.DefaultProtocol);
   // No protocol chooser installed: Enter keeps the letter.
   EXPECT_EQ("\r\nDefault Protocol Set To (Y).\r\n\r\n", Run("t"));
-  EXPECT_EQ('Y', SessionState.User.DefaultProtocol);
+  EXPECT_EQ('Y', Caller.User.DefaultProtocol);
 }
 
 TEST_F(Dispatcher, PageBellIsKeptInTheNodeRecord) {
-  SessionState.User.SecurityLevel = 100;
-  SessionState.PageBell = 1;
+  Caller.User.SecurityLevel = 100;
+  Node.PageBell = 1;
   EXPECT_EQ("\r\nPage Bell Off ...\r\n\r\n", Run("5"));
-  EXPECT_EQ(0, SessionState.PageBell);
+  EXPECT_EQ(0, Node.PageBell);
   int offset = (SystemConfig.NodeNumber - 1) * 73 + 2;
   std::string file = dir->Read(SystemConfig.NodeInfoPath);
   ASSERT_GT(file.size(), static_cast<size_t>(offset));
@@ -112,10 +115,10 @@ TEST_F(Dispatcher, PageBellIsKeptInTheNodeRecord) {
 }
 
 TEST_F(Dispatcher, PageAndRemoteDosAreForRemoteCallersOnly) {
-  SessionState.LocalLogon = 1;
-  SessionState.User.SecurityLevel = 100;
-  SessionState.User.ExpertMode = 0;
-  SessionState.CurrentConferenceRecord.MenuFile = "";
+  Connection.LocalLogon = 1;
+  Caller.User.SecurityLevel = 100;
+  Caller.User.ExpertMode = 0;
+  Conference.CurrentConferenceRecord.MenuFile = "";
   FakeConsoleFeedKeys("P\r\r7\r\r");
   DispatchOneCommand();
   DispatchOneCommand();
@@ -127,11 +130,11 @@ TEST_F(Dispatcher, PageAndRemoteDosAreForRemoteCallersOnly) {
 }
 
 TEST_F(Dispatcher, HelpSkipsThePauseWhenItEndedEarly) {
-  SessionState.User.ExpertMode = 0;
-  SessionState.CurrentConferenceRecord.MenuFile = "";
+  Caller.User.ExpertMode = 0;
+  Conference.CurrentConferenceRecord.MenuFile = "";
   EXPECT_EQ("\r\nCommand to Request Help On, (Enter)=abort? \r\n\r\n" + pause, Run("?", "\rk"));
-  SessionState.User.SecurityLevel = SystemConfig.SysopMenuLevel;  // and no sysop menu file
-  SessionState.CurrentConferenceRecord.SysopMenuFile = "SYSMENU";
+  Caller.User.SecurityLevel = SystemConfig.SysopMenuLevel;  // and no sysop menu file
+  Conference.CurrentConferenceRecord.SysopMenuFile = "SYSMENU";
   EXPECT_EQ("\r\n", Run("?"));
 }
 
@@ -144,7 +147,7 @@ TEST_F(Dispatcher, WhoIsOnLine) {
 }
 
 TEST_F(Dispatcher, TimeBank) {
-  SessionState.User.TimeBankMinutes = 5;
+  Caller.User.TimeBankMinutes = 5;
   std::string shown = Run("TI", "\r");
   EXPECT_NE(std::string::npos, shown.find("Minutes Currently in Time Bank: 5"));
   EXPECT_NE(std::string::npos, shown.find("Total Minutes Available to You: 65"));
@@ -179,8 +182,8 @@ TEST_F(Goodbyes, GoodbyeAndGoodbyeX) {
   for (const Case &c : cases) {
     dir->Write(SystemConfig.CallerLogPath, "");
     LogEntryCount = 0;
-    SessionState.EndingCall = 0;
-    SessionState.User.SecurityLevel = static_cast<int16_t>(c.level);
+    Connection.EndingCall = 0;
+    Caller.User.SecurityLevel = static_cast<int16_t>(c.level);
     Type(std::string(c.line) + "\r");
     EXPECT_EQ(c.exitCode, ExitCodeOf([] { DispatchOneCommand(); })) << c.line;
     EXPECT_NE(std::string::npos, Sent().find("Thanks for calling!")) << c.line;
@@ -200,9 +203,9 @@ TEST_F(Goodbyes, IdleAndTimeExpired) {
   OpenDataFiles();
   dir->Write(SystemConfig.CallerLogPath, "");
   LogEntryCount = 0;
-  SessionState.EndingCall = 0;
-  SessionState.AllowedSeconds = 120;  // two minutes, and the caller waits at the prompt
-  SessionState.LogonTime = ClockSeconds();
+  Connection.EndingCall = 0;
+  CallTime.AllowedSeconds = 120;  // two minutes, and the caller waits at the prompt
+  CallTime.LogonTime = ClockSeconds();
   FakeSerialFeedAt(MonotonicMs() + 150 * 1000, "x");
   EXPECT_EQ(0, ExitCodeOf([] { DispatchOneCommand(); }));
   sent = Sent();

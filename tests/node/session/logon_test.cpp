@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "callfixture.h"
 #include "records/password.h"
 #include "session/callernumber.h"
+#include "terminal/termstate.h"
 #include "users/userfile.h"
 
 namespace {
@@ -58,27 +60,27 @@ TEST_F(LogonTest, TheTerminalAnswerAndItsSuffix) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
-    SessionState.QuickLogon = 0;
+    Caller.QuickLogon = 0;
     SystemConfig.WelcomeAbortable = c.abortable;
     Type(std::string(c.answer) + "\r");
     TerminalAndWelcome();
     std::string shown = Sent();
     EXPECT_EQ(0u, shown.find("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? "));
-    EXPECT_EQ(c.terminal, SessionState.TerminalType);
-    EXPECT_EQ(c.quick, SessionState.QuickLogon);
+    EXPECT_EQ(c.terminal, Caller.TerminalType);
+    EXPECT_EQ(c.quick, Caller.QuickLogon);
     EXPECT_EQ(c.welcome, shown.find("Welcome to Tarnwick") != std::string::npos);
-    EXPECT_EQ(0, SessionState.NodePasswordPassed);
-    SessionState.TerminalType = 0;
+    EXPECT_EQ(0, Caller.NodePasswordPassed);
+    Caller.TerminalType = 0;
   }
 }
 
 TEST_F(LogonTest, NamesAreUpperCasedAndNeedTwoWords) {
   Type("ALL\rJOHN  SMITH\rjohn;smith\r");
   AskUserName();
-  EXPECT_EQ("JOHN SMITH", SessionState.UserName);
-  EXPECT_EQ("John Smith", SessionState.UserNameMixed);
-  EXPECT_EQ("John", SessionState.FirstNameMixed);
-  EXPECT_EQ(3, SessionState.NameAttempts);
+  EXPECT_EQ("JOHN SMITH", Caller.UserName);
+  EXPECT_EQ("John Smith", Caller.UserNameMixed);
+  EXPECT_EQ("John", Caller.FirstNameMixed);
+  EXPECT_EQ(3, Caller.NameAttempts);
   std::string shown = Sent();
   EXPECT_EQ(3u, Count(shown, "What is your full name (first and last)? "));
   // "ALL" is asked again without a word; two blanks are refused once.
@@ -87,11 +89,11 @@ TEST_F(LogonTest, NamesAreUpperCasedAndNeedTwoWords) {
   EXPECT_NE(std::string::npos, shown.find(std::string(40, ' ') + "(" + std::string(25, ' ') + ")\r\n"));
 
   SystemConfig.OneWordNamesAllowed = 1;
-  SessionState.NameAttempts = 0;
+  Caller.NameAttempts = 0;
   Type("prince\r");
   AskUserName();
-  EXPECT_EQ("PRINCE", SessionState.UserName);
-  EXPECT_EQ("Prince", SessionState.FirstNameMixed);
+  EXPECT_EQ("PRINCE", Caller.UserName);
+  EXPECT_EQ("Prince", Caller.FirstNameMixed);
 }
 
 TEST_F(LogonTest, SixRefusedNamesEndTheCall) {
@@ -128,8 +130,8 @@ TEST_F(LogonTest, AKnownCallerReachesTheCommandPrompt) {
   EXPECT_EQ("12/20/91", u.LastDateOn);
   EXPECT_EQ("10:42", u.LastTimeOn);
   EXPECT_EQ(1, CallerNumber);
-  EXPECT_EQ("12/13/91", SessionState.PreviousDateOn);
-  EXPECT_EQ("20:15", SessionState.PreviousTimeOn);
+  EXPECT_EQ("12/13/91", Caller.PreviousDateOn);
+  EXPECT_EQ("20:15", Caller.PreviousTimeOn);
 }
 
 TEST_F(LogonTest, TodaysEarlierMinutesCount) {
@@ -381,13 +383,13 @@ TEST_F(LogonTest, ABirthDateNotYetGivenIsAsked) {
 TEST_F(LogonTest, APasswordOfSeveralWordsIsGivenWhole) {
   // The settings store the whole answer; the check takes the first word,
   // and the whole entry when the first word alone is not the password.
-  ASSERT_EQ(0, SetUserPassword(&SessionState.User, "open sesame"));
+  ASSERT_EQ(0, SetUserPassword(&Caller.User, "open sesame"));
   Type("open sesame\r");
   EXPECT_EQ(1, AskPassword(1, 0));
   Type("open\r");
   EXPECT_EQ(0, AskPassword(1, 0));
-  ASSERT_EQ(0, SetUserPassword(&SessionState.User, "SECRET"));
+  ASSERT_EQ(0, SetUserPassword(&Caller.User, "SECRET"));
   Type("secret;J 5\r");
   EXPECT_EQ(1, AskPassword(1, 0));
-  EXPECT_EQ("", SessionState.InputBuffer);  // the entry is not kept
+  EXPECT_EQ("", Term.InputBuffer);  // the entry is not kept
 }

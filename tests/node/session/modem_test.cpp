@@ -15,14 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "nodefixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -159,7 +160,7 @@ TEST_F(WaitingForCalls, RingsToIgnorePassBeforeTheAnswer) {
     modem.answerReplies = {"\r\nCONNECT 2400\r\n"};
     start = MonotonicMs();
     modem.guardMs = start + 600000;
-    SessionState.RingCount = 0;
+    Modem.RingCount = 0;
     SystemConfig.RingsToIgnore = ignore;
     RingAt({20, 23, 26, 29});
     EXPECT_EQ(1, Run()) << ignore;
@@ -169,7 +170,7 @@ TEST_F(WaitingForCalls, RingsToIgnorePassBeforeTheAnswer) {
     EXPECT_GE(answer->ms, ringMs) << "answered at ring " << ignore + 1;
     EXPECT_LT(answer->ms, ringMs + 1000);
     EXPECT_EQ(1, Count("ATA\r"));
-    EXPECT_EQ(ignore, SessionState.RingCount);
+    EXPECT_EQ(ignore, Modem.RingCount);
     // The modem window showed what the modem said, one line each.
     std::string rings;
     for (int i = 0; i <= ignore; i++) rings += "RING|";
@@ -204,13 +205,13 @@ TEST_F(WaitingForCalls, TheResultLineGivesTheSpeed) {
     modem.guardMs = start + 600000;
     RingAt({20});
     ASSERT_EQ(1, Run()) << c.result;
-    EXPECT_EQ(c.connectBps, SessionState.ConnectBps) << c.result;
-    EXPECT_EQ(c.portBps, SessionState.PortBps) << c.result;
+    EXPECT_EQ(c.connectBps, Connection.ConnectBps) << c.result;
+    EXPECT_EQ(c.portBps, Connection.PortBps) << c.result;
     EXPECT_EQ(c.lineByte, FakeSerialLineByte()) << c.result;
-    EXPECT_EQ(0, SessionState.WaitingForCall);
-    EXPECT_EQ(0, SessionState.LocalLogon);
+    EXPECT_EQ(0, Connection.WaitingForCall);
+    EXPECT_EQ(0, Connection.LocalLogon);
     EXPECT_EQ("", Row(9)) << "the local screen is cleared for the call";
-    SessionState.RingCount = 0;
+    Modem.RingCount = 0;
   }
 }
 
@@ -227,7 +228,7 @@ TEST_F(WaitingForCalls, AnAnswerWithoutResultTimesOutAfter26Seconds) {
   EXPECT_GE(cr->ms - answer->ms, 25000);
   EXPECT_LE(cr->ms - answer->ms, 26000);
   EXPECT_EQ("Time Out!", cr->status.substr(0, 9));
-  EXPECT_EQ(9600, SessionState.ConnectBps);
+  EXPECT_EQ(9600, Connection.ConnectBps);
 }
 
 TEST_F(WaitingForCalls, NoCarrierAfterTheAnswerIsATimeOutAndNeverAConnection) {
@@ -242,7 +243,7 @@ TEST_F(WaitingForCalls, NoCarrierAfterTheAnswerIsATimeOutAndNeverAConnection) {
   EXPECT_LT(cr->ms - answer->ms, 2000);  // at the result, not after 26 seconds
   EXPECT_EQ("Time Out!", cr->status.substr(0, 9));
   EXPECT_EQ(2, Count("ATA\r"));
-  EXPECT_EQ(1200, SessionState.ConnectBps);
+  EXPECT_EQ(1200, Connection.ConnectBps);
 }
 
 TEST_F(WaitingForCalls, ModemThatNeverSaysOkStopsTheNodeAfterFiveAttempts) {
@@ -261,7 +262,7 @@ TEST_F(WaitingForCalls, InitRetriesAndIgnoreInitFailure) {
   RingAt({60});
   EXPECT_EQ(1, Run());
   EXPECT_EQ(3, modem.inits);
-  EXPECT_EQ(2, SessionState.InitAttempts);
+  EXPECT_EQ(2, Modem.InitAttempts);
   const Sent *second = First("ATZ\r", static_cast<size_t>(First("ATZ\r") - modem.sent.data()) + 1);
   ASSERT_NE(nullptr, second);
   EXPECT_NE(std::string::npos, second->window.find("ERROR|")) << second->window;
@@ -300,12 +301,12 @@ TEST_F(WaitingForCalls, LocalKeys) {
     FakeConsoleFeedKeysAt(start + 30000, c.key);
     EXPECT_EQ(c.result, Run()) << c.key;
     EXPECT_EQ(c.offHook ? 1 : 0, Count("ATH1\r")) << c.key;
-    EXPECT_EQ(c.watchRings, SessionState.WatchRings) << c.key;
+    EXPECT_EQ(c.watchRings, Connection.WatchRings) << c.key;
     if (c.result == 0) {
-      EXPECT_EQ(1, SessionState.LocalLogon);
-      EXPECT_EQ(9600, SessionState.ConnectBps);
-      EXPECT_EQ(9600, SessionState.PortBps);
-      EXPECT_EQ(0, SessionState.WaitingForCall);
+      EXPECT_EQ(1, Connection.LocalLogon);
+      EXPECT_EQ(9600, Connection.ConnectBps);
+      EXPECT_EQ(9600, Connection.PortBps);
+      EXPECT_EQ(0, Connection.WaitingForCall);
     }
     EXPECT_GE(MonotonicMs(), start + 30000);
     EXPECT_LT(MonotonicMs(), start + 30200) << "a key is seen within a pass";
@@ -347,13 +348,13 @@ TEST_F(WaitingForCalls, DropToDosInTheNodeRecordStopsTheNode) {
 
 TEST_F(WaitingForCalls, WithoutAModemOnlyKeysNodeRecordAndEventCount) {
   SystemConfig.NoModem = 1;
-  SessionState.EventsEnabled = 1;
-  SessionState.NextEventNumber = 2;
-  SessionState.NextEventDate = "12/20/91";
-  SessionState.NextEventTime = "10:44";
-  SessionState.NextEventSeconds = 10 * 3600 + 44 * 60;
-  SessionState.NodeBuffer.LastEventDate = "12/19/91";
-  SessionState.NodeBuffer.LastEventTime = "10:44";
+  CallTime.EventsEnabled = 1;
+  CallTime.NextEventNumber = 2;
+  CallTime.NextEventDate = "12/20/91";
+  CallTime.NextEventTime = "10:44";
+  CallTime.NextEventSeconds = 10 * 3600 + 44 * 60;
+  Node.NodeBuffer.LastEventDate = "12/19/91";
+  Node.NodeBuffer.LastEventTime = "10:44";
   FakeConsoleFeedKeysAt(start + 5000, "x");  // not a key of this screen
   int code = 0;
   modem.guardMs = 0;
@@ -383,13 +384,13 @@ std::string ShotAt(int row, int column, size_t width) {
 
 TEST_F(WaitingForCalls, FieldsOfTheWaitingScreen) {
   SystemConfig.BbsName = "Harbour Lights";
-  SessionState.BeepsOn = 1;
-  SessionState.PageBell = 0;
-  SessionState.EventsEnabled = 1;
-  SessionState.NextEventDate = "12/21/91";
-  SessionState.NextEventTime = "04:00";
-  SessionState.NodeBuffer.LastEventDate = "12/20/91";
-  SessionState.NodeBuffer.LastEventTime = "04:00";
+  Node.BeepsOn = 1;
+  Node.PageBell = 0;
+  CallTime.EventsEnabled = 1;
+  CallTime.NextEventDate = "12/21/91";
+  CallTime.NextEventTime = "04:00";
+  Node.NodeBuffer.LastEventDate = "12/20/91";
+  Node.NodeBuffer.LastEventTime = "04:00";
   modem.actions.push_back({start + 130000, TakeShot});
   RingAt({200});
   EXPECT_EQ(1, Run());
@@ -433,13 +434,13 @@ TEST_F(WaitingForCalls, AnIdleWaitingScreenIsPresentedOnlyWhenAFieldChanges) {
 
 TEST_F(WaitingForCalls, ModemWindowWrapsAndScrolls) {
   ShowWaitForCallScreen();
-  SessionState.ModemWindowRow = 13;
-  SessionState.ModemWindowColumn = 28;
+  Modem.ModemWindowRow = 13;
+  Modem.ModemWindowColumn = 28;
   for (char c : std::string(30, 'A')) ShowModemChar(c);
   EXPECT_EQ(std::string(26, 'A'), Row(13, 28, 26));
   EXPECT_EQ("AAAA", Row(14, 28, 4));
   ShowModemChar('\r');
-  EXPECT_EQ(28, SessionState.ModemWindowColumn);
+  EXPECT_EQ(28, Modem.ModemWindowColumn);
   for (int i = 0; i < 11; i++) {
     ShowModemChar('\n');
     ShowModemChar('\r');
@@ -449,15 +450,15 @@ TEST_F(WaitingForCalls, ModemWindowWrapsAndScrolls) {
   EXPECT_EQ("AAAA", Row(13, 28, 4));
   EXPECT_EQ("a", Row(14, 28, 1));
   EXPECT_EQ("k", Row(24, 28, 1));
-  EXPECT_EQ(24, SessionState.ModemWindowRow);
+  EXPECT_EQ(24, Modem.ModemWindowRow);
   // What the window shows is bright white on black.
   EXPECT_EQ(0x0F, LocalScreen().screen.cells[12][27].attr);
   EXPECT_EQ(0x0F, LocalScreen().screen.cells[23][27].attr);
   // The box around the window (columns 27 and 54) is never touched.
   ShowWaitForCallScreen();
   ConsoleCell left = LocalScreen().screen.cells[17][26], right = LocalScreen().screen.cells[17][53];
-  SessionState.ModemWindowRow = 18;
-  SessionState.ModemWindowColumn = 28;
+  Modem.ModemWindowRow = 18;
+  Modem.ModemWindowColumn = 28;
   for (char c : std::string(60, 'B')) ShowModemChar(c);
   EXPECT_EQ(left.ch, LocalScreen().screen.cells[17][26].ch);
   EXPECT_EQ(left.attr, LocalScreen().screen.cells[17][26].attr);
@@ -470,10 +471,10 @@ TEST_F(WaitingForCalls, ModemWindowWrapsAndScrolls) {
 
 TEST_F(WaitingForCalls, WaitForCarrier) {
   // A local log-on does not wait.
-  SessionState.LocalLogon = 1;
+  Connection.LocalLogon = 1;
   WaitForCarrier();
   EXPECT_EQ(start, MonotonicMs());
-  SessionState.LocalLogon = 0;
+  Connection.LocalLogon = 0;
   // Carrier after 4 seconds: the wait ends then.
   modem.actions.push_back({start + 4000, [] { FakeSerialSetCarrier(1); }});
   WaitForCarrier();
@@ -521,7 +522,7 @@ class CallerHangsUp : public NodeTest {
     std::string error;
     ASSERT_EQ(0, OpenSerialDriver("tcp:127.0.0.1:0", &error)) << error;
     FossilInit();
-    SessionState.PortBps = 38400;
+    Connection.PortBps = 38400;
     FossilSetLine();
     client = socket(AF_INET, SOCK_STREAM, 0);
     struct sockaddr_in a = {};
@@ -534,10 +535,10 @@ class CallerHangsUp : public NodeTest {
     ASSERT_NE(std::string::npos, ModemSays("CONNECT 38400"));
     ASSERT_EQ(0, CarrierLost());
     // A caller known by name: the end of his call is logged.
-    SessionState.LoggedOn = 1;
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.AllowedSeconds = 3600;
+    Caller.LoggedOn = 1;
+    Caller.UserName = "JOHN SMITH";
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = 3600;
   }
   void TearDown() override {
     if (client >= 0) close(client);

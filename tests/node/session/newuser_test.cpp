@@ -4,6 +4,7 @@
 // questions themselves.
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "callfixture.h"
 #include "records/password.h"
 #include "session/logon.h"
@@ -57,8 +58,8 @@ TEST_F(NewUserTest, ANewCallerRegistersAndReachesTheCommandPrompt) {
   EXPECT_NE(std::string::npos, shown.find("(45 mins left) Main Board (0) Conference Command? "));
   EXPECT_TRUE(Logged("10:42 12/20/91 NEW CALLER (2400) (Non) (New)"));
   EXPECT_TRUE(Logged("12/20/91 NEW CALLER Logged Off"));
-  EXPECT_EQ("None", SessionState.PreviousDateOn);  // $LASTDATE$ of a first call
-  EXPECT_EQ("None", SessionState.PreviousTimeOn);
+  EXPECT_EQ("None", Caller.PreviousDateOn);  // $LASTDATE$ of a first call
+  EXPECT_EQ("None", Caller.PreviousTimeOn);
 
   // Record 0 of an empty file, and the index file of its first letter.
   ASSERT_EQ(static_cast<long>(USER_RECORD_SIZE), dir->Size("USERS.DAT"));
@@ -172,14 +173,14 @@ TEST_F(NewUserTest, PasswordsMustMatchAndAnEmptyOneIsAskedAgain) {
   std::string shown = Sent();
   EXPECT_EQ(4u, Count(shown, "   Enter Your New Password? "));
   EXPECT_EQ(2u, Count(shown, "Passwords Do Not Match!\r\n\r\n"));
-  EXPECT_EQ(1, CheckUserPassword(SessionState.User, "same"));
-  EXPECT_TRUE(PasswordIsHashed(SessionState.User));
+  EXPECT_EQ(1, CheckUserPassword(Caller.User, "same"));
+  EXPECT_TRUE(PasswordIsHashed(Caller.User));
 
   // From the settings an empty answer keeps the password.
-  std::string before = SessionState.User.UserPassword;
+  std::string before = Caller.User.UserPassword;
   Type("\r");
   ChangePassword(1);
-  EXPECT_EQ(before, SessionState.User.UserPassword);
+  EXPECT_EQ(before, Caller.User.UserPassword);
 }
 
 TEST_F(NewUserTest, PageLengths) {
@@ -194,34 +195,34 @@ TEST_F(NewUserTest, PageLengths) {
       {"", 50, "Page Length Set To 50 ..."},   // the current length is the default
   };
   for (const Case &c : cases) {
-    SessionState.User.PageLength = 50;
+    Caller.User.PageLength = 50;
     Type(std::string(c.typed) + "\r");
     AskPageLength(1);
-    EXPECT_EQ(c.stored, SessionState.User.PageLength) << c.typed;
+    EXPECT_EQ(c.stored, Caller.User.PageLength) << c.typed;
     EXPECT_NE(std::string::npos, Sent().find(c.said)) << c.typed;
   }
   Type("\r");
   AskPageLength(0);
-  EXPECT_EQ(24, SessionState.User.PageLength);
+  EXPECT_EQ(24, Caller.User.PageLength);
 }
 
 TEST_F(NewUserTest, TextFieldsAreAskedUntilGivenAndStoredUpperCased) {
-  SessionState.User.CityState = "";
+  Caller.User.CityState = "";
   Type("\r\rsmall town, nh\r");
   AskCityState();
-  EXPECT_EQ("SMALL TOWN, NH", SessionState.User.CityState);
+  EXPECT_EQ("SMALL TOWN, NH", Caller.User.CityState);
   EXPECT_EQ(3u, Count(Sent(), "     Enter Your City/State? "));
   // The current value is the editable default.
   Type("\r");
   AskCityState();
-  EXPECT_EQ("SMALL TOWN, NH", SessionState.User.CityState);
-  SessionState.TerminalType = 2;
-  SessionState.User.VoicePhone = "555-0000";
+  EXPECT_EQ("SMALL TOWN, NH", Caller.User.CityState);
+  Caller.TerminalType = 2;
+  Caller.User.VoicePhone = "555-0000";
   Type("\r");
   AskVoicePhone();
-  EXPECT_EQ("555-0000", SessionState.User.VoicePhone);
+  EXPECT_EQ("555-0000", Caller.User.VoicePhone);
   EXPECT_EQ(1u, Count(Sent(), "  Enter Your Voice Phone #? "));
   Type("b\r");
   AskTerminalType(1);
-  EXPECT_EQ(1, SessionState.TerminalType);
+  EXPECT_EQ(1, Caller.TerminalType);
 }

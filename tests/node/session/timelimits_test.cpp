@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "multinode/noderecord.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "callerfixture.h"
+#include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "session/calendar.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
 #include "startup/datafiles.h"
+#include "terminal/termstate.h"
 
 class TimeLimits : public CallerTest {
  protected:
@@ -19,13 +21,13 @@ class TimeLimits : public CallerTest {
     CallerTest::SetUp();
     SetFakeLocalTime(1991, 12, 20, 3, 30, 0);
     OpenDataFiles();
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.RecordNumber = -1;
+    CallTime.LogonTime = ClockSeconds();
+    Caller.RecordNumber = -1;
   }
   // Minutes given as the day's allowance and as earlier use today.
   void Allow(int minutes, int usedBefore) {
-    SessionState.AllowedSeconds = minutes * 60;
-    SessionState.CarriedSeconds = usedBefore * 60;
+    CallTime.AllowedSeconds = minutes * 60;
+    CallTime.CarriedSeconds = usedBefore * 60;
   }
   int EndedWith() {
     try {
@@ -42,12 +44,12 @@ TEST_F(TimeLimits, EarlierCallsOfTheDayCount) {
   EXPECT_EQ(40, CheckTimeLeft());
   AdvanceFakeClock(5 * 60 * 1000 + 59000);
   EXPECT_EQ(34, CheckTimeLeft());
-  EXPECT_EQ(25 * 60 + 59, SessionState.ElapsedSeconds);
+  EXPECT_EQ(25 * 60 + 59, CallTime.ElapsedSeconds);
 }
 
 TEST_F(TimeLimits, WarningsAtThreeTwoAndOneMinuteOnceEach) {
   Allow(4, 0);
-  SessionState.Identified = 1;
+  Caller.Identified = 1;
   EXPECT_EQ(4, CheckTimeLeft());
   EXPECT_EQ("", FakeSerialTakeOutput());
   AdvanceFakeClock(30000);  // 3 minutes and 30 seconds left
@@ -61,7 +63,7 @@ TEST_F(TimeLimits, WarningsAtThreeTwoAndOneMinuteOnceEach) {
   AdvanceFakeClock(60000);
   EXPECT_EQ(2, CheckTimeLeft());
   EXPECT_EQ("Time Up in 2 Minutes!" + erase, FakeSerialTakeOutput());
-  SessionState.Identified = 0;
+  Caller.Identified = 0;
   AdvanceFakeClock(60000);
   CheckTimeLeft();
   EXPECT_EQ("", FakeSerialTakeOutput());  // no warnings before the logon sequence
@@ -76,45 +78,45 @@ TEST_F(TimeLimits, ExpiryWithoutBankEndsTheCallAndSavesNothingWithoutRecord) {
 
 TEST_F(TimeLimits, BankOfferEnterTakesTheBankedMinutes) {
   Allow(10, 0);
-  SessionState.User.TimeBankMinutes = 15;
+  Caller.User.TimeBankMinutes = 15;
   AdvanceFakeClock(10 * 60 * 1000);
   FakeSerialFeed("\r");
   EXPECT_EQ(15, CheckTimeLeft());
-  EXPECT_EQ(0, SessionState.User.TimeBankMinutes);
-  EXPECT_EQ(0, SessionState.BankOfferDeadline);
+  EXPECT_EQ(0, Caller.User.TimeBankMinutes);
+  EXPECT_EQ(0, CallTime.BankOfferDeadline);
   EXPECT_NE(std::string::npos,
             FakeSerialOutput().find("Time Expired.  30 Seconds: Remove Time from Time Bank to Stay on BBS"));
 }
 
 TEST_F(TimeLimits, BankOfferUnansweredForThirtySecondsEndsTheCall) {
   Allow(10, 0);
-  SessionState.User.TimeBankMinutes = 15;
+  Caller.User.TimeBankMinutes = 15;
   AdvanceFakeClock(10 * 60 * 1000);
   int64_t start = ClockSeconds();
   EXPECT_EQ(0, EndedWith());
   EXPECT_GE(ClockSeconds() - start, 30);
   EXPECT_LT(ClockSeconds() - start, 40);
-  EXPECT_EQ(15, SessionState.User.TimeBankMinutes);
+  EXPECT_EQ(15, Caller.User.TimeBankMinutes);
 }
 
 TEST_F(TimeLimits, EventCutBeforeADailyEvent) {
   SystemConfig.Event1On = 1;
   SystemConfig.Event1Time = "04:00";
   ScheduleNextEvent();
-  EXPECT_EQ(1, SessionState.EventsEnabled);
-  EXPECT_EQ("04:00", SessionState.NextEventTime);
-  EXPECT_EQ("12/20/91", SessionState.NextEventDate);
+  EXPECT_EQ(1, CallTime.EventsEnabled);
+  EXPECT_EQ("04:00", CallTime.NextEventTime);
+  EXPECT_EQ("12/20/91", CallTime.NextEventDate);
   Allow(60, 0);
   AdjustTimeForEvent(0);
-  EXPECT_EQ(30 * 60, SessionState.EventCut);
+  EXPECT_EQ(30 * 60, CallTime.EventCut);
   EXPECT_EQ(30, CheckTimeLeft());
   EXPECT_NE(std::string::npos, FakeSerialOutput().find("Time Adjusted for this Call, due to Daily Event.  "));
   // The cut time is not counted as used.
   AdvanceFakeClock(10 * 60 * 1000);
   CheckTimeLeft();
-  EXPECT_EQ(10 * 60, SessionState.ElapsedSeconds);
+  EXPECT_EQ(10 * 60, CallTime.ElapsedSeconds);
   // At the event: no bank offer, the event text.
-  SessionState.User.TimeBankMinutes = 20;
+  Caller.User.TimeBankMinutes = 20;
   AdvanceFakeClock(20 * 60 * 1000);
   EXPECT_EQ(0, EndedWith());
   EXPECT_NE(std::string::npos, FakeSerialOutput().find("Time for Daily Event!  Call Back Later ..."));
@@ -126,21 +128,21 @@ TEST_F(TimeLimits, AnEventDueAlreadyEndsTheCallAtOnceForTheEvent) {
   SystemConfig.Event1On = 1;
   SystemConfig.Event1Time = "03:00";
   ScheduleNextEvent();
-  EXPECT_EQ("12/20/91", SessionState.NextEventDate);
+  EXPECT_EQ("12/20/91", CallTime.NextEventDate);
   Allow(60, 0);
   AdjustTimeForEvent(0);
-  EXPECT_EQ(60 * 60, SessionState.EventCut);
+  EXPECT_EQ(60 * 60, CallTime.EventCut);
   EXPECT_EQ(0, EndedWith());
-  EXPECT_EQ(0, SessionState.ElapsedSeconds);
+  EXPECT_EQ(0, CallTime.ElapsedSeconds);
   EXPECT_NE(std::string::npos, FakeSerialOutput().find("Time for Daily Event!  Call Back Later ..."));
 }
 
 TEST_F(TimeLimits, NoEventsNeverCut) {
   ScheduleNextEvent();
-  EXPECT_EQ(0, SessionState.EventsEnabled);
+  EXPECT_EQ(0, CallTime.EventsEnabled);
   Allow(600, 0);
   AdjustTimeForEvent(0);
-  EXPECT_EQ(0, SessionState.EventCut);
+  EXPECT_EQ(0, CallTime.EventCut);
 }
 
 TEST_F(TimeLimits, ScheduleNextEventAfterTheOneThatRan) {
@@ -161,19 +163,19 @@ TEST_F(TimeLimits, ScheduleNextEventAfterTheOneThatRan) {
   };
   for (const Case &c : cases) {
     SetFakeLocalTime(1991, 12, 20, c.hour, c.minute, 0);
-    SessionState.NodeBuffer.LastEventTime = c.lastTime;
-    SessionState.NodeBuffer.LastEventDate = c.lastDate;
+    Node.NodeBuffer.LastEventTime = c.lastTime;
+    Node.NodeBuffer.LastEventDate = c.lastDate;
     ScheduleNextEvent();
-    EXPECT_EQ(c.number, SessionState.NextEventNumber) << c.lastTime << " " << c.lastDate;
-    EXPECT_EQ(c.date, SessionState.NextEventDate) << c.lastTime << " " << c.lastDate;
+    EXPECT_EQ(c.number, CallTime.NextEventNumber) << c.lastTime << " " << c.lastDate;
+    EXPECT_EQ(c.date, CallTime.NextEventDate) << c.lastTime << " " << c.lastDate;
   }
   // The event that ran last runs again tomorrow when it is the only one.
   SystemConfig.Event2On = SystemConfig.Event3On = 0;
-  SessionState.NodeBuffer.LastEventTime = "02:00";
-  SessionState.NodeBuffer.LastEventDate = "12/20/91";
+  Node.NodeBuffer.LastEventTime = "02:00";
+  Node.NodeBuffer.LastEventDate = "12/20/91";
   SetFakeLocalTime(1991, 12, 20, 2, 5, 0);
   ScheduleNextEvent();
-  EXPECT_EQ("12/21/91", SessionState.NextEventDate);
+  EXPECT_EQ("12/21/91", CallTime.NextEventDate);
 }
 
 TEST_F(TimeLimits, DueEventLeavesWithItsCodeAndMarksTheNode) {
@@ -202,16 +204,16 @@ TEST_F(TimeLimits, DueEventLeavesWithItsCodeAndMarksTheNode) {
 TEST_F(TimeLimits, TimeBankDepositIsCappedByTheMaximumAndTheTimeLeft) {
   SystemConfig.MaxTimeBankMinutes = 30;
   Allow(60, 0);
-  SessionState.LocalLogon = 1;
+  Connection.LocalLogon = 1;
   FakeSerialFeed("");
-  SessionState.StackedInput = "999";
+  Term.StackedInput = "999";
   TimeBankCommand();
-  EXPECT_EQ(30, SessionState.User.TimeBankMinutes);
+  EXPECT_EQ(30, Caller.User.TimeBankMinutes);
   EXPECT_EQ(30, CheckTimeLeft());
-  SessionState.StackedInput = "999";
+  Term.StackedInput = "999";
   SystemConfig.MaxTimeBankMinutes = 500;
   TimeBankCommand();  // withdraws the 30, then deposits all that is left
-  EXPECT_EQ(60, SessionState.User.TimeBankMinutes);
+  EXPECT_EQ(60, Caller.User.TimeBankMinutes);
   std::string log = dir->Read("CALLER1");
   EXPECT_NE(std::string::npos, log.find("   Minutes Now Stored in Time Bank: 30"));
   EXPECT_NE(std::string::npos, log.find("   Minutes Now Stored in Time Bank: 60"));

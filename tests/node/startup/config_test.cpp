@@ -1,5 +1,5 @@
 // TARN.DAT: the version mark, the keys and their checks.
-#include "startup/config.h"
+#include "call/config.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,16 @@
 // The files opened at start-up, the node record prepared, the caller log.
-#include "startup/datafiles.h"
+#include "call/datafiles.h"
 
 #include <gtest/gtest.h>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "multinode/noderecord.h"
 #include "nodefixture.h"
 #include "records/bytes.h"
-#include "session/callerlog.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
+#include "startup/datafiles.h"
 
 using DataFiles_ = NodeTest;
 
@@ -18,7 +19,7 @@ TEST_F(DataFiles_, FreshDirectoryGetsEmptyFilesAndNodeFile) {
   OpenDataFiles();
   for (const char *f : {"CALLER1", "USERS.DAT", "NODECHAT.DAT", "FILES.DAT"}) EXPECT_EQ(0, dir->Size(f)) << f;
   EXPECT_EQ(7227, dir->Size("NODEINFO.DAT"));
-  EXPECT_EQ('m', SessionState.NodeBuffer.Status);
+  EXPECT_EQ('m', Node.NodeBuffer.Status);
   WriteNodeRecord(OwnNodeIndex(), true);
   std::string file = dir->Read("NODEINFO.DAT");
   EXPECT_EQ('m', file[73]);   // node 2's record
@@ -44,15 +45,15 @@ TEST_F(DataFiles_, OwnRecordRequestsClearedAndSettingsTaken) {
   for (int i = 0; i < 99; i++) file.replace(static_cast<size_t>(i) * 73, 73, reinterpret_cast<char *>(buf), 73);
   dir->Write("NODEINFO.DAT", file);
   OpenDataFiles();
-  const NodeRecord &own = SessionState.NodeBuffer;
+  const NodeRecord &own = Node.NodeBuffer;
   EXPECT_EQ('m', own.Status);
   EXPECT_EQ(0, own.ChatPaged);
   EXPECT_EQ(0, own.RemoteCommand);
   EXPECT_EQ(0, own.DropToDos);
   EXPECT_EQ(0, own.SysopPaged);
   EXPECT_EQ("OLD CALLER", own.UserName);  // cleared by the start-up write, not here
-  EXPECT_EQ(0, SessionState.PageBell);
-  EXPECT_EQ(1, SessionState.BeepsOn);
+  EXPECT_EQ(0, Node.PageBell);
+  EXPECT_EQ(1, Node.BeepsOn);
 }
 
 TEST_F(DataFiles_, PartialWriteKeepsOtherNodesRequests) {
@@ -64,8 +65,8 @@ TEST_F(DataFiles_, PartialWriteKeepsOtherNodesRequests) {
   file[45] = 1;
   file[67] = 1;
   dir->Write("NODEINFO.DAT", file);
-  SessionState.NodeBuffer.Status = 'd';
-  SessionState.NodeBuffer.UserName = "JOHN SMITH";
+  Node.NodeBuffer.Status = 'd';
+  Node.NodeBuffer.UserName = "JOHN SMITH";
   WriteNodeRecord(0, false);
   file = dir->Read("NODEINFO.DAT");
   EXPECT_EQ('d', file[0]);
@@ -83,16 +84,16 @@ TEST_F(DataFiles_, SecondNodeOnSameCallerLogIsRefused) {
 
 TEST_F(DataFiles_, ExitResetsOwnRecordUnlessLeavingForADoor) {
   OpenDataFiles();
-  SessionState.NodeBuffer.Status = 'g';
-  SessionState.NodeBuffer.UserName = "JOHN SMITH";
-  SessionState.NodeBuffer.DoorName = "TRADEWARS";
-  SessionState.LocalLogon = 1;
+  Node.NodeBuffer.Status = 'g';
+  Node.NodeBuffer.UserName = "JOHN SMITH";
+  Node.NodeBuffer.DoorName = "TRADEWARS";
+  Connection.LocalLogon = 1;
   WriteNodeRecord(0, true);
-  SessionState.LeavingForDoor = 1;
+  Node.LeavingForDoor = 1;
   EXPECT_THROW(ExitNode(2), NodeExit);
   EXPECT_EQ('g', dir->Read("NODEINFO.DAT")[0]);
   OpenDataFiles();
-  SessionState.LeavingForDoor = 0;
+  Node.LeavingForDoor = 0;
   try {
     ExitNode(0);
   } catch (const NodeExit &e) {

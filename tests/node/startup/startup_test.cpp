@@ -5,7 +5,7 @@
 
 #include "nodefixture.h"
 #include "platform/dos.h"
-#include "session/exit.h"
+#include "call/exit.h"
 
 TEST(Arguments, OnlyTheFirstArgumentAndItsFirstLetterCount) {
   struct Case {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "terminalfixture.h"
 
 namespace {
@@ -43,12 +44,12 @@ TEST_F(CharsetTest, PurgeForgetsACharacterUnderWay) {
 }
 
 TEST_F(CharsetTest, NothingIsTranslatedWhileWaitingForCalls) {
-  SessionState.WaitingForCall = 1;
+  Connection.WaitingForCall = 1;
   FakeSerialFeed("\xC3\xA9");
   EXPECT_EQ(1, RemoteKeyReady());
   EXPECT_EQ(0xC3, ReadRemoteKey());
   EXPECT_EQ("AT\xC9", TextForCaller("AT\xC9"));
-  SessionState.WaitingForCall = 0;
+  Connection.WaitingForCall = 0;
   EXPECT_EQ("AT\u2554", TextForCaller("AT\xC9"));
   SystemConfig.CallerCharset = "cp437";
   EXPECT_EQ("AT\xC9", TextForCaller("AT\xC9"));

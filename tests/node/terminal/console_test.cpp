@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "call/state.h"
 #include "platform/console_keys.h"
 #include "session/timelimits.h"
 #include "terminal/input.h"
+#include "terminal/termstate.h"
 #include "terminalfixture.h"
 
 namespace {
@@ -63,14 +65,14 @@ TEST_F(ConsoleTest, EveryOperationIsSafeWithoutADisplay) {
 }
 
 TEST_F(ConsoleTest, BellSoundsTheSpeakerWhateverTheBeepsSetting) {
-  SessionState.BeepsOn = 0;
+  Node.BeepsOn = 0;
   LocalWrite("a\ab");
   EXPECT_EQ(1u, FakeConsoleBeepTimes().size());
   EXPECT_EQ("ab", Row(1));
 }
 
 TEST_F(ConsoleTest, StatusLinesAreWhiteOnBlueAndPutEverythingBack) {
-  SessionState.UserName = "JOHN SMITH";
+  Caller.UserName = "JOHN SMITH";
   LocalWrite("\x1b[5;31;42mred\x1b[10;20H");
   DrawStatusLines();
   EXPECT_EQ("(F1)-(F7) Change Status Lines                              Tarnwick v2.09", Row(24));
@@ -91,28 +93,28 @@ TEST_F(ConsoleTest, StatusLinesAreWhiteOnBlueAndPutEverythingBack) {
 }
 
 TEST_F(ConsoleTest, StatusPages) {
-  SessionState.User.SecurityLevel = 20;
-  SessionState.ConnectBps = 2400;
-  SessionState.PageBell = 1;
-  SessionState.BeepsOn = 0;
-  SessionState.User.DataPhone = "555-1234";
-  SessionState.User.VoicePhone = "555-9876";
-  SessionState.Today = "12/20/91";
-  SessionState.LogonTimeText = "10:40";
-  SessionState.User.UserPassword = std::string("secret") + std::string(15, '\0');
-  SessionState.User.CityState = "SPRINGFIELD, IL";
-  SessionState.User.BirthDate = "01/15/70";
-  SessionState.User.TimesOn = 42;
-  SessionState.User.DownloadCount = 3;
-  SessionState.User.UploadCount = 1;
-  SessionState.User.DownloadKTotal = 1234.5;
-  SessionState.User.UploadKTotal = std::nan("");  // a damaged record
-  SessionState.User.SysopComment = "\x1b[2Jnice";
-  SessionState.User.DoorsEntered = 7;
-  SessionState.User.MessagesEntered = 9;
-  SessionState.User.ExpireDate = "00/00/00";
-  SessionState.DailyDownloadK = 100;
-  SessionState.User.DownloadKToday = 250;
+  Caller.User.SecurityLevel = 20;
+  Connection.ConnectBps = 2400;
+  Node.PageBell = 1;
+  Node.BeepsOn = 0;
+  Caller.User.DataPhone = "555-1234";
+  Caller.User.VoicePhone = "555-9876";
+  CallTime.Today = "12/20/91";
+  CallTime.LogonTimeText = "10:40";
+  Caller.User.UserPassword = std::string("secret") + std::string(15, '\0');
+  Caller.User.CityState = "SPRINGFIELD, IL";
+  Caller.User.BirthDate = "01/15/70";
+  Caller.User.TimesOn = 42;
+  Caller.User.DownloadCount = 3;
+  Caller.User.UploadCount = 1;
+  Caller.User.DownloadKTotal = 1234.5;
+  Caller.User.UploadKTotal = std::nan("");  // a damaged record
+  Caller.User.SysopComment = "\x1b[2Jnice";
+  Caller.User.DoorsEntered = 7;
+  Caller.User.MessagesEntered = 9;
+  Caller.User.ExpireDate = "00/00/00";
+  Caller.DailyDownloadK = 100;
+  Caller.User.DownloadKToday = 250;
   dir->Write("CALLERS.NUM", std::string("\x39\x30\x00\x00", 4));  // 12345
   std::string minutes = std::to_string(CheckTimeLeft());
   struct Case {
@@ -137,23 +139,23 @@ TEST_F(ConsoleTest, StatusPages) {
   }
   // A comment holding ESC is drawn as cells: it clears nothing.
   LocalWrite("keep");
-  SessionState.StatusPage = 4;
+  Term.StatusPage = 4;
   DrawStatusLines();
   EXPECT_EQ("keep", Row(1));
   EXPECT_EQ(0x1B, Cell(24, 16).ch);
 
   // A local log-on: no speed, no remote keyboard.
-  SessionState.LocalLogon = 1;
-  SessionState.DropPending = 1;
-  SessionState.PageBell = 0;
+  Connection.LocalLogon = 1;
+  Node.DropPending = 1;
+  Node.PageBell = 0;
   EXPECT_EQ("Security Level: 20  Minutes Left: " + minutes + "  BPS Rate: Local", StatusLineText(1, 1));
   EXPECT_EQ("Node: 1  Page Bell Off  Beeps Off  Exit Next On", StatusLineText(1, 2));
   // Events shown when they are on.
-  SessionState.EventsEnabled = 1;
-  SessionState.NodeBuffer.LastEventDate = "12/19/91";
-  SessionState.NodeBuffer.LastEventTime = "04:00";
-  SessionState.NextEventDate = "12/21/91";
-  SessionState.NextEventTime = "04:00";
+  CallTime.EventsEnabled = 1;
+  Node.NodeBuffer.LastEventDate = "12/19/91";
+  Node.NodeBuffer.LastEventTime = "04:00";
+  CallTime.NextEventDate = "12/21/91";
+  CallTime.NextEventTime = "04:00";
   EXPECT_EQ("Last Event Date: 12/19/91  Last Event Time: 04:00  Daily Download K Left:", StatusLineText(5, 1));
 }
 
@@ -183,7 +185,7 @@ TEST_F(ConsoleTest, ResumingTheDisplayShowsTheModelAsItWas) {
 }
 
 TEST_F(ConsoleTest, StatusLinesStayAwayWhileWaitingForCalls) {
-  SessionState.WaitingForCall = 1;
+  Connection.WaitingForCall = 1;
   DrawStatusLines();
   EXPECT_EQ("", Row(24));
   EXPECT_EQ("", Row(25));
@@ -192,15 +194,15 @@ TEST_F(ConsoleTest, StatusLinesStayAwayWhileWaitingForCalls) {
 TEST_F(ConsoleTest, FunctionKeyPageFallsBackAfterThirtySeconds) {
   FakeConsoleFeedKeys(std::string("\0", 1) + static_cast<char>(SCAN_F3));
   EXPECT_EQ(0, PollLocalKey());
-  EXPECT_EQ(2, SessionState.StatusPage);
-  EXPECT_EQ(0, SessionState.LastExtendedKey);
+  EXPECT_EQ(2, Term.StatusPage);
+  EXPECT_EQ(0, Term.LastExtendedKey);
   EXPECT_EQ(0, Row(25).find("Log On Date: "));
   AdvanceFakeClock(29999);
   PollLocalKey();
-  EXPECT_EQ(2, SessionState.StatusPage);
+  EXPECT_EQ(2, Term.StatusPage);
   AdvanceFakeClock(1);
   PollLocalKey();
-  EXPECT_EQ(0, SessionState.StatusPage);
+  EXPECT_EQ(0, Term.StatusPage);
   EXPECT_EQ(0, Row(24).find("(F1)-(F7) Change Status Lines"));
 }
 
@@ -223,7 +225,7 @@ TEST_F(ConsoleTest, SaveAndRestoreScreen) {
 TEST_F(ConsoleTest, CursorShapeFollowsTheInsertSwitch) {
   LocalCursorShape(0);
   EXPECT_EQ(CURSOR_HIDDEN, FakeConsoleShown().cursorShape);
-  SessionState.InsertCursor = 1;
+  Editor.InsertCursor = 1;
   LocalCursorShape(1);
   EXPECT_EQ(CURSOR_INSERT, FakeConsoleShown().cursorShape);
 }

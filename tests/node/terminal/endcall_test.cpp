@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
+#include "multinode/chat.h"
 #include "multinode/noderecord.h"
 #include "terminal/output.h"
 #include "terminalfixture.h"
@@ -14,8 +16,8 @@ class EndCallTest : public TerminalTest {
  protected:
   void SetUp() override {
     TerminalTest::SetUp();
-    SessionState.LoggedOn = 1;
-    SessionState.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
+    Caller.UserName = "JOHN SMITH";
   }
   int End(int reason) {
     return ExitCodeOf([reason] { EndCall(reason); });
@@ -41,8 +43,8 @@ TEST_F(EndCallTest, EachReasonsFarewellLogLineAndExitCode) {
       {END_GOODBYE_EXIT, 0, 4, "\r\n", " Logged Off & Exited"},
   };
   for (const Case &c : cases) {
-    SessionState.EndingCall = 0;
-    SessionState.EventCut = c.eventCut;
+    Connection.EndingCall = 0;
+    CallTime.EventCut = c.eventCut;
     if (!FileIsOpen(&DataFiles.CallerLog)) {  // the last exit closed it
       ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
                             FILE_CREATE));
@@ -71,9 +73,9 @@ TEST_F(EndCallTest, CarrierLostIsToldToTheSysopOnly) {
 }
 
 TEST_F(EndCallTest, NoLogLinesBeforeANameAndNoHangUpLocally) {
-  SessionState.LoggedOn = 0;
-  SessionState.LocalLogon = 1;
-  SessionState.WatchRings = 1;
+  Caller.LoggedOn = 0;
+  Connection.LocalLogon = 1;
+  Connection.WatchRings = 1;
   EXPECT_EQ(0, End(END_FORCED_OFF));
   EXPECT_EQ("", Log());
   EXPECT_EQ(0, FakeSerialDtrDrops());
@@ -82,9 +84,9 @@ TEST_F(EndCallTest, NoLogLinesBeforeANameAndNoHangUpLocally) {
 
 TEST_F(EndCallTest, ExitNextInTheNodeRecordStopsTheNode) {
   OpenNodeInformationFile();
-  SessionState.NodeBuffer.DropToDos = 1;
+  Node.NodeBuffer.DropToDos = 1;
   WriteNodeRecord(OwnNodeIndex(), true);
-  SessionState.NodeBuffer.DropToDos = 0;  // set by another node since: read again
+  Node.NodeBuffer.DropToDos = 0;  // set by another node since: read again
   EXPECT_EQ(4, End(END_GOODBYE));
 }
 
@@ -92,8 +94,8 @@ TEST_F(EndCallTest, AChattingNodeLeavesTheForcedOffRecord) {
   dir->Write("NODECHAT.DAT", "abc");
   ASSERT_EQ(0, FileOpen(&DataFiles.NodeChat, "NODECHAT.DAT", FileAccess::ReadWrite, FileShare::DenyNone,
                         FILE_CREATE));
-  SessionState.InNodeChat = 1;
-  SessionState.ChatChannel = 7;
+  Chat.InNodeChat = 1;
+  Chat.ChatChannel = 7;
   SystemConfig.NodeNumber = 3;
   End(END_FORCED_OFF);
   EXPECT_EQ(std::string("abc\x07\xFD\x03", 6), dir->Read("NODECHAT.DAT"));
@@ -111,9 +113,9 @@ TEST_F(EndCallTest, TheFarewellCannotEndTheCallAgain) {
 }
 
 TEST_F(EndCallTest, CloseOutCountsTheMinutesUsedToday) {
-  SessionState.CarriedSeconds = 600;
-  SessionState.LogonTime = ClockSeconds() - 125;
-  SessionState.ElapsedSeconds = 725;
+  CallTime.CarriedSeconds = 600;
+  CallTime.LogonTime = ClockSeconds() - 125;
+  CallTime.ElapsedSeconds = 725;
   CloseOutCall();
-  EXPECT_EQ(12, SessionState.User.MinutesUsedToday);
+  EXPECT_EQ(12, Caller.User.MinutesUsedToday);
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "platform/console_keys.h"
 #include "platform/wait.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 #include "terminalfixture.h"
 
 namespace {
@@ -16,8 +18,8 @@ class InputTest : public TerminalTest {
   void SetUp() override {
     TerminalTest::SetUp();
     SystemConfig.IdleLimit = 240;
-    SessionState.LoggedOn = 1;
-    SessionState.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
+    Caller.UserName = "JOHN SMITH";
   }
   /* A run of GetKey that must end the call: the exit code, and the
   ** monotonic time at which the farewell began (the end of the wait). */
@@ -32,7 +34,7 @@ class InputTest : public TerminalTest {
 }  // namespace
 
 TEST_F(InputTest, TypeAheadComesFirstInTheOrderTyped) {
-  SessionState.TypeAheadBuffer = "ab";
+  Term.TypeAheadBuffer = "ab";
   FakeSerialFeed("c");
   FakeConsoleFeedKeys("d");
   std::string got;
@@ -49,10 +51,10 @@ TEST_F(InputTest, AKeyTypedLocallyDuringOutputIsNotLost) {
 }
 
 TEST_F(InputTest, AControlKeyIsDroppedAndOnlyOneTypeAheadKeyIsLookedAt) {
-  SessionState.TypeAheadBuffer = "\bxy";
+  Term.TypeAheadBuffer = "\bxy";
   FakeSerialFeed(std::string("\x01\x00z", 3));
   EXPECT_EQ('z', GetKey());  // BS dropped; ^A and NUL from the line too
-  EXPECT_EQ("xy", SessionState.TypeAheadBuffer);
+  EXPECT_EQ("xy", Term.TypeAheadBuffer);
   FakeSerialFeed("\x1b\r");
   EXPECT_EQ('x', GetKey());
   EXPECT_EQ('y', GetKey());
@@ -61,10 +63,10 @@ TEST_F(InputTest, AControlKeyIsDroppedAndOnlyOneTypeAheadKeyIsLookedAt) {
 }
 
 TEST_F(InputTest, CtrlXStopsAndThrowsAwayWhatCameBefore) {
-  SessionState.TypeAheadBuffer = "ab\x18" "cd";
+  Term.TypeAheadBuffer = "ab\x18" "cd";
   EXPECT_EQ(1, CheckAbort());
-  EXPECT_EQ("cd", SessionState.TypeAheadBuffer);
-  SessionState.TypeAheadBuffer.clear();
+  EXPECT_EQ("cd", Term.TypeAheadBuffer);
+  Term.TypeAheadBuffer.clear();
   FakeSerialFeed("\x18");
   EXPECT_EQ(1, CheckAbort());
   FakeConsoleFeedKeys("\x18");
@@ -76,41 +78,41 @@ TEST_F(InputTest, CtrlSHoldsUntilAnyKeyWhichIsNotKept) {
   FakeSerialFeed("\x13q");
   EXPECT_EQ(0, CheckAbort());
   EXPECT_EQ(0, FakeSerialPending());
-  EXPECT_EQ("", SessionState.TypeAheadBuffer);
-  EXPECT_EQ(1, SessionState.Paused);
+  EXPECT_EQ("", Term.TypeAheadBuffer);
+  EXPECT_EQ(1, Term.Paused);
   FakeSerialFeed("\x11");
   EXPECT_EQ(KEY_CTRL_Q, GetKey());  // Ctrl-Q passes while paused, and resumes
-  EXPECT_EQ(0, SessionState.Paused);
+  EXPECT_EQ(0, Term.Paused);
   // A Ctrl-S typed ahead: the key after it in the buffer resumes.
-  SessionState.TypeAheadBuffer = "ab\x13" "cd";
+  Term.TypeAheadBuffer = "ab\x13" "cd";
   EXPECT_EQ(0, CheckAbort());
-  EXPECT_EQ("d", SessionState.TypeAheadBuffer);
+  EXPECT_EQ("d", Term.TypeAheadBuffer);
 }
 
 TEST_F(InputTest, OtherKeysAreKeptUnlessThePageTunePlays) {
   FakeSerialFeed("x");
   EXPECT_EQ(0, CheckAbort());
-  EXPECT_EQ(1, SessionState.KeyFromCaller);
-  EXPECT_EQ("x", SessionState.TypeAheadBuffer);
-  SessionState.PageTuneRunning = 1;
+  EXPECT_EQ(1, Term.KeyFromCaller);
+  EXPECT_EQ("x", Term.TypeAheadBuffer);
+  Term.PageTuneRunning = 1;
   FakeSerialFeed("y");
   EXPECT_EQ(0, CheckAbort());
   FakeConsoleFeedKeys("z");
   EXPECT_EQ(0, CheckAbort());
-  EXPECT_EQ(0, SessionState.KeyFromCaller);
-  EXPECT_EQ("xz", SessionState.TypeAheadBuffer);
+  EXPECT_EQ(0, Term.KeyFromCaller);
+  EXPECT_EQ("xz", Term.TypeAheadBuffer);
   FakeSerialFeed("\x18");
   EXPECT_EQ(1, CheckAbort());  // Ctrl-X still ends the page
 }
 
 TEST_F(InputTest, TypeAheadHoldsAtMostItsSize) {
   for (size_t i = 0; i < TYPE_AHEAD_SIZE + 10; i++) AppendTypeAhead('a' + static_cast<int>(i % 26));
-  EXPECT_EQ(TYPE_AHEAD_SIZE, SessionState.TypeAheadBuffer.size());
+  EXPECT_EQ(TYPE_AHEAD_SIZE, Term.TypeAheadBuffer.size());
   EXPECT_EQ('a', TakeTypeAhead());
 }
 
 TEST_F(InputTest, IdleBellAt210SecondsAndTheEndAt240) {
-  SessionState.BeepsOn = 1;
+  Node.BeepsOn = 1;
   int64_t ended;
   EXPECT_EQ(0, IdleEnd(&ended));
   ASSERT_EQ(1u, FakeConsoleBeepTimes().size());
@@ -126,7 +128,7 @@ TEST_F(InputTest, IdleBellAt210SecondsAndTheEndAt240) {
 }
 
 TEST_F(InputTest, TheIdleBellIsSilentLocallyWithBeepsOff) {
-  SessionState.BeepsOn = 0;
+  Node.BeepsOn = 0;
   int64_t ended;
   EXPECT_EQ(0, IdleEnd(&ended));
   EXPECT_TRUE(FakeConsoleBeepTimes().empty());
@@ -165,7 +167,7 @@ TEST_F(InputTest, CarrierLostWhileWaitingEndsTheCall) {
 }
 
 TEST_F(InputTest, ALocalLogonNeverLooksAtTheLine) {
-  SessionState.LocalLogon = 1;
+  Connection.LocalLogon = 1;
   FakeSerialSetCarrier(0);
   FakeSerialFeed("r");
   FakeConsoleFeedKeysAt(5000, "k");
@@ -176,7 +178,7 @@ TEST_F(InputTest, ALocalLogonNeverLooksAtTheLine) {
 }
 
 TEST_F(InputTest, AnEndingCallIsNotEndedAgain) {
-  SessionState.EndingCall = 1;
+  Connection.EndingCall = 1;
   FakeSerialSetCarrier(0);
   EXPECT_EQ(KEY_CR, GetKey());  // the farewell's wait completes
   EXPECT_EQ(0, CheckAbort());
@@ -199,17 +201,17 @@ TEST_F(InputTest, EitherKeyTellsWhereItCameFrom) {
   EXPECT_EQ(0, TakeEitherKey(&origin));  // none waits
   EXPECT_EQ(KEY_FROM_SYSOP, origin);
 
-  SessionState.LocalLogon = 1;  // the line is not looked at
+  Connection.LocalLogon = 1;  // the line is not looked at
   FakeSerialFeed("r");
   FakeSerialSetCarrier(0);
   EXPECT_EQ(0, TakeEitherKey(&origin));
   EXPECT_EQ(KEY_FROM_SYSOP, origin);
   EXPECT_EQ(1, FakeSerialPending());
 
-  SessionState.LocalLogon = 0;
+  Connection.LocalLogon = 0;
   FakeSerialTakeOutput();
   EXPECT_EQ('r', TakeEitherKey(nullptr));  // a key that came before the carrier went is read
-  SessionState.EndingCall = 1;
+  Connection.EndingCall = 1;
   EXPECT_EQ(KEY_CR, TakeEitherKey(&origin));
   EXPECT_EQ(KEY_FROM_HANGUP, origin);
   EXPECT_EQ("", Log());
@@ -218,9 +220,9 @@ TEST_F(InputTest, EitherKeyTellsWhereItCameFrom) {
 TEST_F(InputTest, ExtendedKeysThatAreNotSysopKeys) {
   FakeConsoleFeedKeys(std::string("\0", 1) + static_cast<char>(SCAN_UP));
   EXPECT_EQ(0, PollLocalKey());
-  EXPECT_EQ(SCAN_UP, SessionState.LastExtendedKey);
+  EXPECT_EQ(SCAN_UP, Term.LastExtendedKey);
   EXPECT_EQ(0, PollLocalKey());
-  EXPECT_EQ(0, SessionState.LastExtendedKey);
+  EXPECT_EQ(0, Term.LastExtendedKey);
 }
 
 TEST_F(InputTest, WaitSeconds) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "terminal/input.h"
+#include "terminal/termstate.h"
 #include "terminalfixture.h"
 
 namespace {
@@ -23,7 +25,7 @@ class LineInputTest : public TerminalTest {
     InputLine(maxlen, width, ruler, prompt, dflt);
     return Sent();
   }
-  const std::string &Answer() { return SessionState.InputBuffer; }
+  const std::string &Answer() { return Term.InputBuffer; }
 };
 
 /* The field as an ANSI caller sees it after "Q? ". */
@@ -54,60 +56,60 @@ TEST_F(LineInputTest, YesNoDefaults) {
     AskYesNo("Use 'Yes/No' Update Method", "Y");
     EXPECT_EQ("Use 'Yes/No' Update Method? " + Field(1, "Y") + c.shownAfterField, Sent()) << c.keys;
     EXPECT_EQ(c.buffer, Answer()) << c.keys;
-    EXPECT_EQ(c.yes, SessionState.AnsweredYes) << c.keys;
-    EXPECT_EQ(c.no, SessionState.AnsweredNo) << c.keys;
-    EXPECT_EQ(c.words, SessionState.WordCount) << c.keys;
+    EXPECT_EQ(c.yes, Term.AnsweredYes) << c.keys;
+    EXPECT_EQ(c.no, Term.AnsweredNo) << c.keys;
+    EXPECT_EQ(c.words, Term.WordCount) << c.keys;
   }
 }
 
 TEST_F(LineInputTest, TheFieldForAnsiAndOtherCallers) {
   EXPECT_EQ("Name? " + Field(5, "AB") + "\r\n", Ask("\r", 5, 5, "AB", 0, "Name"));
   EXPECT_EQ("AB", Answer());
-  SessionState.TerminalType = 0;
+  Caller.TerminalType = 0;
   EXPECT_EQ("Name? AB\b\b  \b\bx\r\n", Ask("x\r", 5, 5, "AB", 0, "Name"));
   EXPECT_EQ("x", Answer());
 }
 
 TEST_F(LineInputTest, TheRulerIsForNonAnsiCallersWithAField) {
-  SessionState.TerminalType = 0;
+  Caller.TerminalType = 0;
   std::string shown = Ask("\r", 10, 10, nullptr, 1, "Name:");
   EXPECT_EQ(0u, shown.find(std::string(6, ' ') + "(" + std::string(10, ' ') + ")\r\nName:? "));
   EXPECT_EQ(0u, Ask("\r", 10, 0, nullptr, 1, "Name:").find("Name:? "));  // no field, no ruler
-  SessionState.TerminalType = 1;
+  Caller.TerminalType = 1;
   EXPECT_EQ(0u, Ask("\r", 10, 10, nullptr, 1, "Name:").find("Name:? ("));
 }
 
 TEST_F(LineInputTest, WithoutAFieldTheDefaultIsNeitherShownNorUsed) {
   EXPECT_EQ("Q? \x1b[36;1m\x1b[37;1m\r\n", Ask("\r", 3, 0, "ABC"));
   EXPECT_EQ("", Answer());
-  EXPECT_EQ(0, SessionState.WordCount);
+  EXPECT_EQ(0, Term.WordCount);
 }
 
 TEST_F(LineInputTest, WordsAtBlanksAndSemicolons) {
   Ask("J 5;R\r", 250, 0, nullptr);
-  ASSERT_EQ(3, SessionState.WordCount);
-  EXPECT_EQ("J", SessionState.InputWords[0]);
-  EXPECT_EQ("5", SessionState.InputWords[1]);
-  EXPECT_EQ("R", SessionState.InputWords[2]);
+  ASSERT_EQ(3, Term.WordCount);
+  EXPECT_EQ("J", Term.InputWords[0]);
+  EXPECT_EQ("5", Term.InputWords[1]);
+  EXPECT_EQ("R", Term.InputWords[2]);
   std::string twenty;
   for (int i = 1; i <= 20; i++) twenty += "w" + std::to_string(i) + "  ; ";
   Ask(twenty + "\r", 250, 0, nullptr);
-  EXPECT_EQ(15, SessionState.WordCount);
-  EXPECT_EQ("w15", SessionState.InputWords[14]);
+  EXPECT_EQ(15, Term.WordCount);
+  EXPECT_EQ("w15", Term.InputWords[14]);
   EXPECT_EQ(twenty.substr(0, twenty.size() - 1), Answer());  // whole, the trailing blank gone
   Ask(std::string(70, 'L') + " x\r", 250, 0, nullptr);
-  EXPECT_EQ(std::string(60, 'L'), SessionState.InputWords[0]);
-  EXPECT_EQ("x", SessionState.InputWords[1]);
+  EXPECT_EQ(std::string(60, 'L'), Term.InputWords[0]);
+  EXPECT_EQ("x", Term.InputWords[1]);
 }
 
 TEST_F(LineInputTest, StackedAnswersFeedTheNextQuestions) {
   Ask("J~5\r", 250, 0, nullptr, 0, " Conference Command");
   EXPECT_EQ("J", Answer());
-  EXPECT_EQ("5", SessionState.StackedInput);
+  EXPECT_EQ("5", Term.StackedInput);
   std::string shown = Ask("", 3, 3, nullptr, 0, "Conference");
   EXPECT_EQ("Conference? " + Field(3, "") + "5\r\n", shown);
   EXPECT_EQ("5", Answer());
-  EXPECT_EQ("", SessionState.StackedInput);
+  EXPECT_EQ("", Term.StackedInput);
   EXPECT_EQ(0, FakeSerialPending());
 
   // Two '~' in a row: an empty answer; queued answers are cut to maxlen;
@@ -123,16 +125,16 @@ TEST_F(LineInputTest, StackedAnswersFeedTheNextQuestions) {
 }
 
 TEST_F(LineInputTest, HiddenAnswersAreEchoedAsStarsStackedOnesToo) {
-  SessionState.HideInput = 1;
+  Term.HideInput = 1;
   std::string shown = Ask("secret\r", 20, 20, nullptr);
   EXPECT_EQ("secret", Answer());
   EXPECT_NE(std::string::npos, shown.find("******"));
   EXPECT_EQ(std::string::npos, shown.find("secret"));
-  EXPECT_EQ(0, SessionState.HideInput);
+  EXPECT_EQ(0, Term.HideInput);
   EXPECT_NE(std::string::npos, Ask("ok\r", 20, 20, nullptr).find("ok"));
   EXPECT_EQ(std::string::npos, FakeSerialOutput().find("secret"));
-  SessionState.StackedInput = "pw";
-  SessionState.HideInput = 1;
+  Term.StackedInput = "pw";
+  Term.HideInput = 1;
   shown = Ask("", 20, 20, nullptr);
   EXPECT_EQ("pw", Answer());
   EXPECT_EQ(std::string::npos, shown.find("pw"));
@@ -140,7 +142,7 @@ TEST_F(LineInputTest, HiddenAnswersAreEchoedAsStarsStackedOnesToo) {
 }
 
 TEST_F(LineInputTest, DateEntryTypesItsOwnSlashes) {
-  SessionState.DateEntryMode = 1;
+  Term.DateEntryMode = 1;
   std::string shown = Ask("011570\r", 8, 8, nullptr);
   EXPECT_EQ("01/15/70", Answer());
   EXPECT_NE(std::string::npos, shown.find("01/15/70\r\n"));
@@ -150,7 +152,7 @@ TEST_F(LineInputTest, DateEntryTypesItsOwnSlashes) {
   EXPECT_NE(std::string::npos, shown.find("01/1\b \b\b \b\b \b\r\n"));
   Ask("0a/1x\r", 8, 8, nullptr);  // letters and a typed slash are ignored
   EXPECT_EQ("01/", Answer());
-  SessionState.TypeAheadBuffer = "1231";  // typed ahead: the slashes still come
+  Term.TypeAheadBuffer = "1231";  // typed ahead: the slashes still come
   Ask("99\r", 8, 8, nullptr);
   EXPECT_EQ("12/31/99", Answer());
 }
@@ -158,15 +160,15 @@ TEST_F(LineInputTest, DateEntryTypesItsOwnSlashes) {
 TEST_F(LineInputTest, LeadingAndTrailingBlanks) {
   Ask("  ab  \r", 20, 20, nullptr);
   EXPECT_EQ("ab", Answer());
-  SessionState.KeepLeadingSpace = 1;
+  Term.KeepLeadingSpace = 1;
   Ask("  ab  \r", 20, 20, nullptr);
   EXPECT_EQ("  ab  ", Answer());
-  EXPECT_EQ(1, SessionState.WordCount);
-  EXPECT_EQ(0, SessionState.KeepLeadingSpace);
-  SessionState.KeepLeadingSpace = 1;
+  EXPECT_EQ(1, Term.WordCount);
+  EXPECT_EQ(0, Term.KeepLeadingSpace);
+  Term.KeepLeadingSpace = 1;
   Ask("   \r", 20, 20, "dflt");
   EXPECT_EQ("   ", Answer());  // spaces are one word; the default is not taken
-  EXPECT_EQ(1, SessionState.WordCount);
+  EXPECT_EQ(1, Term.WordCount);
 }
 
 TEST_F(LineInputTest, EditingKeys) {
@@ -180,35 +182,35 @@ TEST_F(LineInputTest, EditingKeys) {
       {"a\x01\x02" "b\r", 10, 0, "ab"}, {"a b\r", 10, 1, "X X"},   {"\b\bab\r", 10, 0, "ab"},
   };
   for (const Case &c : cases) {
-    SessionState.MarkWithX = c.markWithX;
+    Term.MarkWithX = c.markWithX;
     Ask(c.keys, c.maxlen, 10, nullptr);
     EXPECT_EQ(c.answer, Answer()) << c.keys;
   }
-  SessionState.MarkWithX = 0;
+  Term.MarkWithX = 0;
   std::string shown = Ask("abc\x1b\r", 10, 10, nullptr);
   EXPECT_NE(std::string::npos, shown.find("abc\b \b\b \b\b \b"));
 }
 
 TEST_F(LineInputTest, TypedAheadKeysAnswer) {
-  SessionState.TypeAheadBuffer = "hi\r";
+  Term.TypeAheadBuffer = "hi\r";
   Ask("", 10, 10, nullptr);
   EXPECT_EQ("hi", Answer());
 }
 
 TEST_F(LineInputTest, NoNewlineAfterInput) {
-  SessionState.NoNewlineAfterInput = 1;
+  Term.NoNewlineAfterInput = 1;
   std::string shown = Ask("ab\r", 10, 10, nullptr);
   EXPECT_EQ("ab", shown.substr(shown.size() - 2));
 }
 
 TEST_F(LineInputTest, SevenE1Callers) {
-  SessionState.Check7E1 = 1;
-  SessionState.PortBps = 2400;
+  Term.Check7E1 = 1;
+  Connection.PortBps = 2400;
   SystemConfig.Allow7E1 = 1;
   Ask("ab\x8d" "cd\r", 10, 10, nullptr);
   EXPECT_EQ("cd", Answer());
   EXPECT_EQ(0xBA, FakeSerialLineByte());
-  EXPECT_EQ(0, SessionState.EightBitLine);
+  EXPECT_EQ(0, Connection.EightBitLine);
 
   SystemConfig.Allow7E1 = 0;
   FakeSerialFeed("ab\x8d");
@@ -218,8 +220,8 @@ TEST_F(LineInputTest, SevenE1Callers) {
 }
 
 TEST_F(LineInputTest, IdleAtAQuestionEndsTheCall) {
-  SessionState.LoggedOn = 1;
-  SessionState.UserName = "JOHN SMITH";
+  Caller.LoggedOn = 1;
+  Caller.UserName = "JOHN SMITH";
   EXPECT_EQ(0, ExitCodeOf([] { InputLine(10, 10, 0, "Q", nullptr); }));
   EXPECT_NE(std::string::npos, Log().find("JOHN SMITH Idle Time Up"));
 }
@@ -235,7 +237,7 @@ class TextLineTest : public LineInputTest {
     FakeSerialFeed(keys);
     return InputTextLine(line);
   }
-  std::string &Line(int n) { return SessionState.MessageLines[n]; }
+  std::string &Line(int n) { return Editor.MessageLines[n]; }
 };
 
 }  // namespace
@@ -254,13 +256,13 @@ TEST_F(TextLineTest, WordWrapCarriesTheLastWord) {
 
 TEST_F(TextLineTest, LineLengths) {
   EXPECT_EQ(73, TextLineLimit());
-  SessionState.SysopChatActive = 1;
+  Term.SysopChatActive = 1;
   EXPECT_EQ(78, TextLineLimit());
-  SessionState.DescriptionMode = 1;
+  Editor.DescriptionMode = 1;
   EXPECT_EQ(45, TextLineLimit());
-  SessionState.SysopChatActive = 0;
+  Term.SysopChatActive = 0;
   // A last line fills up and then takes nothing but CR and BS.
-  SessionState.LastTextLine = 1;
+  Editor.LastTextLine = 1;
   EXPECT_EQ(0, Edit(std::string(50, 'd') + "\b!\r", 5));
   EXPECT_EQ(std::string(44, 'd') + "!", Line(5));
   EXPECT_EQ("", Line(6));
@@ -283,19 +285,19 @@ TEST_F(TextLineTest, BackspaceNeverJoinsLinesAndEscapeDependsOnTheMode) {
   EXPECT_EQ("\x1b[37;1m\b \b\b \b\r\n", Sent());
   EXPECT_EQ(0, Edit("a\x1b" "b\r", 4));
   EXPECT_EQ("ab", Line(4));  // ESC ignored
-  SessionState.AllowEscInMessages = 1;
+  Editor.AllowEscInMessages = 1;
   EXPECT_EQ(0, Edit("a\x1b" "b\r", 5));
   EXPECT_EQ("a\x1b" "b", Line(5));
-  SessionState.DescriptionMode = 1;
+  Editor.DescriptionMode = 1;
   EXPECT_EQ(0, Edit("a\x1b" "b\r", 6));
   EXPECT_EQ("ab", Line(6));
-  SessionState.DescriptionMode = 0;
-  SessionState.SysopChatActive = 1;
+  Editor.DescriptionMode = 0;
+  Term.SysopChatActive = 1;
   EXPECT_EQ(1, Edit("a\x1b", 7));
 }
 
 TEST_F(TextLineTest, SysopChatHasNoIdleLimit) {
-  SessionState.SysopChatActive = 1;
+  Term.SysopChatActive = 1;
   FakeConsoleFeedKeysAt(600000, "k\r");
   EXPECT_EQ(0, InputTextLine(1));
   EXPECT_EQ("k", Line(1));

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "call/state.h"
 #include "platform/console_keys.h"
 #include "terminal/input.h"
+#include "terminal/termstate.h"
 #include "terminalfixture.h"
 
 namespace {
@@ -32,7 +34,7 @@ TEST_F(OutputTest, TextAfterANulIsNoPartOfIt) {
 }
 
 TEST_F(OutputTest, ALocalLogonSendsNothingAtAll) {
-  SessionState.LocalLogon = 1;
+  Connection.LocalLogon = 1;
   FakeSerialSetCarrier(0);  // and a lost carrier does not matter
   Print(1, "text");
   PrintNewlines(3);
@@ -48,13 +50,13 @@ TEST_F(OutputTest, ALocalLogonSendsNothingAtAll) {
 
 TEST_F(OutputTest, ColoursOnlyForColourCallers) {
   for (int type : {0, 1}) {
-    SessionState.TerminalType = type;
+    Caller.TerminalType = type;
     int fg = LocalScreen().foreground;
     SetColor(COLOR_YELLOW);
     EXPECT_EQ("", Sent()) << type;
     EXPECT_EQ(fg, LocalScreen().foreground) << type;
   }
-  SessionState.TerminalType = 2;
+  Caller.TerminalType = 2;
   const struct {
     TextColor colour;
     const char *sequence;
@@ -78,10 +80,10 @@ TEST_F(OutputTest, ClearScreenLineAndChars) {
   ClearScreen();
   EXPECT_EQ("\x0c", Sent());
   EXPECT_EQ("", Row(5));
-  SessionState.TerminalType = 0;
+  Caller.TerminalType = 0;
   ClearLine(28);
   EXPECT_EQ("\r" + std::string(28, ' ') + "\r", Sent());
-  SessionState.TerminalType = 1;
+  Caller.TerminalType = 1;
   ClearLine(28);
   EXPECT_EQ("\r\x1b[0K", Sent());
   EraseChars(6);
@@ -101,13 +103,13 @@ TEST_F(OutputTest, MakeFillAndTheNegativeString) {
 }
 
 TEST_F(OutputTest, CarrierLostWhilePrintingEndsTheCall) {
-  SessionState.LoggedOn = 1;
-  SessionState.UserName = "JOHN SMITH";
+  Caller.LoggedOn = 1;
+  Caller.UserName = "JOHN SMITH";
   FakeSerialSetCarrier(0);
   EXPECT_EQ(0, ExitCodeOf([] { Print(1, "lost"); }));
   EXPECT_NE(std::string::npos, Log().find("12/20/91 JOHN SMITH Dropped Carrier"));
   EXPECT_TRUE(FakeConsoleEverShowed("Carrier Lost ..."));  // to the sysop only
-  EXPECT_EQ(1, SessionState.EndingCall);
+  EXPECT_EQ(1, Connection.EndingCall);
 }
 
 TEST_F(OutputTest, PrintKeepsTheSysopsKeysAndPerformsHisFunctionKeys) {
@@ -115,13 +117,13 @@ TEST_F(OutputTest, PrintKeepsTheSysopsKeysAndPerformsHisFunctionKeys) {
   Print(0, "one");
   Print(0, "two");
   Print(0, "");
-  EXPECT_EQ("ab", SessionState.TypeAheadBuffer);
-  EXPECT_EQ(1, SessionState.StatusPage);
+  EXPECT_EQ("ab", Term.TypeAheadBuffer);
+  EXPECT_EQ(1, Term.StatusPage);
   EXPECT_EQ(0, Row(24).find("Security Level: "));
 }
 
 TEST_F(OutputTest, StatusLinesAreRefreshedEveryFiveSeconds) {
-  SessionState.UserName = "FIRST";
+  Caller.UserName = "FIRST";
   Print(0, "x");
   EXPECT_EQ("", Row(25));
   AdvanceFakeClock(4999);
@@ -130,7 +132,7 @@ TEST_F(OutputTest, StatusLinesAreRefreshedEveryFiveSeconds) {
   AdvanceFakeClock(1);
   Print(0, "x");
   EXPECT_NE(std::string::npos, Row(25).find("User: FIRST"));
-  SessionState.UserName = "SECOND";
+  Caller.UserName = "SECOND";
   AdvanceFakeClock(4000);
   Print(0, "x");
   EXPECT_NE(std::string::npos, Row(25).find("User: FIRST"));
@@ -140,8 +142,8 @@ TEST_F(OutputTest, StatusLinesAreRefreshedEveryFiveSeconds) {
 }
 
 TEST_F(OutputTest, SubstitutionPassesAndTheirLimit) {
-  SessionState.UserName = "JOHN SMITH";
-  SessionState.User.SecurityLevel = 20;
+  Caller.UserName = "JOHN SMITH";
+  Caller.User.SecurityLevel = 20;
   Print(0, "$USERNAME$ and $USERNAME$");
   EXPECT_EQ("JOHN SMITH and JOHN SMITH", Sent());  // the second in the second pass
   std::string twelve;
@@ -156,15 +158,15 @@ TEST_F(OutputTest, SubstitutionPassesAndTheirLimit) {
 
 TEST_F(OutputTest, RawNextPrintShowsOneTextAsWritten) {
   LocalWrite("keep");
-  SessionState.RawNextPrint = 1;
+  Term.RawNextPrint = 1;
   Print(0, "$CLS$");
   EXPECT_EQ("$CLS$", Sent());
   EXPECT_EQ("keep$CLS$", Row(1));
-  EXPECT_EQ(0, SessionState.RawNextPrint);
+  EXPECT_EQ(0, Term.RawNextPrint);
   Print(0, "$CLS$x");
   EXPECT_EQ("\x0cx", Sent());
   EXPECT_EQ("x", Row(1));
-  SessionState.SubstitutionsOff = 1;
+  Term.SubstitutionsOff = 1;
   Print(0, "$CLS$");
   EXPECT_EQ("$CLS$", Sent());
 }
@@ -172,11 +174,11 @@ TEST_F(OutputTest, RawNextPrintShowsOneTextAsWritten) {
 TEST_F(OutputTest, TextsShownAsWrittenStaySoWhenTheTimeCheckPrints) {
   // The time runs out as the text is printed: the time-bank question is
   // asked (and printed) first, and the text is still shown as written.
-  SessionState.AllowedSeconds = 600;
-  SessionState.LogonTime = ClockSeconds() - 600;
-  SessionState.User.TimeBankMinutes = 15;
+  CallTime.AllowedSeconds = 600;
+  CallTime.LogonTime = ClockSeconds() - 600;
+  Caller.User.TimeBankMinutes = 15;
   Type("\r");
-  SessionState.RawNextPrint = 1;
+  Term.RawNextPrint = 1;
   Print(0, "[$SEC$]");
   std::string sent = Sent();
   EXPECT_NE(std::string::npos, sent.find("Time Expired.")) << sent;
@@ -187,20 +189,20 @@ TEST_F(OutputTest, TextsShownAsWrittenStaySoWhenTheTimeCheckPrints) {
 
 TEST_F(OutputTest, AnsiMusicIsPlayedLocallyOnlyInALocalLogonWithBeeps) {
   const std::string music = "ab\x1b[MFT120L8CDE\x0e" "cd";
-  SessionState.LocalLogon = 1;
-  SessionState.BeepsOn = 1;
+  Connection.LocalLogon = 1;
+  Node.BeepsOn = 1;
   Print(0, music);
   EXPECT_EQ("abcd", Row(1));
   EXPECT_EQ(3u, FakeConsoleBeepTimes().size());  // one ring a note
   // Beeps off: the whole text is written; the interpreter drops ESC[M.
-  SessionState.BeepsOn = 0;
+  Node.BeepsOn = 0;
   LocalClearScreen();
   Print(0, music);
   EXPECT_EQ("abFT120L8CDE?cd", Row(1));
   EXPECT_EQ(3u, FakeConsoleBeepTimes().size());
   // A remote caller gets the sequence as it is.
-  SessionState.LocalLogon = 0;
-  SessionState.BeepsOn = 1;
+  Connection.LocalLogon = 0;
+  Node.BeepsOn = 1;
   Print(0, music);
   EXPECT_EQ(music, Sent());
 }
@@ -212,7 +214,7 @@ TEST_F(OutputTest, AUtf8CallerGetsUtf8AndTheModemGetsBytes) {
   EXPECT_EQ(0xC9, Cell(1, 1).ch);  // the console stays in code page 437
   SendRemoteChar('\x82');
   EXPECT_EQ("\u00e9", Sent());
-  SessionState.WaitingForCall = 1;
+  Connection.WaitingForCall = 1;
   SendRemote("AT\x82\r");
   EXPECT_EQ("AT\x82\r", Sent());
 }

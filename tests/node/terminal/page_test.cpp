@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "platform/console_keys.h"
 #include "terminal/input.h"
 #include "terminal/sysopkeys.h"
+#include "terminal/termstate.h"
 #include "terminal/tune.h"
 
 namespace {
@@ -27,9 +29,9 @@ class PageTest : public CallTest {
  protected:
   void SetUp() override {
     CallTest::SetUp();
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.AllowedSeconds = 3600;
-    SessionState.PageBell = 1;
+    Caller.UserName = "JOHN SMITH";
+    CallTime.AllowedSeconds = 3600;
+    Node.PageBell = 1;
     pagedSeen = 0;
     Sent();
   }
@@ -72,9 +74,9 @@ TEST_F(PageTest, ANormalPageIsRefusedOutsideTheHoursWithThePageBellOff) {
     bool accepted;
   } cases[] = {{0, 22, 0, true}, {0, 22, 1, false}, {1, 22, 1, true}, {1, 3, 0, true}};
   for (const Case &c : cases) {
-    SessionState.PageBell = c.pageBell;
+    Node.PageBell = c.pageBell;
     SetFakeLocalTime(1991, 12, 20, c.hour, c.minute, 0);
-    SessionState.LogonTime = ClockSeconds();
+    CallTime.LogonTime = ClockSeconds();
     FakeSerialOnStatus(WatchSysopPaged);
     pagedSeen = 0;
     size_t beeps = Beeps();
@@ -107,8 +109,8 @@ TEST_F(PageTest, EachRepetitionPlaysTheWholeTuneAndShowsADot) {
   EXPECT_EQ(start + 6000, MonotonicMs());
   EXPECT_EQ(1, pagedSeen);
   EXPECT_EQ(0, NodeOnDisk(1).SysopPaged);
-  EXPECT_EQ(0, SessionState.PageTuneRunning);
-  EXPECT_EQ(PAGE_MODE_NORMAL, SessionState.PageState);
+  EXPECT_EQ(0, Term.PageTuneRunning);
+  EXPECT_EQ(PAGE_MODE_NORMAL, Term.PageState);
   EXPECT_TRUE(FakeConsoleEverShowed("(Space)=answer page"));
 }
 
@@ -117,25 +119,25 @@ TEST_F(PageTest, TheSpaceBarAnswersAndTheCallerIsToldNothingMore) {
   int64_t start = MonotonicMs();
   FakeConsoleFeedKeysAt(start + 1200, "x ");  // other keys of the sysop do nothing
   PageSysop(PAGE_MODE_NORMAL);
-  EXPECT_EQ(PAGE_ANSWERED, SessionState.PageState);
+  EXPECT_EQ(PAGE_ANSWERED, Term.PageState);
   EXPECT_EQ(3u, Beeps());  // at 0, 500 and 1000 ms
   EXPECT_LT(MonotonicMs(), start + 1200 + TUNE_KEY_SLICE_MS + 1);
   EXPECT_EQ("\r\nPaging SysOp, (Ctrl-X) Aborts, Please Wait .", Sent());
   EXPECT_EQ(0, NodeOnDisk(1).SysopPaged);
-  EXPECT_EQ(0, SessionState.PageTuneRunning);
+  EXPECT_EQ(0, Term.PageTuneRunning);
 }
 
 TEST_F(PageTest, CtrlXFromTheCallerAbortsButHisOtherKeysAreDropped) {
   WriteTune("3", {"C", "D", "E", "F"});
   int64_t start = MonotonicMs();
-  SessionState.TypeAheadBuffer = "\x18";  // typed before the page: no abort
+  Term.TypeAheadBuffer = "\x18";  // typed before the page: no abort
   FakeSerialFeedAt(start + 300, "abc");
   FakeSerialFeedAt(start + 2600, "\x18");
   PageSysop(PAGE_MODE_NORMAL);
-  EXPECT_EQ(PAGE_ABORTED, SessionState.PageState);
+  EXPECT_EQ(PAGE_ABORTED, Term.PageState);
   EXPECT_EQ(6u, Beeps());
   EXPECT_EQ("\r\nPaging SysOp, (Ctrl-X) Aborts, Please Wait ..\r\nSysOp Page Aborted!\r\n\r\n", Sent());
-  EXPECT_EQ("", SessionState.TypeAheadBuffer);
+  EXPECT_EQ("", Term.TypeAheadBuffer);
   EXPECT_EQ(0, FakeSerialPending());
   // After the page the caller's keys count again.
   Type("q");
@@ -166,11 +168,11 @@ TEST_F(PageTest, AutomaticAndQuestionnairePagesAnnounceThemselvesAsTheirModeSays
 }
 
 TEST_F(PageTest, AnInvisiblePageShowsTheCallerNothingEvenWhenHeAbortsIt) {
-  SessionState.TerminalType = 2;  // not even a colour
+  Caller.TerminalType = 2;  // not even a colour
   WriteTune("3", {"C", "D"});
   FakeSerialFeedAt(MonotonicMs() + 700, "\x18");
   PageSysop(PAGE_MODE_INVISIBLE_AUTO);
-  EXPECT_EQ(PAGE_ABORTED, SessionState.PageState);
+  EXPECT_EQ(PAGE_ABORTED, Term.PageState);
   EXPECT_EQ("", AllSent());
 }
 
@@ -216,7 +218,7 @@ TEST_F(PageTest, OpeningChatWhileThePageRingsAnswersIt) {
   FakeConsoleFeedKeysAt(start + 700, std::string("\0\x2E", 2));
   FakeConsoleFeedKeysAt(start + 900, "\x1b");  // the sysop closes the chat window
   PageSysop(PAGE_MODE_NORMAL);
-  EXPECT_EQ(PAGE_ANSWERED, SessionState.PageState);
+  EXPECT_EQ(PAGE_ANSWERED, Term.PageState);
   EXPECT_EQ(std::string::npos, Sent().find("Not Responding"));
 }
 

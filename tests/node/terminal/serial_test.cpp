@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "call/config.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
 
 using SerialLine = CallerTest;
 
@@ -22,19 +22,19 @@ TEST_F(SerialLine, LineParameterBytes) {
       {9600, 1, 0xE3}, {19200, 1, 0x03}, {38400, 1, 0x23}, {38400, 0, 0x3A},
   };
   for (const Case &c : cases) {
-    SessionState.PortBps = c.bps;
-    SessionState.EightBitLine = c.eightBit;
+    Connection.PortBps = c.bps;
+    Connection.EightBitLine = c.eightBit;
     FossilSetLine();
     EXPECT_EQ(c.expect, FakeSerialLineByte()) << c.bps << " " << c.eightBit;
   }
   // A rate outside the table keeps the rate of the previous byte.
-  SessionState.PortBps = 2400;
-  SessionState.EightBitLine = 1;
+  Connection.PortBps = 2400;
+  Connection.EightBitLine = 1;
   FossilSetLine();
-  SessionState.PortBps = 57600;
+  Connection.PortBps = 57600;
   SwitchTo7E1();
   EXPECT_EQ(0xBA, FakeSerialLineByte());
-  EXPECT_EQ(0, SessionState.EightBitLine);
+  EXPECT_EQ(0, Connection.EightBitLine);
 }
 
 TEST_F(SerialLine, InitSetsFlowControlAndRefusesAMissingDriver) {
@@ -71,15 +71,15 @@ TEST_F(SerialLine, NoModemAnswersAtOnce) {
 
 TEST_F(SerialLine, SuspendedAndKeyboardOff) {
   FakeSerialFeed("x");
-  SessionState.RemoteSuspended = 1;
+  Connection.RemoteSuspended = 1;
   SendRemote("hidden");
   EXPECT_EQ(0, RemoteKeyReady());
   EXPECT_EQ(0, CarrierLost());
-  SessionState.RemoteSuspended = 0;
-  SessionState.RemoteKeyboardOff = 1;
+  Connection.RemoteSuspended = 0;
+  Connection.RemoteKeyboardOff = 1;
   EXPECT_EQ(0, RemoteKeyReady());
   EXPECT_EQ(1, FakeSerialPending());  // left in the driver
-  SessionState.RemoteKeyboardOff = 0;
+  Connection.RemoteKeyboardOff = 0;
   EXPECT_EQ(1, RemoteKeyReady());
   EXPECT_EQ('x', ReadRemoteKey());
   EXPECT_EQ("", FakeSerialOutput());

@@ -9,11 +9,14 @@
 #include <cstdlib>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "platform/console_keys.h"
 #include "session/timelimits.h"
+#include "startup/datafiles.h"
 #include "startup/startup.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
+#include "terminal/termstate.h"
 #include "users/limits.h"
 #include "users/userfile.h"
 
@@ -25,15 +28,15 @@ class SysopKeyTest : public CallTest {
     CallTest::SetUp();
     WriteConferences({"Main Board", "Support"});
     WriteLimits({{20, 60}, {30, 90}, {255, 120}});
-    SessionState.RecordNumber = StoreUser(StandardUser());
+    Caller.RecordNumber = StoreUser(StandardUser());
     ASSERT_EQ(0, LoadUser());
     LookupLimits();
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LoggedOn = 1;
-    SessionState.Identified = 1;
-    SessionState.FullyLoggedOn = 1;
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.AllowedSeconds = 60 * 60;
+    Caller.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
+    Caller.Identified = 1;
+    Caller.FullyLoggedOn = 1;
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = 60 * 60;
     HomeDirectory = dir->path();
     Sent();
   }
@@ -51,14 +54,14 @@ class SysopKeyTest : public CallTest {
     return ExitCodeOf([scan] { Press(scan); });
   }
   static int MinutesLeft() {
-    SessionState.TimeCheckSuspended = 1;
+    CallTime.TimeCheckSuspended = 1;
     int left = CheckTimeLeft();
-    SessionState.TimeCheckSuspended = 0;
+    CallTime.TimeCheckSuspended = 0;
     return left;
   }
   static void LeaveMinutes(int minutes) {
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.AllowedSeconds = minutes * 60;
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = minutes * 60;
   }
   std::string StatusRow(int row) { return ScreenRowText(&LocalScreen(), row); }
 };
@@ -84,14 +87,14 @@ TEST_F(SysopKeyTest, TimeKeysGiveAndTakeOneMinuteUnderSixteenElseFive) {
 }
 
 TEST_F(SysopKeyTest, KeysThatNeedACallerDoNothingWhileWaitingForCalls) {
-  SessionState.WaitingForCall = 1;
-  int64_t logonTime = SessionState.LogonTime;
+  Connection.WaitingForCall = 1;
+  int64_t logonTime = CallTime.LogonTime;
   for (int scan : {SCAN_ALT_EQUALS, SCAN_ALT_MINUS, SCAN_ALT_L, SCAN_ALT_H, SCAN_ALT_C, SCAN_ALT_X, SCAN_ALT_N,
                    SCAN_ALT_U}) {
     EXPECT_EQ(-1, PressToEnd(scan)) << scan;  // the run goes on
-    EXPECT_EQ(0, SessionState.LastExtendedKey) << scan;
+    EXPECT_EQ(0, Term.LastExtendedKey) << scan;
   }
-  EXPECT_EQ(logonTime, SessionState.LogonTime);
+  EXPECT_EQ(logonTime, CallTime.LogonTime);
   EXPECT_EQ(0, NodeOnDisk(1).DropToDos);
   EXPECT_EQ("", Log());
   EXPECT_EQ("", Sent());
@@ -99,14 +102,14 @@ TEST_F(SysopKeyTest, KeysThatNeedACallerDoNothingWhileWaitingForCalls) {
 
 TEST_F(SysopKeyTest, TheKeyBlockSwitchSwallowsEveryExtendedKey) {
   EXPECT_EQ(0, Press(SCAN_UP));
-  EXPECT_EQ(SCAN_UP, SessionState.LastExtendedKey);  // not a sysop key: kept for the editor
+  EXPECT_EQ(SCAN_UP, Term.LastExtendedKey);  // not a sysop key: kept for the editor
 
-  SessionState.KeyBlock = 1;
+  Term.KeyBlock = 1;
   EXPECT_EQ(-1, PressToEnd(SCAN_ALT_H));
   EXPECT_EQ(0, Press(SCAN_UP));
-  EXPECT_EQ(0, SessionState.LastExtendedKey);
+  EXPECT_EQ(0, Term.LastExtendedKey);
   Press(SCAN_F3);
-  EXPECT_EQ(0, SessionState.StatusPage);
+  EXPECT_EQ(0, Term.StatusPage);
   EXPECT_EQ(0, FakeConsolePendingKeys());
 }
 
@@ -119,13 +122,13 @@ TEST_F(SysopKeyTest, HangUpAndNoiseCloseOutAndEndWithoutAWord) {
   } cases[] = {{SCAN_ALT_H, "(Alt-H) Log Off by SysOp"}, {SCAN_ALT_N, "(Alt-N) Log Off by SysOp"}};
   for (const Case &c : cases) {
     NextCall();
-    SessionState.RecordNumber = 0;
+    Caller.RecordNumber = 0;
     ASSERT_EQ(0, LoadUser());
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LoggedOn = 1;
-    SessionState.FullyLoggedOn = 1;
-    SessionState.LogonTime = ClockSeconds() - 125;
-    SessionState.AllowedSeconds = 3600;
+    Caller.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
+    Caller.FullyLoggedOn = 1;
+    CallTime.LogonTime = ClockSeconds() - 125;
+    CallTime.AllowedSeconds = 3600;
     Sent();
     int drops = FakeSerialDtrDrops();
     EXPECT_EQ(0, PressToEnd(c.scan));
@@ -145,19 +148,19 @@ TEST_F(SysopKeyTest, HangUpAndNoiseCloseOutAndEndWithoutAWord) {
 }
 
 TEST_F(SysopKeyTest, LockOutSavesLevelZeroOnceTheCallerIsAtTheMenu) {
-  SessionState.FullyLoggedOn = 0;  // still in the logon
+  Caller.FullyLoggedOn = 0;  // still in the logon
   EXPECT_EQ(-1, PressToEnd(SCAN_ALT_L));
   EXPECT_EQ("", Log());
 
-  SessionState.FullyLoggedOn = 1;
+  Caller.FullyLoggedOn = 1;
   EXPECT_EQ(0, PressToEnd(SCAN_ALT_L));
   EXPECT_NE(std::string::npos, AllSent().find("\r\n\r\nYou have been Locked Out!\r\n\r\n"));
   EXPECT_TRUE(Logged("Lock Out Completed ..."));
-  EXPECT_EQ(0, RecordOf(SessionState.RecordNumber).SecurityLevel);
+  EXPECT_EQ(0, RecordOf(Caller.RecordNumber).SecurityLevel);
 }
 
 TEST_F(SysopKeyTest, AKeyPressedWhileTheCallEndsDoesNotEndItAgain) {
-  SessionState.EndingCall = 1;
+  Connection.EndingCall = 1;
   EXPECT_EQ(-1, PressToEnd(SCAN_ALT_H));
   EXPECT_EQ(-1, PressToEnd(SCAN_ALT_N));
   EXPECT_EQ("", Log());
@@ -166,8 +169,8 @@ TEST_F(SysopKeyTest, AKeyPressedWhileTheCallEndsDoesNotEndItAgain) {
 /* -------------------------------------------------- node settings */
 
 TEST_F(SysopKeyTest, PageBellAndBeepsToggleTheirStatusLineAndOutliveTheRun) {
-  SessionState.PageBell = 1;
-  SessionState.BeepsOn = 0;
+  Node.PageBell = 1;
+  Node.BeepsOn = 0;
   Press(SCAN_F2);
   EXPECT_NE(std::string::npos, StatusRow(25).find("  Page Bell On  Beeps Off"));
   Press(SCAN_ALT_P);
@@ -180,8 +183,8 @@ TEST_F(SysopKeyTest, PageBellAndBeepsToggleTheirStatusLineAndOutliveTheRun) {
   ClearSessionState();
   CloseDataFiles();
   OpenDataFiles();
-  EXPECT_EQ(0, SessionState.PageBell);
-  EXPECT_EQ(1, SessionState.BeepsOn);
+  EXPECT_EQ(0, Node.PageBell);
+  EXPECT_EQ(1, Node.BeepsOn);
 }
 
 TEST_F(SysopKeyTest, TheCallersKeyboardOffKeepsHisKeysOutAndOnThrowsThemAway) {
@@ -229,7 +232,7 @@ TEST_F(SysopKeyTest, UserEditSuspendsTheCallerAndLeavesHisHalfTypedAnswer) {
   FakeConsoleFeedKeysAt(MonotonicMs() + 1000, EditKeys("a b\r\r\r\r", "30"));
   FakeSerialFeedAt(MonotonicMs() + 5000, "lo\r");
   InputLine(20, 0, 0, "Say", "");
-  EXPECT_EQ("hello", SessionState.InputBuffer);
+  EXPECT_EQ("hello", Term.InputBuffer);
 
   std::string sent = AllSent();
   EXPECT_NE(std::string::npos, sent.find("(Wait)\b \b\b \b\b \b\b \b\b \b\b \b"));
@@ -237,10 +240,10 @@ TEST_F(SysopKeyTest, UserEditSuspendsTheCallerAndLeavesHisHalfTypedAnswer) {
   EXPECT_EQ(std::string::npos, sent.find("Security"));
   EXPECT_TRUE(FakeConsoleEverShowed(" Security Lvl? 30"));
   EXPECT_TRUE(Logged("Online User Update by SysOp"));
-  EXPECT_EQ("X X" + std::string(47, ' '), SessionState.RegisteredFlags.substr(0, 50));
-  EXPECT_EQ(30, SessionState.User.SecurityLevel);
-  EXPECT_EQ(90 * 60, SessionState.AllowedSeconds);  // the new level's limits
-  EXPECT_EQ(0, SessionState.RemoteSuspended);
+  EXPECT_EQ("X X" + std::string(47, ' '), Caller.RegisteredFlags.substr(0, 50));
+  EXPECT_EQ(30, Caller.User.SecurityLevel);
+  EXPECT_EQ(90 * 60, CallTime.AllowedSeconds);  // the new level's limits
+  EXPECT_EQ(0, Connection.RemoteSuspended);
   // The screen is back as it was and the answer went on where it was.
   EXPECT_EQ("The caller's screenSay? hello", ScreenRowText(&LocalScreen(), 5));
 }
@@ -257,19 +260,19 @@ TEST_F(SysopKeyTest, UserEditLevelAnswers) {
   };
   for (const Case &c : cases) {
     NextCall();
-    SessionState.RecordNumber = 0;
+    Caller.RecordNumber = 0;
     ASSERT_EQ(0, LoadUser());
-    SessionState.UserName = "JOHN SMITH";
-    SessionState.LoggedOn = 1;
-    SessionState.FullyLoggedOn = 1;
-    SessionState.AllowedSeconds = 3600;
+    Caller.UserName = "JOHN SMITH";
+    Caller.LoggedOn = 1;
+    Caller.FullyLoggedOn = 1;
+    CallTime.AllowedSeconds = 3600;
     Sent();
     int code = ExitCodeOf([&] {
       FakeConsoleFeedKeys(EditKeys("\r\r\r\r", c.answer));
       PollLocalKey();
     });
     EXPECT_EQ(c.ends ? 0 : -1, code) << c.answer;
-    EXPECT_EQ(c.level, c.ends ? RecordOf(0).SecurityLevel : SessionState.User.SecurityLevel) << c.answer;
+    EXPECT_EQ(c.level, c.ends ? RecordOf(0).SecurityLevel : Caller.User.SecurityLevel) << c.answer;
     if (c.ends) {
       // The caller was told to wait and then lost the line: no message.
       std::string sent = Sent();
@@ -282,23 +285,23 @@ TEST_F(SysopKeyTest, UserEditLevelAnswers) {
 }
 
 TEST_F(SysopKeyTest, UserEditKeepsAHiddenAnswerHiddenAndTheQueuedAnswers) {
-  SessionState.HideInput = 1;
+  Term.HideInput = 1;
   Type("se");
   FakeConsoleFeedKeysAt(MonotonicMs() + 1000, EditKeys("\r\r\r\r", ""));
   FakeSerialFeedAt(MonotonicMs() + 5000, "cret\r");
   InputLine(12, 0, 0, "Password", "");
-  EXPECT_EQ("secret", SessionState.InputBuffer);
+  EXPECT_EQ("secret", Term.InputBuffer);
   EXPECT_EQ(std::string::npos, AllSent().find("cret"));
   EXPECT_NE(std::string::npos, AllSent().find("****"));
 
   // ... and answers queued for later prompts are not the edit's answers.
-  SessionState.StackedInput = "Y~N";
-  SessionState.TypeAheadBuffer = "ab";
+  Term.StackedInput = "Y~N";
+  Term.TypeAheadBuffer = "ab";
   FakeConsoleFeedKeys(EditKeys("\r\r\r\r", "30"));
   PollLocalKey();
-  EXPECT_EQ(30, SessionState.User.SecurityLevel);
-  EXPECT_EQ("Y~N", SessionState.StackedInput);
-  EXPECT_EQ("ab", SessionState.TypeAheadBuffer);
+  EXPECT_EQ(30, Caller.User.SecurityLevel);
+  EXPECT_EQ("Y~N", Term.StackedInput);
+  EXPECT_EQ("ab", Term.TypeAheadBuffer);
 }
 
 TEST_F(SysopKeyTest, UserEditWaitsForTheMenuAndStaysOutOfTheEditor) {
@@ -309,10 +312,10 @@ TEST_F(SysopKeyTest, UserEditWaitsForTheMenuAndStaysOutOfTheEditor) {
       {0, 0, 0, 0, false}, {1, 1, 0, 0, false}, {1, 0, 2, 1, false}, {1, 0, 0, 1, true}, {1, 0, 2, 0, true},
   };
   for (const Case &c : cases) {
-    SessionState.FullyLoggedOn = c.fullyLoggedOn;
-    SessionState.EditorActive = c.editor;
-    SessionState.TerminalType = c.terminal;
-    SessionState.SysopChatActive = c.chat;
+    Caller.FullyLoggedOn = c.fullyLoggedOn;
+    Editor.EditorActive = c.editor;
+    Caller.TerminalType = c.terminal;
+    Term.SysopChatActive = c.chat;
     Sent();
     FakeConsoleFeedKeys(EditKeys("\r\r\r\r", ""));
     PollLocalKey();
@@ -341,7 +344,7 @@ TEST_F(SysopKeyTest, TheShellCostsTheCallerNeitherTimeNorIdlePeriod) {
   LeaveMinutes(30);
   LocalWrite("\x1b[5;1HThe caller's screen");
   StartIdlePeriod();
-  int64_t idleDeadline = SessionState.IdleDeadline;
+  int64_t idleDeadline = Term.IdleDeadline;
   EXPECT_EQ(0, Press(SCAN_ALT_J));
 
   EXPECT_EQ(0, consoleOpenInShell);  // the terminal belonged to the shell
@@ -352,13 +355,13 @@ TEST_F(SysopKeyTest, TheShellCostsTheCallerNeitherTimeNorIdlePeriod) {
   for (int i = 0; i < 22; i++) erase += "\b \b";
   EXPECT_EQ("(SysOp Shelling, Wait)" + erase, Sent());
   EXPECT_EQ(30, MinutesLeft());
-  EXPECT_EQ(idleDeadline + 10 * 60 * 1000, SessionState.IdleDeadline);
+  EXPECT_EQ(idleDeadline + 10 * 60 * 1000, Term.IdleDeadline);
   EXPECT_TRUE(Logged("SysOp Shelled to DOS"));
 }
 
 TEST_F(SysopKeyTest, TheShellWhileWaitingForCallsTellsNoCallerAndLogsNothing) {
   InstallShellRunner(TenMinuteShell);
-  SessionState.WaitingForCall = 1;
+  Connection.WaitingForCall = 1;
   LocalCursorShape(0);
   Press(SCAN_ALT_J);
   EXPECT_EQ("", Sent());
@@ -382,7 +385,7 @@ TEST_F(SysopKeyTest, TheShellRunsTheCommandInterpreter) {
 /* --------------------------------------------------------- sysop chat */
 
 TEST_F(SysopKeyTest, ChatRunsUntilTheSysopsEscAndRenewsTheIdlePeriod) {
-  SessionState.NodeBuffer.Status = 'd';
+  Node.NodeBuffer.Status = 'd';
   Type("hi\r\x1b");  // the caller's ESC does not close the window
   FakeConsoleFeedKeys(Key(SCAN_ALT_C));
   FakeConsoleFeedKeysAt(MonotonicMs() + 1000, "hello\r");
@@ -390,16 +393,16 @@ TEST_F(SysopKeyTest, ChatRunsUntilTheSysopsEscAndRenewsTheIdlePeriod) {
   EXPECT_EQ(0, PollLocalKey());
   std::string sent = Sent();
   EXPECT_NE(std::string::npos, sent.find("hi\r\nhello\r\n")) << sent;
-  EXPECT_EQ(0, SessionState.SysopChatActive);
+  EXPECT_EQ(0, Term.SysopChatActive);
   EXPECT_EQ('d', NodeOnDisk(1).Status);
-  EXPECT_EQ(MonotonicMs() + SystemConfig.IdleLimit * 1000, SessionState.IdleDeadline);
+  EXPECT_EQ(MonotonicMs() + SystemConfig.IdleLimit * 1000, Term.IdleDeadline);
 }
 
 /* ----------------------------------------------------- the ring watch */
 
 TEST_F(SysopKeyTest, ARingInASnoopLogonHoldsTheNoticeUntilEnter) {
-  SessionState.LocalLogon = 1;
-  SessionState.WatchRings = 1;
+  Connection.LocalLogon = 1;
+  Connection.WatchRings = 1;
   LocalGotoXY(7, 9);
   FakeSerialFeed("\r\nRI");
   EXPECT_EQ(0, PollLocalKey());  // half a ring is no ring
@@ -414,7 +417,7 @@ TEST_F(SysopKeyTest, ARingInASnoopLogonHoldsTheNoticeUntilEnter) {
   EXPECT_TRUE(FakeConsoleEverShowed(std::string(RING_NOTICE_LINE1).substr(0, 64)));
   EXPECT_TRUE(FakeConsoleEverShowed(std::string(RING_NOTICE_LINE2).substr(0, 52)));
   EXPECT_EQ(0, FakeConsolePendingKeys());
-  EXPECT_EQ("", SessionState.RingWatchBuffer);
+  EXPECT_EQ("", Connection.RingWatchBuffer);
   // The cursor is back and the status lines are drawn over the notice.
   EXPECT_EQ(7, LocalScreen().screen.cursorRow);
   EXPECT_EQ(9, LocalScreen().screen.cursorColumn);
@@ -423,11 +426,11 @@ TEST_F(SysopKeyTest, ARingInASnoopLogonHoldsTheNoticeUntilEnter) {
 }
 
 TEST_F(SysopKeyTest, TheRingWatchKeepsOnlyTheLastModemText) {
-  SessionState.LocalLogon = 1;
-  SessionState.WatchRings = 1;
+  Connection.LocalLogon = 1;
+  Connection.WatchRings = 1;
   FakeSerialFeed(std::string(150, 'x'));
   PollLocalKey();
-  EXPECT_GE(SessionState.RingWatchBuffer.size(), 50u);
-  EXPECT_LE(SessionState.RingWatchBuffer.size(), 100u);
+  EXPECT_GE(Connection.RingWatchBuffer.size(), 50u);
+  EXPECT_LE(Connection.RingWatchBuffer.size(), 100u);
   EXPECT_EQ(0, FakeSerialPending());
 }

@@ -12,16 +12,16 @@
 #include <functional>
 #include <string>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
-#include "session/callerlog.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
@@ -30,9 +30,9 @@ class TerminalTest : public CallerTest {
  protected:
   void SetUp() override {
     CallerTest::SetUp();
-    SessionState.TerminalType = 2;
-    SessionState.LogonTime = ClockSeconds();
-    SessionState.AllowedSeconds = 24 * 3600;
+    Caller.TerminalType = 2;
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = 24 * 3600;
     ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
                           FILE_CREATE));
   }

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "call/callerlog.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "nodefixture.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "session/callerlog.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/screen.h"
 
@@ -34,23 +34,23 @@ class LimitsTest : public NodeTest {
     NodeTest::SetUp();
     ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite,
                           FileShare::DenyWrite, FILE_CREATE));
-    SessionState.LocalLogon = 1;  // the notice goes to the local screen only
-    SessionState.LogonTime = ClockSeconds();
+    Connection.LocalLogon = 1;  // the notice goes to the local screen only
+    CallTime.LogonTime = ClockSeconds();
     // Values the lookup must replace.
-    SessionState.AllowedSeconds = 7777;
-    SessionState.DownloadKRatio = SessionState.DownloadFileRatio = -1;
-    SessionState.LogonDoorNumber = SessionState.DailyDownloadK = -1;
+    CallTime.AllowedSeconds = 7777;
+    Caller.DownloadKRatio = Caller.DownloadFileRatio = -1;
+    Caller.LogonDoorNumber = Caller.DailyDownloadK = -1;
   }
   void Lookup(int level) {
-    SessionState.User.SecurityLevel = static_cast<int16_t>(level);
+    Caller.User.SecurityLevel = static_cast<int16_t>(level);
     LookupLimits();
   }
   void ExpectDefaults() {
-    EXPECT_EQ(600, SessionState.AllowedSeconds);
-    EXPECT_EQ(0, SessionState.DownloadKRatio);
-    EXPECT_EQ(0, SessionState.DownloadFileRatio);
-    EXPECT_EQ(0, SessionState.LogonDoorNumber);
-    EXPECT_EQ(9999999, SessionState.DailyDownloadK);
+    EXPECT_EQ(600, CallTime.AllowedSeconds);
+    EXPECT_EQ(0, Caller.DownloadKRatio);
+    EXPECT_EQ(0, Caller.DownloadFileRatio);
+    EXPECT_EQ(0, Caller.LogonDoorNumber);
+    EXPECT_EQ(9999999, Caller.DailyDownloadK);
   }
   std::string Log() { return dir->Read("CALLER1"); }
 };
@@ -61,11 +61,11 @@ TEST_F(LimitsTest, FirstRecordOfTheLevelCounts) {
   dir->Write("LIMITS.DAT", Limits(10, 30, 1, 1, 0, 500) + Limits(20, 60, 5, 3, 2, 2000) +
                                Limits(20, 90, 9, 9, 9, 9));
   Lookup(20);
-  EXPECT_EQ(3600, SessionState.AllowedSeconds);
-  EXPECT_EQ(5, SessionState.DownloadKRatio);
-  EXPECT_EQ(3, SessionState.DownloadFileRatio);
-  EXPECT_EQ(2, SessionState.LogonDoorNumber);
-  EXPECT_EQ(2000, SessionState.DailyDownloadK);
+  EXPECT_EQ(3600, CallTime.AllowedSeconds);
+  EXPECT_EQ(5, Caller.DownloadKRatio);
+  EXPECT_EQ(3, Caller.DownloadFileRatio);
+  EXPECT_EQ(2, Caller.LogonDoorNumber);
+  EXPECT_EQ(2000, Caller.DailyDownloadK);
   EXPECT_EQ("", Log());
 }
 
@@ -93,7 +93,7 @@ TEST_F(LimitsTest, UnknownLevelOrMissingFileTakesTheDefaultsAndIsLogged) {
     if (c.exists) dir->Write("LIMITS.DAT", c.content);
     FileSetLength(&DataFiles.CallerLog, 0);
     LogEntryCount = 0;
-    SessionState.AllowedSeconds = 7777;
+    CallTime.AllowedSeconds = 7777;
     Lookup(c.level);
     ExpectDefaults();
     std::string want = "10:42    Security Level " + std::to_string(c.level) + " not in Limits File!";
@@ -110,8 +110,8 @@ TEST_F(LimitsTest, ManyRecordsAcrossReads) {
   for (int level = 1; level <= 1000; level++) all += Limits(level, level % 300, 0, 0, 0, level);
   dir->Write("LIMITS.DAT", all);
   Lookup(999);
-  EXPECT_EQ(999 % 300 * 60, SessionState.AllowedSeconds);
-  EXPECT_EQ(999, SessionState.DailyDownloadK);
+  EXPECT_EQ(999 % 300 * 60, CallTime.AllowedSeconds);
+  EXPECT_EQ(999, Caller.DailyDownloadK);
 }
 
 TEST_F(LimitsTest, AliasesFileLines) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "conference/conference.h"
 #include "session/commands.h"
 #include "users/userfile.h"
@@ -32,9 +33,9 @@ class SettingsCommandTest : public CallTest {
   // The caller's record on disk as it was, loaded for the call.
   void LogOn() {
     ASSERT_EQ(0, WriteUser(&DataFiles.UserFile, number, caller));
-    SessionState.RecordNumber = number;
+    Caller.RecordNumber = number;
     ASSERT_EQ(0, LoadUser());
-    SessionState.TerminalType = 0;
+    Caller.TerminalType = 0;
     Sent();
   }
   // The command with the caller's keys; what he was shown.
@@ -112,7 +113,7 @@ TEST_F(SettingsCommandTest, EachOptionChangesTheRecordThatEnterSaves) {
 
 TEST_F(SettingsCommandTest, TheTerminalTypeTakesEffectAtOnce) {
   std::string shown = Run("a\rc\rZ\r\r");
-  EXPECT_EQ(2, SessionState.TerminalType);
+  EXPECT_EQ(2, Caller.TerminalType);
   // The menu after the change comes in colour.
   size_t change = shown.find("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? ");
   ASSERT_NE(std::string::npos, change);
@@ -150,7 +151,7 @@ TEST_F(SettingsCommandTest, TheMainMenuCommandPausesAfterward) {
 
 TEST_F(SettingsCommandTest, ACallerWithoutARecordChangesNothingOnDisk) {
   std::string before = RecordBytes(number);
-  SessionState.RecordNumber = -1;  // failed his password: nothing of the call is written
+  Caller.RecordNumber = -1;  // failed his password: nothing of the call is written
   Run("C\rsomewhere\r\r");
   EXPECT_EQ(before, RecordBytes(number));
 }

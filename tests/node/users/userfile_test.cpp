@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/state.h"
 #include "nodefixture.h"
 #include "platform/files.h"
 #include "records/user_index.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
 
 namespace {
 
@@ -48,17 +48,17 @@ TEST_F(UserFileNodeTest, FindUserLooksInTheIndexOfUserFileBase) {
 TEST_F(UserFileNodeTest, LoadUserExpandsTheRecord) {
   Store(0, "MARY JONES", 10, {});
   Store(1, "JOHN SMITH", 20, {0, 7, 199});
-  SessionState.RecordNumber = 1;
-  SessionState.UserName = "TYPED NAME";
+  Caller.RecordNumber = 1;
+  Caller.UserName = "TYPED NAME";
   ASSERT_EQ(0, LoadUser());
-  EXPECT_EQ("JOHN SMITH", SessionState.UserName);
-  EXPECT_EQ(20, SessionState.User.SecurityLevel);
-  ASSERT_EQ(200u, SessionState.RegisteredFlags.size());
-  EXPECT_EQ("X      X ", SessionState.RegisteredFlags.substr(0, 9));
-  EXPECT_EQ('X', SessionState.RegisteredFlags[199]);
-  EXPECT_EQ(" X ", SessionState.ScanFlags.substr(0, 3));
-  EXPECT_EQ('X', SessionState.ExpiredRegisteredFlags[199]);
-  EXPECT_EQ(std::string(199, ' '), SessionState.ExpiredRegisteredFlags.substr(0, 199));
+  EXPECT_EQ("JOHN SMITH", Caller.UserName);
+  EXPECT_EQ(20, Caller.User.SecurityLevel);
+  ASSERT_EQ(200u, Caller.RegisteredFlags.size());
+  EXPECT_EQ("X      X ", Caller.RegisteredFlags.substr(0, 9));
+  EXPECT_EQ('X', Caller.RegisteredFlags[199]);
+  EXPECT_EQ(" X ", Caller.ScanFlags.substr(0, 3));
+  EXPECT_EQ('X', Caller.ExpiredRegisteredFlags[199]);
+  EXPECT_EQ(std::string(199, ' '), Caller.ExpiredRegisteredFlags.substr(0, 199));
 }
 
 TEST_F(UserFileNodeTest, LoadUserSetsTheIdleStatus) {
@@ -70,20 +70,20 @@ TEST_F(UserFileNodeTest, LoadUserSetsTheIdleStatus) {
   } cases[] = {{20, 1, 'd'}, {15, 1, 'd'}, {14, 1, 'e'}, {20, 0, 'e'}};
   for (const Case &c : cases) {
     Store(0, "JOHN SMITH", c.level, {0});
-    SessionState.RecordNumber = 0;
-    SessionState.ChatAvailable = c.chatAvailable;
-    SessionState.NodeBuffer.Status = 'o';
+    Caller.RecordNumber = 0;
+    Node.ChatAvailable = c.chatAvailable;
+    Node.NodeBuffer.Status = 'o';
     ASSERT_EQ(0, LoadUser());
-    EXPECT_EQ(c.status, SessionState.NodeBuffer.Status) << "level " << c.level;
+    EXPECT_EQ(c.status, Node.NodeBuffer.Status) << "level " << c.level;
   }
 }
 
 TEST_F(UserFileNodeTest, LoadUserOfAMissingRecordWritesNothingLater) {
   Store(0, "JOHN SMITH", 20, {0});
   std::string before = dir->Read("USERS.DAT");
-  SessionState.RecordNumber = 5;  // e.g. from a damaged TARN.SYS
+  Caller.RecordNumber = 5;  // e.g. from a damaged TARN.SYS
   EXPECT_EQ(-1, LoadUser());
-  EXPECT_EQ(-1, SessionState.RecordNumber);
+  EXPECT_EQ(-1, Caller.RecordNumber);
   SaveUser();
   EXPECT_EQ(before, dir->Read("USERS.DAT"));
 }
@@ -91,12 +91,12 @@ TEST_F(UserFileNodeTest, LoadUserOfAMissingRecordWritesNothingLater) {
 TEST_F(UserFileNodeTest, SaveUserWritesTheSessionsNameAndFlags) {
   Store(0, "MARY JONES", 10, {});
   Store(1, "OLD NAME", 20, {0});
-  SessionState.RecordNumber = 1;
+  Caller.RecordNumber = 1;
   ASSERT_EQ(0, LoadUser());
-  SessionState.UserName = "JOHN SMITH";
-  SessionState.RegisteredFlags[8] = 'X';
-  SessionState.ScanFlags[0] = 'X';
-  SessionState.User.CityState = "SPRINGFIELD";
+  Caller.UserName = "JOHN SMITH";
+  Caller.RegisteredFlags[8] = 'X';
+  Caller.ScanFlags[0] = 'X';
+  Caller.User.CityState = "SPRINGFIELD";
   SaveUser();
   UserRecord back;
   ASSERT_EQ(0, ReadUser(1, &back));
@@ -114,23 +114,23 @@ TEST_F(UserFileNodeTest, SaveUserWritesTheSessionsNameAndFlags) {
 TEST_F(UserFileNodeTest, SaveUserWithoutARecordDoesNothing) {
   Store(0, "JOHN SMITH", 20, {0});
   std::string before = dir->Read("USERS.DAT");
-  SessionState.RecordNumber = -1;
-  SessionState.UserName = "SOMEONE ELSE";
+  Caller.RecordNumber = -1;
+  Caller.UserName = "SOMEONE ELSE";
   SaveUser();
   EXPECT_EQ(before, dir->Read("USERS.DAT"));
 }
 
 TEST_F(UserFileNodeTest, NewUserClaimsTheNextRecordWithItsData) {
   Store(0, "MARY JONES", 10, {});
-  SessionState.UserName = "JOHN SMITH";
-  SessionState.RegisteredFlags = SystemConfig.DefaultConferenceFlags;
-  SessionState.ScanFlags = SystemConfig.DefaultConferenceFlags;
-  SessionState.ExpiredRegisteredFlags = SystemConfig.DefaultConferenceFlags;
-  SessionState.User.SecurityLevel = 10;
+  Caller.UserName = "JOHN SMITH";
+  Caller.RegisteredFlags = SystemConfig.DefaultConferenceFlags;
+  Caller.ScanFlags = SystemConfig.DefaultConferenceFlags;
+  Caller.ExpiredRegisteredFlags = SystemConfig.DefaultConferenceFlags;
+  Caller.User.SecurityLevel = 10;
   int32_t n = ClaimNewUserRecord();
   ASSERT_EQ(1, n);
-  SessionState.RecordNumber = n;
-  ASSERT_EQ(0, AppendUserIndex(SessionState.UserName, n));
+  Caller.RecordNumber = n;
+  ASSERT_EQ(0, AppendUserIndex(Caller.UserName, n));
   EXPECT_EQ(1, FindUser("JOHN SMITH"));
   UserRecord back;
   ASSERT_EQ(0, ReadUser(1, &back));

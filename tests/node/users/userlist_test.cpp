@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 #include "conference/conference.h"
+#include "terminal/termstate.h"
 #include "users/userfile.h"
 
 namespace {
@@ -22,7 +24,7 @@ class UserListTest : public CallTest {
     ASSERT_EQ(0, OpenConference(0));
     UserRecord caller = StandardUser();  // JOHN SMITH, in 0 and 1
     caller.PageLength = 0;                // no More prompts unless a test wants them
-    SessionState.RecordNumber = StoreUser(caller);
+    Caller.RecordNumber = StoreUser(caller);
     ASSERT_EQ(0, LoadUser());
     Sent();
   }
@@ -111,10 +113,10 @@ TEST_F(UserListTest, TheSearchStringMatchesAnywhereInTheName) {
 }
 
 TEST_F(UserListTest, TheCallersOwnChangesShowAlready) {
-  SessionState.User.CityState = "NEWTOWN, VT";  // changed in this call, not saved yet
+  Caller.User.CityState = "NEWTOWN, VT";  // changed in this call, not saved yet
   List("smith\r");
   EXPECT_NE(std::string::npos, shown.find(Row("JOHN SMITH", "NEWTOWN, VT", "12/13/91")));
-  EXPECT_EQ("NEWTOWN, VT", RecordOf(SessionState.RecordNumber).CityState);
+  EXPECT_EQ("NEWTOWN, VT", RecordOf(Caller.RecordNumber).CityState);
 }
 
 TEST_F(UserListTest, NamesAndCitiesAreShownAsTheyAre) {
@@ -139,12 +141,12 @@ TEST_F(UserListTest, PagesOfTheCallersLength) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.keys);
-    SessionState.User.PageLength = 15;
+    Caller.User.PageLength = 15;
     Names names = List(std::string("\r") + c.keys);
     EXPECT_EQ(c.listed, names.size());
     EXPECT_EQ(c.prompts, Count(shown, "More: (Y)es, (N)o, (C)ontinuous? "));
-    EXPECT_EQ(0, SessionState.MoreOff);  // the paging state is reset afterwards
-    EXPECT_EQ(0, SessionState.LineCount);
+    EXPECT_EQ(0, Term.MoreOff);  // the paging state is reset afterwards
+    EXPECT_EQ(0, Term.LineCount);
   }
 }
 
@@ -178,7 +180,7 @@ TEST_F(UserListTest, AnIndexLongerThanOneReadIsListedWhole) {
   for (int i = 0; i < USER_LIST_CHUNK_ENTRIES + 3; i++) {
     UserIndexEntry e;
     e.Name = "BOB " + std::to_string(i);
-    e.RecordNumber = SessionState.RecordNumber;  // all name the caller's record
+    e.RecordNumber = Caller.RecordNumber;  // all name the caller's record
     uint8_t raw[USER_INDEX_ENTRY_SIZE];
     EncodeUserIndexEntry(e, raw);
     bytes.append(reinterpret_cast<const char *>(raw), sizeof raw);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "../session/callfixture.h"
+#include "call/state.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ class StatsTest : public CallTest {
  protected:
   void SetUp() override {
     CallTest::SetUp();
-    SessionValues &s = SessionState;
-    s.UserName = "JOHN SMITH";
-    UserRecord &u = s.User;
+    Caller.UserName = "JOHN SMITH";
+    UserRecord &u = Caller.User;
     u.CityState = "TARNWICK, OH";
     u.DownloadCount = 12;
     u.UploadCount = 3;
@@ -41,16 +41,16 @@ class StatsTest : public CallTest {
     u.ClearBeforeMessage = 1;
     u.DownloadKToday = 250;
     EXPECT_EQ(0, SetUserPassword(&u, "Secret"));
-    s.TerminalType = 2;
-    s.PageBell = 1;
-    s.EventsEnabled = 1;
-    s.NextEventTime = "04:00";
-    s.NextEventDate = "12/21/91";
-    s.PreviousDateOn = "12/13/91";
-    s.PreviousTimeOn = "20:15";
-    s.Today = "12/20/91";
-    s.LogonTimeText = "10:30";
-    s.DailyDownloadK = 1000;
+    Caller.TerminalType = 2;
+    Node.PageBell = 1;
+    CallTime.EventsEnabled = 1;
+    CallTime.NextEventTime = "04:00";
+    CallTime.NextEventDate = "12/21/91";
+    Caller.PreviousDateOn = "12/13/91";
+    Caller.PreviousTimeOn = "20:15";
+    CallTime.Today = "12/20/91";
+    CallTime.LogonTimeText = "10:30";
+    Caller.DailyDownloadK = 1000;
     dir->Write(SystemConfig.CallerNumberPath, std::string("\x40\xe2\x01\x00", 4));  // 123456
   }
   // A line of two items: the right one at column 40.
@@ -94,30 +94,30 @@ TEST_F(StatsTest, TheOtherNamesOfTerminalEditorAndSwitches) {
       {1, 1, 1, 0, "   Terminal: B&W ANSI", "  FS Editor: Yes", " Clear Scrn: No"},
   };
   for (const Case &c : cases) {
-    SessionState.TerminalType = c.terminal;
-    SessionState.User.FullScreenEditor = static_cast<uint8_t>(c.editor);
-    SessionState.User.ExpertMode = static_cast<int16_t>(c.expert);
-    SessionState.User.ClearBeforeMessage = static_cast<int16_t>(c.clear);
+    Caller.TerminalType = c.terminal;
+    Caller.User.FullScreenEditor = static_cast<uint8_t>(c.editor);
+    Caller.User.ExpertMode = static_cast<int16_t>(c.expert);
+    Caller.User.ClearBeforeMessage = static_cast<int16_t>(c.clear);
     std::vector<std::string> lines = UserStatisticsLines();
     EXPECT_EQ(Two(c.line7, "Expert Mode: On"), lines[6]);
     EXPECT_EQ(c.line9, lines[8].substr(40));
     EXPECT_EQ(c.line15, lines[14].substr(40));
   }
-  SessionState.User.DefaultProtocol = 0;  // no default protocol: nothing after the label
+  Caller.User.DefaultProtocol = 0;  // no default protocol: nothing after the label
   EXPECT_EQ(Two("  Xfer Prot: ", " SysOp Page: On"), UserStatisticsLines()[7]);
 }
 
 TEST_F(StatsTest, EventAndPreviousCallLinesOnlyWhenThereAreSome) {
-  SessionState.EventsEnabled = 0;
-  SessionState.PreviousDateOn = "None";  // a new user's first call
-  SessionState.PreviousTimeOn = "None";
+  CallTime.EventsEnabled = 0;
+  Caller.PreviousDateOn = "None";  // a new user's first call
+  Caller.PreviousTimeOn = "None";
   std::vector<std::string> lines = UserStatisticsLines();
   ASSERT_EQ(14u, lines.size());
   EXPECT_EQ(Two("Voice Tel #: 555-0100", " Data Tel #: 555-0199"), lines[9]);
   EXPECT_EQ(Two("  Cur. Date: 12/20/91", "  Cur. Time: 10:42"), lines[10]);
   EXPECT_EQ(Two(" Logon Date: 12/20/91", " Logon Time: 10:30"), lines[11]);
   for (const char *none : {"", "   ", "00/00/00"}) {
-    SessionState.PreviousDateOn = none;
+    Caller.PreviousDateOn = none;
     EXPECT_EQ(14u, UserStatisticsLines().size()) << "[" << none << "]";
   }
 }
@@ -137,7 +137,7 @@ TEST_F(StatsTest, SysopPageFollowsTheBellAndTheHours) {
       {0, "23:00", "01:00", 23, 30, "Off"},  // a start after the end is never within
   };
   for (const Case &c : cases) {
-    SessionState.PageBell = c.bell;
+    Node.PageBell = c.bell;
     SystemConfig.SysopStart = c.start;
     SystemConfig.SysopEnd = c.end;
     SetFakeLocalTime(1991, 12, 20, c.hour, c.minute, 0);
@@ -147,30 +147,30 @@ TEST_F(StatsTest, SysopPageFollowsTheBellAndTheHours) {
 }
 
 TEST_F(StatsTest, DownloadsPastTheAllowanceShowBelowZero) {
-  SessionState.User.DownloadKToday = 1500;
+  Caller.User.DownloadKToday = 1500;
   EXPECT_EQ("   Daily DL: -500K left for today", UserStatisticsLines().back().substr(40));
   // Far apart values do not wrap around.
-  SessionState.DailyDownloadK = 9999999;
-  SessionState.User.DownloadKToday = INT32_MIN;
+  Caller.DailyDownloadK = 9999999;
+  Caller.User.DownloadKToday = INT32_MIN;
   EXPECT_EQ("   Daily DL: 2157483647K left for today", UserStatisticsLines().back().substr(40));
 }
 
 TEST_F(StatsTest, ValuesOfADamagedRecordStayInTheirColumns) {
-  SessionState.User.DownloadKTotal = 1e30;
-  SessionState.User.UploadKTotal = 1e60;
+  Caller.User.DownloadKTotal = 1e30;
+  Caller.User.UploadKTotal = 1e60;
   std::string line = UserStatisticsLines()[2];
   ASSERT_EQ(79u, line.size());  // cut at the end of the line
   EXPECT_EQ(" Download K: 100000000000000001988462483", line.substr(0, 40));  // cut at column 40
   EXPECT_EQ("   Upload K: 9999999999999999", line.substr(40, 29));
   // Totals that are no numbers at all show 0.
-  SessionState.User.DownloadKTotal = std::nan("");
-  SessionState.User.UploadKTotal = -INFINITY;
+  Caller.User.DownloadKTotal = std::nan("");
+  Caller.User.UploadKTotal = -INFINITY;
   EXPECT_EQ(Two(" Download K: 0", "   Upload K: 0"), UserStatisticsLines()[2]);
 }
 
 TEST_F(StatsTest, TheScreenIsShownAsItIs) {
-  SessionState.TerminalType = 0;
-  SessionState.User.CityState = "$CLS$ $USERNAME$";
+  Caller.TerminalType = 0;
+  Caller.User.CityState = "$CLS$ $USERNAME$";
   ShowUserStatistics();
   std::string shown = Sent();
   EXPECT_EQ(0u, shown.find("\r\n  User Name: John Smith                  City/State: $CLS$ $USERNAME$\r\n# Downloads: "));

@@ -13,7 +13,7 @@
 #include "records/conference_record.h"
 #include "records/door_record.h"
 #include "records/limits_record.h"
-#include "startup/config.h"
+#include "call/config.h"
 #include "tempdir.h"
 
 namespace {

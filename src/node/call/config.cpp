@@ -6,7 +6,7 @@
 ** value out of range are refused with a message that names the key, so a
 ** sysop's typing error never starts a node with a silently wrong setting.
 */
-#include "startup/config.h"
+#include "call/config.h"
 
 #include <cctype>
 #include <cstdio>

@@ -5,18 +5,16 @@
 ** It checks none of its own file operations: when TARN.ERR cannot be
 ** written the local message and the exit still happen.
 */
-#include "startup/fatal.h"
+#include "call/fatal.h"
 
 #include <cstdio>
 
+#include "call/config.h"
+#include "call/exit.h"
+#include "call/state.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/files.h"
-#include "session/exit.h"
-#include "session/state.h"
-#include "startup/config.h"
-#include "terminal/console.h"
-#include "terminal/serial.h"
 
 const char *const ERROR_LOG_NAME = "TARN.ERR";
 
@@ -27,11 +25,11 @@ static void CountDown() {
   char line[96];
   for (int left = FATAL_COUNTDOWN_SECONDS; left > 0; left--) {
     snprintf(line, sizeof line, "Hit (Any Key) to Continue - Auto Resume in %d Seconds. \r", left);
-    LocalPlainWrite(line);
+    ExitSteps.LocalPlainWrite(line);
     int64_t until = MonotonicMs() + 1000;
     while (MonotonicMs() < until) {
-      if (LocalKeyWaiting()) {
-        ReadLocalRawKey();
+      if (ExitSteps.LocalKeyWaiting()) {
+        ExitSteps.ReadLocalRawKey();
         return;
       }
       SleepMs(20);
@@ -47,14 +45,14 @@ void FatalError(const std::string &text) {
   if (inFatalError) ExitNode(EXIT_FATAL);
   inFatalError = 1;
   RestoreBreakHandler();
-  if (!SessionState.LocalLogon && !SystemConfig.NoModem && SessionState.LoggedOn) {
-    SendRemote("\n\nFatal System Error: Please Call Back Later!\n\n");
-    HangUp();
+  if (!Connection.LocalLogon && !SystemConfig.NoModem && Caller.LoggedOn) {
+    ExitSteps.SendRemote("\n\nFatal System Error: Please Call Back Later!\n\n");
+    ExitSteps.HangUp();
   }
   AppendErrorLog(text);
-  LocalCursorShape(0);
-  LocalClearScreen();
-  LocalPlainWrite("*** Fatal Error:\n-> " + text + "\n\a");
+  ExitSteps.LocalCursorShape(0);
+  ExitSteps.LocalClearScreen();
+  ExitSteps.LocalPlainWrite("*** Fatal Error:\n-> " + text + "\n\a");
   CountDown();
   try {
     ExitNode(EXIT_FATAL);

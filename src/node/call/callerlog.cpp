@@ -1,15 +1,15 @@
 /*
 ** callerlog.cpp -- LogCaller and the caller log entry format.
 */
-#include "session/callerlog.h"
+#include "call/callerlog.h"
 
 #include <cerrno>
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "startup/config.h"
-#include "startup/datafiles.h"
-#include "startup/fatal.h"
+#include "call/config.h"
+#include "call/datafiles.h"
+#include "call/fatal.h"
 
 int32_t LogEntryCount = 0;
 
