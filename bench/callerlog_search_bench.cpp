@@ -56,7 +56,7 @@ struct Node {
     FakeConsoleReset();
     InstallConsoleBackend(FakeConsoleBackend());
     VideoInit();
-    Caller.TerminalType = 2;
+    Caller.TerminalType = TerminalKind::AnsiColour;
     CallTime.LogonTime = ClockSeconds();
     CallTime.AllowedSeconds = 24 * 3600;
     Caller.User.SecurityLevel = 100;

@@ -89,7 +89,7 @@ void SetUpNode() {
     abort();
   CallTime.LogonTime = ClockSeconds();
   CallTime.AllowedSeconds = 24 * 3600;
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   Caller.User.SecurityLevel = 20;
   Term.WordCount = 1;
 }

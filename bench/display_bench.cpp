@@ -43,7 +43,7 @@ struct Node {
     InstallSerialDriver(FakeSerialDriver());
     InstallConsoleBackend(HeadlessConsoleBackend());
     VideoInit();
-    Caller.TerminalType = 2;
+    Caller.TerminalType = TerminalKind::AnsiColour;
     CallTime.LogonTime = ClockSeconds();
     CallTime.AllowedSeconds = 24 * 3600;
     Caller.UserName = "JOHN SMITH";

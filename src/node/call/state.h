@@ -43,6 +43,10 @@ struct ConnectionState {
   bool EndingCall = false;        /* EndCall has begun */
 };
 
+/* What the caller's terminal shows: plain text, ANSI without colour, or
+** ANSI in colour.  The values are those of TARN.SYS's TerminalType. */
+enum class TerminalKind { NonAnsi = 0, AnsiMono = 1, AnsiColour = 2 };
+
 /* Who is on line: the name, the user record and what the logon found. */
 struct CallerState {
   std::string UserName;       /* upper case as typed */
@@ -55,7 +59,7 @@ struct CallerState {
   std::string ExpiredRegisteredFlags; /* 200 x 'X'/blank */
   std::string NewsShownFlags;         /* 200 x 'X'/blank: news seen this call */
   int CurrentConference = 0;
-  int TerminalType = 0;       /* 0 non-ANSI, 1 black-and-white ANSI, 2 colour */
+  TerminalKind TerminalType = TerminalKind::NonAnsi;
   std::string PreviousDateOn; /* LastDateOn before this call, "None" for new */
   std::string PreviousTimeOn;
   bool LoggedOn = false;           /* a name has been entered */

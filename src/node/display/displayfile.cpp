@@ -107,7 +107,7 @@ enum ShowResult { SHOWN_TO_END = 0, STOPPED = 1, REDISPLAY = 2 };
 static ShowResult ShowLines(DisplayReader *r) {
   std::string line;
   while (ReadDisplayLine(r, &line)) {
-    if (Caller.TerminalType == 1) StripColor(&line);
+    if (Caller.TerminalType == TerminalKind::AnsiMono) StripColor(&line);
     if (!line.empty() && line.back() == '\n') {
       Term.LineCount++;
       line.pop_back();

@@ -11,7 +11,7 @@ std::string ResolveDisplayFile(const std::string &base) {
   /* An unset file name (a conference without a menu) names no file; it
   ** must not find "G" or ".20" in the node's own directory. */
   if (base.empty()) return std::string();
-  bool graphics = Caller.TerminalType != 0 && !Term.NoGraphicsVariant;
+  bool graphics = Caller.TerminalType != TerminalKind::NonAnsi && !Term.NoGraphicsVariant;
   std::string level = std::to_string(Caller.User.SecurityLevel);
   std::string path;
   if (!Term.NoSecurityVariant) {

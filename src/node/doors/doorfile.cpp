@@ -64,7 +64,7 @@ static void GatherDoorInfo(DoorInfo *d) {
   d->DlKbRatio = Word(Caller.DownloadKRatio);
   d->DlFileRatio = Word(Caller.DownloadFileRatio);
   d->DailyDownloadK = Caller.DailyDownloadK;
-  d->TerminalType = Word(Caller.TerminalType);
+  d->TerminalType = Word(static_cast<int>(Caller.TerminalType));
   d->UserRecordNumber = Caller.RecordNumber;
   d->LocalLogon = Connection.LocalLogon ? 1 : 0;
   d->CurrentConference = Word(Caller.CurrentConference);
@@ -171,7 +171,7 @@ static void ApplyRestorePart(const DoorInfo &d) {
   Caller.DownloadKRatio = d.DlKbRatio;
   Caller.DownloadFileRatio = d.DlFileRatio;
   Caller.DailyDownloadK = d.DailyDownloadK;
-  Caller.TerminalType = d.TerminalType >= 0 && d.TerminalType <= 2 ? d.TerminalType : 0;
+  Caller.TerminalType = d.TerminalType >= 0 && d.TerminalType <= 2 ? static_cast<TerminalKind>(d.TerminalType) : TerminalKind::NonAnsi;
   Caller.RecordNumber = d.UserRecordNumber;
   Connection.LocalLogon = d.LocalLogon ? 1 : 0;
   Caller.CurrentConference = d.CurrentConference >= 0 && d.CurrentConference <= MAX_CONFERENCE ? d.CurrentConference : 0;

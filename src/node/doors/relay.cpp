@@ -76,7 +76,7 @@ static PtyOptions TerminalFor(int toCaller) {
     SerialCallerInfo info = CurrentCallerInfo();
     if (info.columns > 0) o.columns = info.columns;
     if (info.rows > 0) o.rows = info.rows;
-    if (Caller.TerminalType == 0)
+    if (Caller.TerminalType == TerminalKind::NonAnsi)
       term = "dumb";
     else if (!info.terminalType.empty())
       term = Lower(info.terminalType);

@@ -102,7 +102,7 @@ int SpeakerGroup(int node) {
 ** group (nodes 7 and 13 share yellow). */
 void ShowSpeaker(int node) {
   int group = SpeakerGroup(node);
-  if (Caller.TerminalType == 2) {
+  if (Caller.TerminalType == TerminalKind::AnsiColour) {
     if (group != Chat.SpeakerColour) SetColor(NodeChatColor(node));
   } else if (group != Chat.SpeakerColour || node != Chat.SpeakerNode) {
     Print(0, " (N" + std::to_string(node) + ") ");

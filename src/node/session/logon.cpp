@@ -392,8 +392,8 @@ void LogonSequence() {
 std::string TerminalText() {
   if (!Connection.EightBitLine) return "7E1";
   switch (Caller.TerminalType) {
-    case 1: return "B&W";
-    case 2: return "Color";
+    case TerminalKind::AnsiMono: return "B&W";
+    case TerminalKind::AnsiColour: return "Color";
     default: return "Non";
   }
 }

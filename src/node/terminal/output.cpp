@@ -153,7 +153,7 @@ const char *ColorSequence(TextColor colour) {
 }
 
 void SetColor(TextColor colour) {
-  if (Caller.TerminalType != 2) return;
+  if (Caller.TerminalType != TerminalKind::AnsiColour) return;
   SendBoth(ColorSequence(colour));
 }
 
@@ -162,7 +162,7 @@ void ClearScreen() {
   LocalWrite("\x1b[2J");
 }
 
-bool AnsiCaller() { return Caller.TerminalType == 1 || Caller.TerminalType == 2; }
+bool AnsiCaller() { return Caller.TerminalType != TerminalKind::NonAnsi; }
 
 void ClearLine(int width) {
   if (AnsiCaller()) {

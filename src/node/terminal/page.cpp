@@ -126,7 +126,7 @@ static void PageNewline(bool invisible) {
 
 static void PageColor(bool invisible, TextColor colour) {
   if (!invisible) SetColor(colour);
-  else if (Caller.TerminalType == 2) LocalWrite(ColorSequence(colour));
+  else if (Caller.TerminalType == TerminalKind::AnsiColour) LocalWrite(ColorSequence(colour));
 }
 
 static void MarkSysopPaged(int on) {

@@ -21,11 +21,11 @@ void AskTerminalType(int fromSettings) {
   InputLine(3, 0, 0, "Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI", "N");
   char first = Term.InputBuffer.empty() ? 'N' : Term.InputBuffer[0];
   if (first == 'B' || first == 'b')
-    Caller.TerminalType = 1;
+    Caller.TerminalType = TerminalKind::AnsiMono;
   else if (first == 'C' || first == 'c')
-    Caller.TerminalType = 2;
+    Caller.TerminalType = TerminalKind::AnsiColour;
   else
-    Caller.TerminalType = 0;
+    Caller.TerminalType = TerminalKind::NonAnsi;
 }
 
 /* ------------------------------------------------------- text fields */

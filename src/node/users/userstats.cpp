@@ -20,10 +20,10 @@
 
 static std::string Number(int64_t n) { return std::to_string(n); }
 
-static const char *TerminalName(int type) {
+static const char *TerminalName(TerminalKind type) {
   switch (type) {
-    case 1: return "B&W ANSI";
-    case 2: return "Color ANSI";
+    case TerminalKind::AnsiMono: return "B&W ANSI";
+    case TerminalKind::AnsiColour: return "Color ANSI";
     default: return "Non ANSI";
   }
 }

@@ -69,7 +69,7 @@ TEST_F(ScanTest, AnsiCallersSeeTheRowOneColumnRight) {
   std::string row = "X" + std::string(48, ' ') + "X";
   ShowFlagRow(2, flags);
   EXPECT_EQ(RULER + "\r\n              (" + row + ")\r\n", Sent());
-  Caller.TerminalType = 1;  // black and white: no colours to strip
+  Caller.TerminalType = TerminalKind::AnsiMono;  // black and white: no colours to strip
   ShowFlagRow(2, flags);
   EXPECT_EQ(" " + RULER + "\r\n               (" + row + ")\r\n", Sent());
 }

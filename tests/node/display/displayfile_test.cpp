@@ -99,10 +99,10 @@ TEST_F(DisplayFiles, LongLinesComeInPiecesWithoutLineEnds) {
 
 TEST_F(DisplayFiles, ColoursForColourCallersStrippedForBlackAndWhite) {
   dir->Write("MENUG", "\x1b[1;33mMain\x1b[0m \x1b[10;1HMenu\r\n");
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   EXPECT_EQ(0, DisplayFile("MENU"));
   EXPECT_EQ("\x1b[37;1m\x1b[1;33mMain\x1b[0m \x1b[10;1HMenu\r\n\x1b[0m", Sent());
-  Caller.TerminalType = 1;
+  Caller.TerminalType = TerminalKind::AnsiMono;
   EXPECT_EQ(0, DisplayFile("MENU"));
   EXPECT_EQ("Main \x1b[10;1HMenu\r\n", Sent());
 }

@@ -28,7 +28,7 @@ class DisplayTest : public CallerTest {
   void SetUp() override {
     CallerTest::SetUp();
     SystemConfig.NodeCheckInterval = 0;
-    Caller.TerminalType = 0;
+    Caller.TerminalType = TerminalKind::NonAnsi;
     CallTime.LogonTime = ClockSeconds();
     CallTime.AllowedSeconds = 3600;
     Caller.User.SecurityLevel = 20;

@@ -69,7 +69,7 @@ TEST_F(More, WhatThePromptOffers) {
     EXPECT_EQ(std::string(c.text) + wipe, Sent());
   }
   // A colour caller sees it in yellow and goes on in white.
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   Term.ForceMore = 1;
   Type("Y");
   MorePrompt();

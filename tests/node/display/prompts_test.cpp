@@ -53,7 +53,7 @@ TEST_F(Prompts, ANoviceSeesTheMenuBeforeEachPrompt) {
 
 TEST_F(Prompts, ThePromptInItsThreeColours) {
   Caller.User.ExpertMode = 1;
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   Caller.CurrentConference = 7;
   Conference.CurrentConferenceRecord.Name = "Boats";
   CallTime.LogonTime -= 15 * 60 + 30;

@@ -248,7 +248,7 @@ TEST_F(ControlCodes, AnyKeyWaitsBeforeTheLineIsShown) {
   EXPECT_EQ(1, FakeSerialPending());  // one key taken
 
   // Written twice, it asks twice (in two passes); a colour caller sees red.
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   Type("z");
   Print(0, "$ANYKEY$$ANYKEY$");
   std::string sent = Sent();

@@ -35,7 +35,7 @@ TEST_F(Variants, TheOrderOfTheFamily) {
     std::string d = "set" + std::to_string(n++);
     mkdir(d.c_str(), 0777);
     for (const char *f : c.present) dir->Write(d + "/" + f, f);
-    Caller.TerminalType = c.terminal;
+    Caller.TerminalType = static_cast<TerminalKind>(c.terminal);
     Term.NoSecurityVariant = c.noSecurity;
     Term.NoGraphicsVariant = c.noGraphics;
     std::string expect = *c.shown ? d + "/" + c.shown : "";
@@ -47,7 +47,7 @@ TEST_F(Variants, NamesAreFoundWithoutRegardToCase) {
   mkdir("txt", 0777);
   dir->Write("txt/menug.20", "x");
   dir->Write("txt/Menu", "x");
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   EXPECT_EQ("txt/menug.20", ResolveDisplayFile("C:\\TXT\\MENU"));
   Term.NoSecurityVariant = 1;
   EXPECT_EQ("txt/Menu", ResolveDisplayFile("TXT/MENU"));
@@ -60,6 +60,6 @@ TEST_F(Variants, OnlyRegularFilesCountAndAnEmptyNameIsNone) {
   // An unset menu name must not find files named after the suffixes.
   dir->Write("G", "x");
   dir->Write(".20", "x");
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   EXPECT_EQ("", ResolveDisplayFile(""));
 }

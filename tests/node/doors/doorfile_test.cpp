@@ -27,7 +27,7 @@ class DoorFile : public DoorTest {
     Caller.DownloadKRatio = 5;
     Caller.DownloadFileRatio = 3;
     Caller.DailyDownloadK = 1024;
-    Caller.TerminalType = 2;
+    Caller.TerminalType = TerminalKind::AnsiColour;
     Connection.RemoteKeyboardOff = 1;
     Node.ChatAvailable = 1;
     CallTime.LogonTime = ClockSeconds() - 600;
@@ -130,7 +130,7 @@ TEST_F(DoorFile, TheRestartedNodeResumesTheCallWithTheDoorsChanges) {
   EXPECT_EQ(60, CheckTimeLeft());  // the whole hour again
   EXPECT_EQ(19200, Connection.PortBps);
   EXPECT_EQ("2400", Connection.ConnectText);
-  EXPECT_EQ(2, Caller.TerminalType);
+  EXPECT_EQ(TerminalKind::AnsiColour, Caller.TerminalType);
   EXPECT_EQ(1, Connection.RemoteKeyboardOff);
   EXPECT_EQ("JOHN SMITH", Caller.UserName);
   EXPECT_EQ("John Smith", Caller.UserNameMixed);

@@ -26,7 +26,7 @@ TEST_F(RelayTerminal, TheDoorSeesTheCallersTerminal) {
       {1, {}, "TERM=ansi SIZE=24 80"},  // the client said nothing
   };
   for (const Case &c : cases) {
-    Caller.TerminalType = c.terminalType;
+    Caller.TerminalType = static_cast<TerminalKind>(c.terminalType);
     FakeSerialSetCallerInfo(c.info);
     Sent();
     EXPECT_EQ(-1, Command("DO 1"));

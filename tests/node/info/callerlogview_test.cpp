@@ -115,7 +115,7 @@ TEST_F(CallerLogs, AMissingLogIsMadeEmptyAndShowsNothing) {
 }
 
 TEST_F(CallerLogs, LinesAreShownInTheirColoursAndAsTheyAre) {
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   WriteLog(2, {Separator(), Line("Wrong Password!"), Line("User typed $CLS$ and \x1b[2J")});
   std::string out = Run("1 2");
   EXPECT_NE(std::string::npos, out.find(std::string("\x1b[37;1m") + "10:00    User typed $CLS$ and  [2J\r\n"));

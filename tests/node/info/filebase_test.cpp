@@ -332,7 +332,7 @@ TEST_F(FileBaseTest, ADescriptionOfTwoLinesLeavesTheRestBlank) {
 }
 
 TEST_F(FileBaseTest, DescriptionColours) {
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   FileBaseRecord r = File("ARC.ZIP");
   Type("\r");
   EnterDescription(&r);

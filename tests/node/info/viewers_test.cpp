@@ -52,14 +52,14 @@ TEST_F(TextFiles, TheFileIsShownExactlyAsNamedWithoutVariants) {
   dir->Write("PLAN", "the plain file\r\n");
   dir->Write("PLANG", "the graphics file\r\n");
   dir->Write("PLAN.100", "the level file\r\n");
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   std::string out = Run("4 plan");
   EXPECT_NE(std::string::npos, out.find("the plain file"));
   EXPECT_EQ(std::string::npos, out.find("graphics"));
   EXPECT_EQ(std::string::npos, out.find("level file"));
 
   // A name that exists only as a variant does not exist.
-  Caller.TerminalType = 0;
+  Caller.TerminalType = TerminalKind::NonAnsi;
   dir->Write("ONLYG", "graphics only\r\n");
   EXPECT_EQ("\r\nFile Does Not Exist! (ONLY)\r\n\r\n", Run("4 only"));
   EXPECT_EQ("File Does Not Exist! (ONLY)", LogTexts().back());

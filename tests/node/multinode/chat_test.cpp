@@ -200,7 +200,7 @@ TEST_F(ChatTest, OtherNodesTypingAsEachKindOfCallerSeesIt) {
       {2, "\x1b[33;1mhi\x1b[32;1mx\x1b[33;1myz\b \b\r\n"},
   };
   for (const Case &c : cases) {
-    Caller.TerminalType = c.terminal;
+    Caller.TerminalType = static_cast<TerminalKind>(c.terminal);
     ::Chat.SpeakerColour = 0;
     ::Chat.SpeakerNode = 0;
     InMainChannel();

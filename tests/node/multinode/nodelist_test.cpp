@@ -110,7 +110,7 @@ TEST_F(NodeListTest, TheListWithoutColours) {
 
 TEST_F(NodeListTest, TheListWithChatColours) {
   SystemConfig.NodeCount = 12;
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   Node.NodeBuffer.Status = 'm';
   for (int n : {6, 7, 12}) PutNode(n, 'l', "CHATTER " + std::to_string(n));
   ShowNodeList(true);

@@ -95,7 +95,7 @@ TEST_F(NoticesTest, LogOffAndLockOutEndTheCallAtTheNextCheck) {
 TEST_F(NoticesTest, APageIsShownOnceAndTheNodesOwnFieldsStay) {
   OtherNodeWrites([](NodeRecord *r) { r->ChatPaged = 1; });
   Node.NodeBuffer.Status = 'f';  // changed, not yet written
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   EXPECT_EQ(-1, PrintAfter(5000, "x"));
   EXPECT_EQ("\r\n\x1b[31;1mYou have been paged to Node Chat!  Use (NO)de Chat from the Menu to Chat.\r\n\r\nx\r\n",
             Sent());

@@ -48,7 +48,7 @@ class CallTest : public CallerTest {
     SystemConfig.NodeCount = 3;
     OpenDataFiles();
     ResetSession();
-    Caller.TerminalType = 0;
+    Caller.TerminalType = TerminalKind::NonAnsi;
     Connection.ConnectBps = 2400;
     Connection.PortBps = 2400;
   }

@@ -66,11 +66,11 @@ TEST_F(LogonTest, TheTerminalAnswerAndItsSuffix) {
     TerminalAndWelcome();
     std::string shown = Sent();
     EXPECT_EQ(0u, shown.find("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? "));
-    EXPECT_EQ(c.terminal, Caller.TerminalType);
+    EXPECT_EQ(c.terminal, static_cast<int>(Caller.TerminalType));
     EXPECT_EQ(c.quick, Caller.QuickLogon);
     EXPECT_EQ(c.welcome, shown.find("Welcome to Tarnwick") != std::string::npos);
     EXPECT_EQ(0, Caller.NodePasswordPassed);
-    Caller.TerminalType = 0;
+    Caller.TerminalType = TerminalKind::NonAnsi;
   }
 }
 

@@ -216,7 +216,7 @@ TEST_F(NewUserTest, TextFieldsAreAskedUntilGivenAndStoredUpperCased) {
   Type("\r");
   AskCityState();
   EXPECT_EQ("SMALL TOWN, NH", Caller.User.CityState);
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   Caller.User.VoicePhone = "555-0000";
   Type("\r");
   AskVoicePhone();
@@ -224,5 +224,5 @@ TEST_F(NewUserTest, TextFieldsAreAskedUntilGivenAndStoredUpperCased) {
   EXPECT_EQ(1u, Count(Sent(), "  Enter Your Voice Phone #? "));
   Type("b\r");
   AskTerminalType(1);
-  EXPECT_EQ(1, Caller.TerminalType);
+  EXPECT_EQ(TerminalKind::AnsiMono, Caller.TerminalType);
 }

@@ -65,17 +65,17 @@ TEST_F(LineInputTest, YesNoDefaults) {
 TEST_F(LineInputTest, TheFieldForAnsiAndOtherCallers) {
   EXPECT_EQ("Name? " + Field(5, "AB") + "\r\n", Ask("\r", 5, 5, "AB", 0, "Name"));
   EXPECT_EQ("AB", Answer());
-  Caller.TerminalType = 0;
+  Caller.TerminalType = TerminalKind::NonAnsi;
   EXPECT_EQ("Name? AB\b\b  \b\bx\r\n", Ask("x\r", 5, 5, "AB", 0, "Name"));
   EXPECT_EQ("x", Answer());
 }
 
 TEST_F(LineInputTest, TheRulerIsForNonAnsiCallersWithAField) {
-  Caller.TerminalType = 0;
+  Caller.TerminalType = TerminalKind::NonAnsi;
   std::string shown = Ask("\r", 10, 10, nullptr, 1, "Name:");
   EXPECT_EQ(0u, shown.find(std::string(6, ' ') + "(" + std::string(10, ' ') + ")\r\nName:? "));
   EXPECT_EQ(0u, Ask("\r", 10, 0, nullptr, 1, "Name:").find("Name:? "));  // no field, no ruler
-  Caller.TerminalType = 1;
+  Caller.TerminalType = TerminalKind::AnsiMono;
   EXPECT_EQ(0u, Ask("\r", 10, 10, nullptr, 1, "Name:").find("Name:? ("));
 }
 

@@ -50,13 +50,13 @@ TEST_F(OutputTest, ALocalLogonSendsNothingAtAll) {
 
 TEST_F(OutputTest, ColoursOnlyForColourCallers) {
   for (int type : {0, 1}) {
-    Caller.TerminalType = type;
+    Caller.TerminalType = static_cast<TerminalKind>(type);
     int fg = LocalScreen().foreground;
     SetColor(COLOR_YELLOW);
     EXPECT_EQ("", Sent()) << type;
     EXPECT_EQ(fg, LocalScreen().foreground) << type;
   }
-  Caller.TerminalType = 2;
+  Caller.TerminalType = TerminalKind::AnsiColour;
   const struct {
     TextColor colour;
     const char *sequence;
@@ -80,10 +80,10 @@ TEST_F(OutputTest, ClearScreenLineAndChars) {
   ClearScreen();
   EXPECT_EQ("\x0c", Sent());
   EXPECT_EQ("", Row(5));
-  Caller.TerminalType = 0;
+  Caller.TerminalType = TerminalKind::NonAnsi;
   ClearLine(28);
   EXPECT_EQ("\r" + std::string(28, ' ') + "\r", Sent());
-  Caller.TerminalType = 1;
+  Caller.TerminalType = TerminalKind::AnsiMono;
   ClearLine(28);
   EXPECT_EQ("\r\x1b[0K", Sent());
   EraseChars(6);

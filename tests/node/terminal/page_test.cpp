@@ -168,7 +168,7 @@ TEST_F(PageTest, AutomaticAndQuestionnairePagesAnnounceThemselvesAsTheirModeSays
 }
 
 TEST_F(PageTest, AnInvisiblePageShowsTheCallerNothingEvenWhenHeAbortsIt) {
-  Caller.TerminalType = 2;  // not even a colour
+  Caller.TerminalType = TerminalKind::AnsiColour;  // not even a colour
   WriteTune("3", {"C", "D"});
   FakeSerialFeedAt(MonotonicMs() + 700, "\x18");
   PageSysop(PAGE_MODE_INVISIBLE_AUTO);

@@ -314,7 +314,7 @@ TEST_F(SysopKeyTest, UserEditWaitsForTheMenuAndStaysOutOfTheEditor) {
   for (const Case &c : cases) {
     Caller.FullyLoggedOn = c.fullyLoggedOn;
     Editor.EditorActive = c.editor;
-    Caller.TerminalType = c.terminal;
+    Caller.TerminalType = static_cast<TerminalKind>(c.terminal);
     Term.SysopChatActive = c.chat;
     Sent();
     FakeConsoleFeedKeys(EditKeys("\r\r\r\r", ""));

@@ -30,7 +30,7 @@ class TerminalTest : public CallerTest {
  protected:
   void SetUp() override {
     CallerTest::SetUp();
-    Caller.TerminalType = 2;
+    Caller.TerminalType = TerminalKind::AnsiColour;
     CallTime.LogonTime = ClockSeconds();
     CallTime.AllowedSeconds = 24 * 3600;
     ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,

@@ -35,7 +35,7 @@ class SettingsCommandTest : public CallTest {
     ASSERT_EQ(0, WriteUser(&DataFiles.UserFile, number, caller));
     Caller.RecordNumber = number;
     ASSERT_EQ(0, LoadUser());
-    Caller.TerminalType = 0;
+    Caller.TerminalType = TerminalKind::NonAnsi;
     Sent();
   }
   // The command with the caller's keys; what he was shown.
@@ -113,7 +113,7 @@ TEST_F(SettingsCommandTest, EachOptionChangesTheRecordThatEnterSaves) {
 
 TEST_F(SettingsCommandTest, TheTerminalTypeTakesEffectAtOnce) {
   std::string shown = Run("a\rc\rZ\r\r");
-  EXPECT_EQ(2, Caller.TerminalType);
+  EXPECT_EQ(TerminalKind::AnsiColour, Caller.TerminalType);
   // The menu after the change comes in colour.
   size_t change = shown.find("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? ");
   ASSERT_NE(std::string::npos, change);

@@ -41,7 +41,7 @@ class StatsTest : public CallTest {
     u.ClearBeforeMessage = 1;
     u.DownloadKToday = 250;
     EXPECT_EQ(0, SetUserPassword(&u, "Secret"));
-    Caller.TerminalType = 2;
+    Caller.TerminalType = TerminalKind::AnsiColour;
     Node.PageBell = 1;
     CallTime.EventsEnabled = 1;
     CallTime.NextEventTime = "04:00";
@@ -94,7 +94,7 @@ TEST_F(StatsTest, TheOtherNamesOfTerminalEditorAndSwitches) {
       {1, 1, 1, 0, "   Terminal: B&W ANSI", "  FS Editor: Yes", " Clear Scrn: No"},
   };
   for (const Case &c : cases) {
-    Caller.TerminalType = c.terminal;
+    Caller.TerminalType = static_cast<TerminalKind>(c.terminal);
     Caller.User.FullScreenEditor = static_cast<uint8_t>(c.editor);
     Caller.User.ExpertMode = static_cast<int16_t>(c.expert);
     Caller.User.ClearBeforeMessage = static_cast<int16_t>(c.clear);
@@ -169,7 +169,7 @@ TEST_F(StatsTest, ValuesOfADamagedRecordStayInTheirColumns) {
 }
 
 TEST_F(StatsTest, TheScreenIsShownAsItIs) {
-  Caller.TerminalType = 0;
+  Caller.TerminalType = TerminalKind::NonAnsi;
   Caller.User.CityState = "$CLS$ $USERNAME$";
   ShowUserStatistics();
   std::string shown = Sent();
