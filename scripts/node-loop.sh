@@ -34,9 +34,8 @@ usage() {
 [ $# -ge 1 ] && [ $# -le 2 ] || usage
 NODEDIR=$1
 FIRST_ARG=${2:-}
-cd "$NODEDIR" 2>/dev/null || { echo "node-loop: cannot enter $NODEDIR" >&2; exit 2; }
-NODEDIR=$(pwd)
-
+# The node program is found before the cd below: this script's $0 and a
+# TARN given as a relative path are relative to where the loop started.
 HERE=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${TARN:-}" ]; then
   for t in "$HERE/../build/src/node/tarn" "$HERE/../build-test/src/node/tarn"; do
@@ -44,6 +43,13 @@ if [ -z "${TARN:-}" ]; then
   done
   TARN=${TARN:-tarn}
 fi
+case $TARN in
+  /*) ;;
+  */*) TARN="$(pwd)/$TARN" ;;
+esac
+cd "$NODEDIR" 2>/dev/null || { echo "node-loop: cannot enter $NODEDIR" >&2; exit 2; }
+NODEDIR=$(pwd)
+
 BACKOFF_FIRST=${TARN_BACKOFF:-2}
 BACKOFF_MAX=${TARN_BACKOFF_MAX:-60}
 

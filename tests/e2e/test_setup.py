@@ -52,6 +52,25 @@ class DemoSystem(unittest.TestCase):
         self.assertEqual(0, r.returncode, r.stderr.decode())
         return r.stdout.decode()
 
+    def test_init_hints_work_from_where_init_ran(self):
+        # Each command init prints names programs and folders that exist
+        # as written, seen from the directory init ran in.
+        r = subprocess.run([tarnlib.program("tarnsetup"), "init", "demo"], cwd=self.tmp, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(0, r.returncode, r.stderr.decode())
+        out = r.stdout.decode()
+        here = lambda p: os.path.join(self.tmp, p)
+        account = re.search(r"^Make the sysop's account with: (\S+) user demo ", out, re.M)
+        loop = re.search(r"^Start node 1 with: sh (\S+) (\S+)$", out, re.M)
+        alone = re.search(r"^  \(or the node program alone: cd (\S+) && (\S+)\)$", out, re.M)
+        self.assertTrue(account and loop and alone, out)
+        self.assertTrue(os.access(here(account.group(1)), os.X_OK), out)
+        self.assertTrue(os.path.isfile(here(loop.group(1))), out)
+        self.assertTrue(os.path.isdir(here(loop.group(2))), out)
+        self.assertTrue(os.path.isdir(here(alone.group(1))), out)
+        # The node program is named so that it is found after the cd.
+        self.assertTrue(os.path.isabs(alone.group(2)) and os.access(alone.group(2), os.X_OK), out)
+
     def test_init_builds_the_demo_and_show_reads_every_binary_file(self):
         self.init()
         for name in ("system.toml", "node1/TARN.DAT", "node2/TARN.DAT", "node1/CONVERT", "node1/EVENT1.SH",

@@ -120,6 +120,29 @@ class NodeLoop(unittest.TestCase):
         self.assertEqual(1, r.returncode)
         self.assertIn("cannot run the node program", self.log()[-1])
 
+    def test_started_from_the_project_root_with_relative_paths(self):
+        # sh scripts/node-loop.sh demo/node1, as printed: the script's own
+        # folder and a relative TARN are found although the loop changes
+        # into the node directory.
+        project = os.path.join(self.node, "project")
+        os.makedirs(os.path.join(project, "scripts"))
+        shutil.copy(LOOP, os.path.join(project, "scripts"))
+        os.makedirs(os.path.join(project, "build", "src", "node"))
+        shutil.copy(self.fake, os.path.join(project, "build", "src", "node", "tarn"))
+        node = os.path.join(project, "demo", "node1")
+        shutil.copytree(self.node, node, ignore=shutil.ignore_patterns("project"))
+        for tarn in (None, "build/src/node/tarn"):
+            with open(os.path.join(node, "CODES"), "w") as f:
+                f.write("0\n4\n")
+            env = dict(os.environ, TARN_BACKOFF="0")
+            env.pop("TARN", None)
+            if tarn:
+                env["TARN"] = tarn
+            r = subprocess.run(["sh", "scripts/node-loop.sh", "demo/node1"], cwd=project, env=env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual(0, r.returncode, "%s: %s" % (tarn, r.stderr.decode()))
+            self.assertIn("exit 4, the node was asked to stop", r.stderr.decode(), tarn)
+
     def test_bad_node_directory(self):
         r = subprocess.run(["sh", LOOP, os.path.join(self.node, "missing")], stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=30)

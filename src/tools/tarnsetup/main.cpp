@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,44 @@ static int BuildFrom(const std::string &text, const std::string &file, const std
   return 0;
 }
 
-static int Init(const std::string &dir) {
+/* This program as the sysop ran it: a path with a '/' works again from
+** the same directory, a bare name is found on PATH again. */
+static std::string SetupAsRun(const char *argv0) {
+  return strchr(argv0, '/') ? std::string(argv0) : std::string("tarnsetup");
+}
+
+/* A path of this build, found from this program's own place in it
+** (build/src/tools/tarnsetup/), shown relative to the current directory
+** when it lies below it; empty when the build does not have it. */
+static std::string BesideThisBuild(const std::string &fromBuild) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  std::filesystem::path want = (self.parent_path() / fromBuild).lexically_normal();
+  if (!std::filesystem::exists(want, ec)) return "";
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  if (ec) return want.string();
+  std::filesystem::path rel = want.lexically_relative(here);
+  if (rel.empty() || *rel.begin() == "..") return want.string();
+  return rel.string();
+}
+
+/* How to start node 1 of dir, as a command that works from here as
+** printed. */
+static void PrintStartHint(const std::string &dir) {
+  std::string tarn = BesideThisBuild("../../node/tarn");
+  std::string loop = BesideThisBuild("../../../../scripts/node-loop.sh");
+  if (!tarn.empty() && tarn[0] != '/') tarn = std::filesystem::absolute(tarn).lexically_normal().string();
+  if (tarn.empty()) tarn = "tarn";
+  if (loop.empty()) {
+    printf("Start node 1 with: cd %s/node1 && %s\n", dir.c_str(), tarn.c_str());
+    return;
+  }
+  printf("Start node 1 with: sh %s %s/node1\n", loop.c_str(), dir.c_str());
+  printf("  (or the node program alone: cd %s/node1 && %s)\n", dir.c_str(), tarn.c_str());
+}
+
+static int Init(const std::string &dir, const std::string &setup) {
   std::string file = dir + "/" + DESCRIPTION_NAME;
   if (FileExists(file))
     return Fail(file + " exists already: edit it and run tarnsetup build " + dir);
@@ -92,9 +130,9 @@ static int Init(const std::string &dir) {
   printf("tarnsetup: wrote %s, the description of the demo system\n", file.c_str());
   int r = BuildFrom(SYSTEM_TOML_SAMPLE, file, dir, false);
   if (r == 0) {
-    std::string hint = SysopAccountHint(dir);
+    std::string hint = SysopAccountHint(dir, setup);
     if (!hint.empty()) printf("%s\n", hint.c_str());
-    printf("Start node 1 with: cd %s/node1 && tarn   (or: scripts/node-loop.sh %s/node1)\n", dir.c_str(), dir.c_str());
+    PrintStartHint(dir);
   }
   return r;
 }
@@ -140,7 +178,7 @@ static int Show(int argc, char **argv) {
 int main(int argc, char **argv) {
   if (argc < 2) return Usage();
   std::string command = argv[1];
-  if (command == "init" && argc == 3) return Init(argv[2]);
+  if (command == "init" && argc == 3) return Init(argv[2], SetupAsRun(argv[0]));
   if ((command == "build" || command == "check") && argc <= 3)
     return Build(argc == 3 ? argv[2] : ".", command == "check");
   if (command == "show") return Show(argc - 2, argv + 2);

@@ -518,11 +518,11 @@ int UserCommand(int argc, char **argv) {
   return n < 0 ? MakeUser(q, s, name) : ChangeUser(q, s, name, n);
 }
 
-std::string SysopAccountHint(const std::string &dir) {
+std::string SysopAccountHint(const std::string &dir, const std::string &setup) {
   UserSystem s;
   std::string error, name, problem;
   if (LoadUserSystem(dir, &s, &error) != 0) return "";
-  std::string command = "tarnsetup user " + dir + " ";
+  std::string command = setup + " user " + dir + " ";
   if (NameFromCp437(s.sysopName, s.twoWords, &name, &problem) == 0)
     return "Make the sysop's account with: " + command + Quoted(name);
   return "Make the sysop's account with: " + command + "\"FIRST LAST\"\n  (SysopName " + Quoted(s.sysopName) +

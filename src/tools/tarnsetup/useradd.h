@@ -44,9 +44,10 @@
 int UserCommand(int argc, char **argv);
 
 /* The line init prints after building dir: how to make the sysop's
-** account, with the description's SysopName when callers can log on
-** with it.  Empty when the system cannot be read. */
-std::string SysopAccountHint(const std::string &dir);
+** account with setup (this program as the sysop runs it), with the
+** description's SysopName when callers can log on with it.  Empty when
+** the system cannot be read. */
+std::string SysopAccountHint(const std::string &dir, const std::string &setup);
 
 /* Name rules (invariant 1): the name as the user file holds it, from a
 ** name typed in UTF-8.  0 and *name, or -1 with *problem. */

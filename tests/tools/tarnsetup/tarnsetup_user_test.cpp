@@ -318,7 +318,7 @@ TEST_F(UserCommandTest, RefusesNamesACallerCouldNotLogOnWith) {
   ASSERT_NE(std::string::npos, at);
   description.insert(at + 9, "OneWordNamesAllowed = true\n");
   dir.Write("demo/system.toml", description);
-  EXPECT_EQ("Make the sysop's account with: tarnsetup user demo \"SYSOP\"", SysopAccountHint("demo"));
+  EXPECT_EQ("Make the sysop's account with: tarnsetup user demo \"SYSOP\"", SysopAccountHint("demo", "tarnsetup"));
   EXPECT_EQ(1, Make("ALL", "secret1").code);
   Result r = Make("sysop", "secret1");
   EXPECT_EQ(0, r.code) << r.out;
