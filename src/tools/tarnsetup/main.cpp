@@ -3,7 +3,8 @@
 ** system from one description and shows the system's binary files.
 **
 **   tarnsetup init DIR             write the demo description DIR/system.toml
-**                                  and build the system from it
+**                                  and build the system from it; on a
+**                                  terminal, ask for the sysop's account
 **   tarnsetup build [DIR|FILE]     build or rebuild the system that DIR/system.toml
 **                                  (or FILE) describes; the default is .
 **   tarnsetup check [DIR|FILE]     check a description, write nothing
@@ -17,6 +18,7 @@
 ** written), 2 the command line was wrong.
 */
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -130,7 +132,10 @@ static int Init(const std::string &dir, const std::string &setup) {
   printf("tarnsetup: wrote %s, the description of the demo system\n", file.c_str());
   int r = BuildFrom(SYSTEM_TOML_SAMPLE, file, dir, false);
   if (r == 0) {
-    std::string hint = SysopAccountHint(dir, setup);
+    /* On a terminal the sysop is asked at once, so that he can log on
+    ** at the first node he starts. */
+    bool made = isatty(0) && isatty(1) && AskSysopAccount(dir) == 0;
+    std::string hint = made ? "" : SysopAccountHint(dir, setup);
     if (!hint.empty()) printf("%s\n", hint.c_str());
     PrintStartHint(dir);
   }

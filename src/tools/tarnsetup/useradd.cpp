@@ -473,6 +473,22 @@ int UserNameFromTyped(const std::string &typed, bool twoWords, std::string *name
   return NameFromCp437(cp437, twoWords, name, problem);
 }
 
+int AskSysopAccount(const std::string &dir) {
+  printf("\nThe sysop's own account: type your first and last name, then a password\n"
+         "twice (Enter alone makes it later).\n");
+  for (;;) {
+    printf("Your name: ");
+    fflush(stdout);
+    std::string typed;
+    if (ReadStdinLine(&typed) != PASSWORD_READ_OK) return 1;
+    size_t first = typed.find_first_not_of(" \t");
+    if (first == std::string::npos) return 1;
+    typed = typed.substr(first, typed.find_last_not_of(" \t") + 1 - first);
+    const char *args[] = {dir.c_str(), typed.c_str()};
+    if (UserCommand(2, const_cast<char **>(args)) == 0) return 0;
+  }
+}
+
 int UserCommand(int argc, char **argv) {
   UserRequest q;
   std::vector<std::string> words;

@@ -49,6 +49,11 @@ int UserCommand(int argc, char **argv);
 ** the system cannot be read. */
 std::string SysopAccountHint(const std::string &dir, const std::string &setup);
 
+/* init on a terminal: ask the sysop's name and make his account as the
+** user command does, asking again after a refusal.  0 when it was made,
+** 1 when the sysop left it for later (an empty line or end of input). */
+int AskSysopAccount(const std::string &dir);
+
 /* Name rules (invariant 1): the name as the user file holds it, from a
 ** name typed in UTF-8.  0 and *name, or -1 with *problem. */
 int UserNameFromTyped(const std::string &typed, bool twoWords, std::string *name, std::string *problem);

@@ -82,13 +82,15 @@ Result Tarnsetup(const std::vector<std::string> &args, const std::string &input 
   return Finish(pid, in, out, input);
 }
 
-/* Read the terminal's output until it holds `count` copies of `mark` or
-** the program has ended. */
-void ReadUntil(int master, std::string *seen, const std::string &mark, int count) {
+/* Read the terminal's output until `mark` shows at or after *from (then
+** *from is just past it) or the program has ended. */
+void ReadUntil(int master, std::string *seen, const std::string &mark, size_t *from) {
   for (;;) {
-    int found = 0;
-    for (size_t at = seen->find(mark); at != std::string::npos; at = seen->find(mark, at + 1)) found++;
-    if (found >= count) return;
+    size_t at = seen->find(mark, *from);
+    if (at != std::string::npos) {
+      *from = at + mark.size();
+      return;
+    }
     struct pollfd p = {master, POLLIN, 0};
     if (poll(&p, 1, 30000) <= 0) return;
     char buf[512];
@@ -98,9 +100,14 @@ void ReadUntil(int master, std::string *seen, const std::string &mark, int count
   }
 }
 
-/* Run tarnsetup on a terminal of its own (a pseudo-terminal), answering
-** each password prompt with the next line of answers, as a sysop types. */
-Result OnTerminal(const std::vector<std::string> &args, const std::vector<std::string> &answers) {
+struct Answer {
+  std::string after; /* what the program shows first */
+  std::string typed;
+};
+
+/* Run tarnsetup on a terminal of its own (a pseudo-terminal), typing each
+** answer once the program has shown what it follows, as a sysop types. */
+Result OnTerminal(const std::vector<std::string> &args, const std::vector<Answer> &answers) {
   Result r;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return r;
@@ -119,12 +126,13 @@ Result OnTerminal(const std::vector<std::string> &args, const std::vector<std::s
     execv(TARNSETUP_PATH, argv.data());
     _exit(127);
   }
-  for (size_t i = 0; i < answers.size(); i++) {
-    ReadUntil(master, &r.out, "password", static_cast<int>(i + 1));
-    std::string line = answers[i] + "\r";
+  size_t from = 0;
+  for (const Answer &a : answers) {
+    ReadUntil(master, &r.out, a.after, &from);
+    std::string line = a.typed + "\r";
     if (write(master, line.data(), line.size()) < 0) break;
   }
-  ReadUntil(master, &r.out, "\x01never", 1); /* to the end */
+  ReadUntil(master, &r.out, "\x01never", &from); /* to the end */
   close(master);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -363,7 +371,7 @@ TEST_F(UserCommandTest, RefusesPasswordsACallerCouldNotType) {
 TEST_F(UserCommandTest, AsksThePasswordTwiceOnTheTerminalWithoutEcho) {
   // Typed twice (in two cases: passwords are the same in any case), never
   // echoed to the terminal.
-  Result r = OnTerminal({"user", "demo", "GRACE HOPPER"}, {"Cobol1959", "COBOL1959"});
+  Result r = OnTerminal({"user", "demo", "GRACE HOPPER"}, {{"password", "Cobol1959"}, {"password", "COBOL1959"}});
   ASSERT_EQ(0, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("New password for GRACE HOPPER: ")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("made GRACE HOPPER, user 0")) << r.out;
@@ -372,10 +380,10 @@ TEST_F(UserCommandTest, AsksThePasswordTwiceOnTheTerminalWithoutEcho) {
 
   // Two different answers change nothing.
   std::string before = UserFiles();
-  r = OnTerminal({"user", "demo", "GRACE HOPPER"}, {"Flowmatic1", "Flowmatic2"});
+  r = OnTerminal({"user", "demo", "GRACE HOPPER"}, {{"password", "Flowmatic1"}, {"password", "Flowmatic2"}});
   EXPECT_EQ(1, r.code) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("the two passwords differ")) << r.out;
-  r = OnTerminal({"user", "demo", "ALAN TURING"}, {"Enigma1", "Enigma2"});
+  r = OnTerminal({"user", "demo", "ALAN TURING"}, {{"password", "Enigma1"}, {"password", "Enigma2"}});
   EXPECT_EQ(1, r.code) << r.out;
   EXPECT_EQ(before, UserFiles());
   EXPECT_EQ(1, CheckUserPassword(Record(0), "COBOL1959"));
@@ -385,6 +393,30 @@ TEST_F(UserCommandTest, AsksThePasswordTwiceOnTheTerminalWithoutEcho) {
   EXPECT_EQ(1, r.code);
   EXPECT_NE(std::string::npos, r.out.find("--password-stdin")) << r.out;
   EXPECT_EQ(before, UserFiles());
+}
+
+TEST_F(UserCommandTest, InitOnATerminalAsksForTheSysopsAccount) {
+  // A name a caller could not log on with is asked again; the account is
+  // then made as the user command makes it, and the hint is left out.
+  Result r = OnTerminal({"init", "fresh"}, {{"Your name: ", "SYSOP"},
+                                            {"Your name: ", "ada lovelace"},
+                                            {"password", "Babbage1843"},
+                                            {"password", "Babbage1843"}});
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("two-word")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("made ADA LOVELACE, user 0")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("Make the sysop's account with")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Start node 1 with: ")) << r.out;
+  EXPECT_FALSE(Holds(r.out, "Babbage1843")) << r.out;
+  EXPECT_EQ(0, FindUser("fresh/data/USERS", "ADA LOVELACE"));
+
+  // Enter alone leaves it for later: the hint says how.
+  r = OnTerminal({"init", "later"}, {{"Your name: ", ""}});
+  ASSERT_EQ(0, r.code) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("user later \"FIRST LAST\"")) << r.out;
+  EXPECT_FALSE(FileExists("later/data/USERS.A"));
+  // Not on a terminal (the fixture's init), nothing is asked.
+  EXPECT_EQ(std::string::npos, initOutput.find("Your name: ")) << initOutput;
 }
 
 TEST_F(UserCommandTest, LeavesAloneANameANodeShowsOnLine) {
