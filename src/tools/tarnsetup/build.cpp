@@ -6,6 +6,8 @@
 **
 **   CNAMES.DAT LIMITS.DAT ALIASES.TXT BBSLIST.DAT   made from the description
 **   USERS.DAT NODEINFO.DAT CALLERS.NUM              seeded when missing
+**   PAGE.TUN  the page tune, seeded when missing (the sysop's own tune
+**             replaces it and stays)
 **   CALLERn USERS.x NODECHAT.DAT FILES.DAT          the nodes' own
 **   TXT/      the system's screens and the conference list
 **   HELP/     HLP<word> for every command word
@@ -535,7 +537,16 @@ class Builder {
       list += Bytes(rb, sizeof rb);
     }
     File(layout_.Disk("BBSLIST.DAT"), list, true, FILE_MODE_NODES_WRITE);
+    File(layout_.Disk("PAGE.TUN"), PAGE_TUNE, true);
   }
+
+  /* The tune a page rings with: eight times a rising and a falling
+  ** chime, about 2.8 seconds each.  Every line after the first is music,
+  ** so the file has no room for a comment. */
+  static constexpr const char *PAGE_TUNE =
+      "8\n"
+      "T150 O4 L8 C E G > C4 P4\n"
+      "T150 O5 L8 C < G E C4 P4\n";
 
   /* ------------------------------------------------------ node files */
 

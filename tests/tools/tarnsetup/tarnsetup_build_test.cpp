@@ -222,6 +222,26 @@ TEST(Build, TarnDatOfEachNodeLoads) {
   }
 }
 
+// The page tune that the nodes' PageTunePath names is there: a page
+// without it would end at once, unheard.
+TEST(Build, ThePageTuneIsWhereTheNodesLook) {
+  TempDir dir;
+  SystemBuild b;
+  std::string error;
+  ASSERT_EQ(0, BuildSystem(Parse(TWO_NODES), dir.path(), &b, &error)) << error;
+  SystemConfiguration c;
+  ASSERT_EQ(0, LoadConfigurationText(Find(b, "node1/TARN.DAT")->bytes, &c, &error)) << error;
+  ASSERT_EQ(0u, c.PageTunePath.find("../")) << c.PageTunePath;
+  const SystemFile *tune = Find(b, c.PageTunePath.substr(3));
+  ASSERT_TRUE(tune) << c.PageTunePath;
+  EXPECT_TRUE(tune->seed);
+  // Line 1 the repetitions, then at least one line of notes.
+  size_t end = tune->bytes.find('\n');
+  ASSERT_NE(std::string::npos, end);
+  EXPECT_GT(atoi(tune->bytes.substr(0, end).c_str()), 0);
+  EXPECT_NE(std::string::npos, tune->bytes.find_first_of("ABCDEFG", end));
+}
+
 // A path made from DataDir that outgrows its 40-character field is blamed
 // on DataDir; the sysop's own path is blamed on its own key.
 TEST(Build, PathsTooLongForTheirFields) {
@@ -274,7 +294,7 @@ TEST(Build, RebuildKeepsTheSystemsOwnData) {
 
   const std::vector<std::string> own = {"data/USERS.DAT", "data/NODEINFO.DAT", "data/CALLERS.NUM",
                                         "data/BBSLIST.DAT", "data/CALLER1", "data/CONF0/MSGS.DAT",
-                                        "data/USERS.J"};
+                                        "data/USERS.J", "data/PAGE.TUN"};
   for (const std::string &name : own) dir.Write(name, "callers' data of " + name);
   std::string cnames = dir.Read("data/CNAMES.DAT");
   cnames[213] = 'S';                              /* Spare213 of conference 0 */
