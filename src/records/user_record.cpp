@@ -131,8 +131,17 @@ int ReadUserBytes(DosFile *userFile, int32_t n, uint8_t *out) {
   return got == static_cast<long>(USER_RECORD_SIZE) ? 0 : -1;
 }
 
+/* True when record n is a whole record of the file, or the next one after
+** the file's end with no torn record in between (written over, a torn
+** tail would be reused). */
+static bool RecordWritable(DosFile *userFile, int32_t n) {
+  int64_t length = FileLength(userFile);
+  return length >= 0 && (RecordOffset(n) + static_cast<int64_t>(USER_RECORD_SIZE) <= length ||
+                         RecordOffset(n) == length);
+}
+
 int WriteUserBytes(DosFile *userFile, int32_t n, const uint8_t *in) {
-  if (!NumberInRange(n) || n > UserRecordCount(userFile)) return -1;
+  if (!NumberInRange(n) || !RecordWritable(userFile, n)) return -1;
   long put = FileWriteAt(userFile, RecordOffset(n), in, USER_RECORD_SIZE);
   return put == static_cast<long>(USER_RECORD_SIZE) ? 0 : -1;
 }
@@ -157,7 +166,10 @@ int32_t ClaimNewUserRecord(DosFile *userFile, const UserRecord &initial) {
   int64_t length = FileLength(userFile);
   int32_t n = -1;
   if (length >= 0) {
-    int64_t count = length / static_cast<int64_t>(USER_RECORD_SIZE);
+    /* Past a torn last record: its number may still be in an index, and
+    ** the new caller must not take over an account of another name. */
+    int64_t size = static_cast<int64_t>(USER_RECORD_SIZE);
+    int64_t count = (length + size - 1) / size;
     if (count > MAX_USER_RECORD_NUMBER) {
       n = USER_FILE_FULL;
     } else {

@@ -58,10 +58,13 @@
 **   1. A record number is 0 ... MAX_USER_RECORD_NUMBER (999999).  Nothing
 **      is ever read from or written to a number outside that range.
 **   2. WriteUser writes an existing record or the one just past the last;
-**      it never leaves a hole of unwritten records in the file.
+**      it never leaves a hole of unwritten records in the file, and never
+**      writes over a torn last record (a crashed writer's, or a cut file's).
 **   3. A new record number is taken from the file length and the record
 **      written at it as one step under the claim lock, so two nodes that
-**      register at the same moment never get the same number.  The lock
+**      register at the same moment never get the same number.  A torn
+**      last record keeps its number: an index entry may still name it,
+**      and a new caller written there would log on as that name.  The lock
 **      is a region far past any record (USER_CLAIM_LOCK_OFFSET); locks
 **      never wait, so the claim retries for a short while.
 */
@@ -187,8 +190,9 @@ int32_t UserRecordCount(DosFile *userFile);
 ** the file does not hold the whole record (out is then unspecified). */
 int ReadUserBytes(DosFile *userFile, int32_t n, uint8_t out[USER_RECORD_SIZE]);
 
-/* Write the 1,170 bytes of record n, which must exist or be the next one.
-** 0, or -1 when nothing (or not all) was written. */
+/* Write the 1,170 bytes of record n, which must exist whole or be the
+** next one after a file of whole records (a torn last record is never
+** written over).  0, or -1 when nothing (or not all) was written. */
 int WriteUserBytes(DosFile *userFile, int32_t n, const uint8_t in[USER_RECORD_SIZE]);
 
 /* Record n decoded into *u; on failure *u is left as it was.  0 or -1. */
@@ -198,8 +202,9 @@ int ReadUser(DosFile *userFile, int32_t n, UserRecord *u);
 int WriteUser(DosFile *userFile, int32_t n, const UserRecord &u);
 
 /* Take the number of a new record: under the claim lock, the number is the
-** count of whole records, and initial is written there at once so that the
-** next claim sees the file one record longer.  Returns the number,
+** first past the file's end (a torn last record keeps its own number and
+** is never reused), and initial is written there at once so that the next
+** claim sees the file one record longer.  Returns the number,
 ** USER_FILE_FULL when it would be above 999999 (nothing written), or -1
 ** when the lock could not be had or the write failed (nothing claimed). */
 int32_t ClaimNewUserRecord(DosFile *userFile, const UserRecord &initial);

@@ -44,11 +44,20 @@ TEST_F(ClaimTest, NumbersFollowTheFileLength) {
   EXPECT_EQ("JANE DOE", got.FullName);
 }
 
-TEST_F(ClaimTest, TornTailIsReplacedByTheNewRecord) {
+// A torn last record (its index entry may still name it) keeps its number
+// and its bytes: the new caller's record goes past it, and no write of a
+// record lands on it.
+TEST_F(ClaimTest, TornTailIsKeptAsideNotReused) {
   ASSERT_EQ(0, ClaimNewUserRecord(&file, Named("JOHN SMITH")));
   ASSERT_EQ(500, FileWriteAt(&file, 1170, std::string(500, 'Z').data(), 500));
-  EXPECT_EQ(1, ClaimNewUserRecord(&file, Named("JANE DOE")));
-  EXPECT_EQ(2 * 1170, dir.Size("USERS.DAT"));
+  EXPECT_EQ(-1, WriteUser(&file, 1, Named("JANE DOE")));
+  EXPECT_EQ(2, ClaimNewUserRecord(&file, Named("JANE DOE")));
+  EXPECT_EQ(3 * 1170, dir.Size("USERS.DAT"));
+  EXPECT_EQ(std::string(500, 'Z'), dir.Read("USERS.DAT").substr(1170, 500));
+  UserRecord got;
+  ASSERT_EQ(0, ReadUser(&file, 2, &got));
+  EXPECT_EQ("JANE DOE", got.FullName);
+  EXPECT_EQ(0, WriteUser(&file, 3, Named("NEXT ONE")));  // after whole records: the next one
 }
 
 TEST_F(ClaimTest, MillionRecordsIsFull) {

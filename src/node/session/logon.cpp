@@ -402,15 +402,24 @@ std::string TerminalText() {
 ** the level's limits and today's minutes already used.  The record number
 ** is held back until the password has been given (logon.h, invariant 2). */
 static void LoadKnownCaller(int32_t record) {
-  Caller.RecordNumber = record;
-  if (LoadUser() != 0) {
+  UserRecord u;
+  if (ReadUser(record, &u) != 0) {
     /* The index names a record the user file does not hold. */
     SetColor(COLOR_RED);
     Print(1, "Sorry, your User Record cannot be Read!");
     LogCaller(0, "User Record " + std::to_string(record) + " cannot be Read!");
     EndCall(END_FORCED_OFF);
   }
+  if (u.FullName != Caller.UserName) {
+    /* The index names a record that holds another caller: whoever knows
+    ** that caller's password must not log on under this name. */
+    SetColor(COLOR_RED);
+    Print(1, "Sorry, your User Record belongs to Another Name!  Please tell the SysOp.");
+    LogCaller(0, "User Record " + std::to_string(record) + " of " + Caller.UserName + " holds Another Name!");
+    EndCall(END_FORCED_OFF);
+  }
   Caller.RecordNumber = -1;
+  TakeUserRecord(u);
   Caller.LogonLine += " (Sec " + std::to_string(Caller.User.SecurityLevel) + ")";
   LogCaller(1, Caller.LogonLine);
   LookupLimits();

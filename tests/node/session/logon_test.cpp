@@ -241,6 +241,24 @@ TEST_F(LogonTest, AWrongNodePasswordEndsTheCallUnlogged) {
   EXPECT_EQ(before, RecordBytes(n));
 }
 
+// An index entry that names a record of another caller (left by damage):
+// that caller's password does not log on under the entry's name.
+TEST_F(LogonTest, ARecordOfAnotherNameLogsNobodyOn) {
+  StoreUser(StandardUser());
+  UserRecord other = StandardUser();
+  other.FullName = "NEW CALLER";
+  ASSERT_EQ(0, SetUserPassword(&other, "Fresh"));
+  ASSERT_EQ(0, WriteUser(&DataFiles.UserFile, 1, other));
+  ASSERT_EQ(0, AppendUserIndex(SystemConfig.UserFileBase, "MARY JONES", 1));
+  std::string before = RecordBytes(1);
+  EXPECT_EQ(EXIT_CALL_ENDED, Call("N\rmary jones\rfresh\r G\r"));
+  EXPECT_NE(std::string::npos, AllSent().find("Sorry, your User Record belongs to Another Name!  Please tell the SysOp."));
+  EXPECT_EQ(std::string::npos, AllSent().find("Enter Password"));
+  EXPECT_TRUE(Logged("User Record 1 of MARY JONES holds Another Name!"));
+  EXPECT_TRUE(Logged("MARY JONES Forced Off"));
+  EXPECT_EQ(before, RecordBytes(1));
+}
+
 TEST_F(LogonTest, ANameOnAnotherNodeIsRefused) {
   int32_t n = StoreUser(StandardUser());
   PutNode(2, 'd', "JOHN SMITH");

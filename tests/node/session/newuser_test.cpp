@@ -158,6 +158,30 @@ TEST_F(NewUserTest, TheSameNewNameOnTwoNodesIsRegisteredByNeither) {
   ExpectNothingWritten();
 }
 
+// The user file ends in a torn record that MARY JONES's index entry still
+// names: the new caller's record goes past it, so his password never logs
+// on as her.
+TEST_F(NewUserTest, ARegistrationNeverTakesATornRecord) {
+  UserRecord mary;
+  mary.FullName = "MARY JONES";
+  ASSERT_EQ(0, SetUserPassword(&mary, "Mary"));
+  mary.SecurityLevel = 20;
+  uint8_t raw[USER_RECORD_SIZE];
+  EncodeUserRecord(mary, raw);
+  ASSERT_EQ(100, FileWriteAt(&DataFiles.UserFile, 0, raw, 100));  // a crash cut it
+  ASSERT_EQ(0, AppendUserIndex(SystemConfig.UserFileBase, "MARY JONES", 0));
+
+  ASSERT_EQ(EXIT_CALL_ENDED, Call(std::string("N\rnew caller\rY\r") + DETAILS + " G\r"));
+  EXPECT_EQ(1, FindUser(SystemConfig.UserFileBase, "NEW CALLER"));
+  EXPECT_EQ("NEW CALLER", RecordOf(1).FullName);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(raw), 100), dir->Read("USERS.DAT").substr(0, 100));
+
+  NextCall();
+  EXPECT_EQ(EXIT_CALL_ENDED, Call("N\rmary jones\rpass1\rpass1\rpass1\rN\r G\r"));
+  EXPECT_EQ(3u, Count(AllSent(), "Wrong Password!"));
+  EXPECT_EQ(std::string::npos, AllSent().find("Conference Command"));
+}
+
 TEST_F(NewUserTest, AFullUserFileTakesNoMore) {
   // 1,000,000 records (a sparse file): number 1,000,000 would be too high.
   ASSERT_EQ(0, FileSetLength(&DataFiles.UserFile, static_cast<int64_t>(MAX_USER_RECORD_NUMBER + 1) * USER_RECORD_SIZE));
