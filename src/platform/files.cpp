@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,17 @@ void FileClose(DosFile *f) {
 }
 
 bool FileIsOpen(const DosFile *f) { return f->fd >= 0; }
+
+bool FileStillAtPath(const DosFile *f) {
+  if (f->fd < 0) return false;
+  struct stat open, named;
+  if (fstat(f->fd, &open) != 0 || stat(f->path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+int FileReplace(const std::string &fromDosPath, const std::string &toDosPath) {
+  return rename(ResolveDosPath(fromDosPath).c_str(), ResolveDosPath(toDosPath).c_str()) == 0 ? 0 : -1;
+}
 
 /* ------------------------------------------------------------ transfer */
 

@@ -166,6 +166,14 @@ bool ResolveExistingFile(const std::string &dosPath, std::string *real);
 /* Delete a file; 0 or -1. */
 int FileDelete(const std::string &dosPath);
 
+/* Put file from in the place of file to, in one step (both resolved; on
+** one file system).  0 or -1. */
+int FileReplace(const std::string &fromDosPath, const std::string &toDosPath);
+
+/* Whether the path f was opened by still names the file f holds open:
+** false once another file has been put in its place (FileReplace). */
+bool FileStillAtPath(const DosFile *f);
+
 /* The names in a directory (resolved like ResolveDosPath), "." and ".."
 ** left out, in no particular order: one search where a program would
 ** otherwise probe many names one by one.  0, or -1 when it cannot be read. */

@@ -67,6 +67,8 @@ static int StartNewBase(MessageBase *b) {
 int OpenMessageBase(MessageBase *b, const std::string &prefix, int forWriting) {
   CloseMessageBase(b);
   b->Header = MessageBaseHeader();
+  b->Prefix = prefix;
+  b->ForWriting = forWriting;
   std::string dat = prefix + ".DAT";
   std::string ndx = prefix + ".NDX";
   if (!forWriting) {
@@ -86,6 +88,13 @@ int OpenMessageBase(MessageBase *b, const std::string &prefix, int forWriting) {
     return MSGBASE_NDX_FAILED;
   }
   return MSGBASE_OK;
+}
+
+bool RefreshMessageBase(MessageBase *b) {
+  if (!FileIsOpen(&b->Dat) || (FileStillAtPath(&b->Dat) && FileStillAtPath(&b->Ndx))) return false;
+  std::string prefix = b->Prefix;
+  OpenMessageBase(b, prefix, b->ForWriting);
+  return true;
 }
 
 void CloseMessageBase(MessageBase *b) {
@@ -168,6 +177,13 @@ int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
     if (LockMessageBase(b) != MSGBASE_OK) {
       /* Another process locked block 0 between the read and the lock. */
       PauseBeforeRetry(&w, wait, context);
+      continue;
+    }
+    if (!FileStillAtPath(&b->Dat) || !FileStillAtPath(&b->Ndx)) {
+      /* Packed while this process waited: the lock is on the old file. */
+      UnlockMessageBase(b);
+      RefreshMessageBase(b);
+      if (!FileIsOpen(&b->Dat)) return MSGBASE_CORRUPT;
       continue;
     }
     /* The header read before the lock says block 0 is whole, and nothing

@@ -19,6 +19,8 @@
 **      process took it in between, go back to step 1.
 **   3. Holding the lock, read the base header again and work with those
 **      values; write the base header before the lock is released.
+**      A base packed meanwhile (new files in the place of the open ones,
+**      msgpack.h) is opened anew and the protocol starts again.
 **
 ** Invariants of a base (checked by CheckMessageBase, msgcheck.h):
 **   1. LowMessage <= every stored number <= HighMessage; the index holds
@@ -79,6 +81,8 @@ struct MessageBase {
   DosFile Ndx;
   MessageBaseHeader Header;
   int Locked = 0; /* this process holds the lock on block 0 */
+  std::string Prefix;  /* as opened */
+  int ForWriting = 0;  /* opened read/write */
 };
 
 /* Shows the waiting line while the base is held by another process: the
@@ -92,6 +96,11 @@ typedef void (*MessageBaseWaitFn)(void *context);
 ** created.  Returns MSGBASE_OK, MSGBASE_DAT_FAILED or MSGBASE_NDX_FAILED.
 ** The in-memory header is set to that of a new base. */
 int OpenMessageBase(MessageBase *b, const std::string &prefix, int forWriting);
+
+/* When the sysop's pack has put new files in the place of the open ones,
+** open the new ones (the old ones hold the base as it was before the
+** pack).  true when the base was opened anew; a failure leaves it closed. */
+bool RefreshMessageBase(MessageBase *b);
 
 /* Close both files; a lock held goes with them. */
 void CloseMessageBase(MessageBase *b);

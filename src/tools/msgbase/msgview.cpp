@@ -5,9 +5,13 @@
 **                           subject and flags
 **   msgview prefix number   print one message with its text
 **   msgview /C prefix       check the base against its invariants
+**   msgview /P prefix [/R]  pack the base: killed messages leave it; /R
+**                           also numbers the messages anew from 1
 **
-** It opens both files read-only, creates nothing and takes no lock, like
-** any reader: a message being added while it runs may or may not show.
+** Reading, it opens both files read-only, creates nothing and takes no
+** lock, like any reader: a message being added while it runs may or may
+** not show.  The pack takes the base's lock like any writer, so nodes may
+** be on line while it runs (msgpack.h).
 ** Exit codes: 0 done, 1 the base is missing or damaged or the message is
 ** not there, 2 usage.
 */
@@ -20,10 +24,12 @@
 
 #include "records/msgbase.h"
 #include "records/msgcheck.h"
+#include "records/msgpack.h"
 
 static const char *const USAGE =
     "Usage: msgview Message_Prefix [number]\n"
-    "       msgview /C Message_Prefix\n";
+    "       msgview /C Message_Prefix\n"
+    "       msgview /P Message_Prefix [/R]\n";
 
 /* Open the base for reading; a message and false when it cannot be. */
 static bool OpenForReading(MessageBase *b, const std::string &prefix) {
@@ -122,6 +128,31 @@ static int Check(MessageBase *b, const std::string &prefix) {
   return 0;
 }
 
+static void ShowLocked(void *) { fputs("SysOp: Message Base Locked by other Node.  Waiting ...\r", stdout); }
+
+static int Pack(const std::string &prefix, bool renumber) {
+  MessageBase b;
+  if (!FileExists(prefix + ".DAT") || !FileExists(prefix + ".NDX") || OpenMessageBase(&b, prefix, 1) != MSGBASE_OK) {
+    printf("Cannot open the message base %s\n", prefix.c_str());
+    return 1;
+  }
+  PackReport report;
+  int r = PackMessageBase(&b, renumber, &report, ShowLocked, nullptr);
+  CloseMessageBase(&b);
+  if (r == MSGBASE_CORRUPT) {
+    printf("%s is damaged, left as it is: %s\n", prefix.c_str(), report.Problem.c_str());
+    return 1;
+  }
+  if (r != MSGBASE_OK) {
+    printf("%s could not be packed (disk full?); it is left as it was\n", prefix.c_str());
+    return 1;
+  }
+  printf("%s packed: %d messages kept, %d killed messages dropped, %lld blocks before, %lld after%s\n",
+         prefix.c_str(), report.Kept, report.Dropped, static_cast<long long>(report.BlocksBefore),
+         static_cast<long long>(report.BlocksAfter), renumber ? ", numbered anew" : "");
+  return 0;
+}
+
 /* A message number: digits only, 1 to 2^31 - 1. */
 static bool ParseNumber(const char *s, int32_t *out) {
   if (*s == '\0') return false;
@@ -140,6 +171,13 @@ int main(int argc, char **argv) {
   if (argc == 3 && strcasecmp(argv[1], "/C") == 0) {
     if (!OpenForReading(&b, argv[2])) return 1;
     return Check(&b, argv[2]);
+  }
+  if ((argc == 3 || argc == 4) && strcasecmp(argv[1], "/P") == 0) {
+    if (argc == 4 && strcasecmp(argv[3], "/R") != 0) {
+      fputs(USAGE, stdout);
+      return 2;
+    }
+    return Pack(argv[2], argc == 4);
   }
   if (argc < 2 || argc > 3 || argv[1][0] == '\0') {
     fputs(USAGE, stdout);
