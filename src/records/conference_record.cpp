@@ -25,6 +25,7 @@ void EncodeConferenceRecord(const ConferenceRecord &c, uint8_t out[CONFERENCE_RE
   PutText(out, BulletinMenuFile, PathWidth, c.BulletinMenuFile);
   PutText(out, BulletinDataFile, PathWidth, c.BulletinDataFile);
   memcpy(out + Spare410, c.Spare410.data(), Spare410Width);
+  PutInt16(out, EchoMail, c.EchoMail);
   for (int i = 0; i < CONFERENCE_ENTRY_SLOTS; i++)
     PutText(out, EntryTable + static_cast<size_t>(i) * CONFERENCE_ENTRY_WIDTH, CONFERENCE_ENTRY_WIDTH,
             c.EntryTable[static_cast<size_t>(i)]);
@@ -45,6 +46,7 @@ void DecodeConferenceRecord(const uint8_t in[CONFERENCE_RECORD_SIZE], Conference
   c->BulletinMenuFile = GetText(in, BulletinMenuFile, PathWidth);
   c->BulletinDataFile = GetText(in, BulletinDataFile, PathWidth);
   memcpy(c->Spare410.data(), in + Spare410, Spare410Width);
+  c->EchoMail = GetInt16(in, EchoMail);
   for (int i = 0; i < CONFERENCE_ENTRY_SLOTS; i++)
     c->EntryTable[static_cast<size_t>(i)] =
         GetText(in, EntryTable + static_cast<size_t>(i) * CONFERENCE_ENTRY_WIDTH, CONFERENCE_ENTRY_WIDTH);

@@ -21,7 +21,9 @@
 **      287    41 DoorDataFile        text
 **      328    41 BulletinMenuFile    text
 **      369    41 BulletinDataFile    text
-**      410   207 Spare410            bytes, kept as they are
+**      410   205 Spare410            bytes, kept as they are
+**      615     2 EchoMail            int16 flag: the conference is an echo
+**                                    area, its messages may go to FidoNet
 **      617  2100 EntryTable          300 entries of 7 bytes (6 characters
 **                                    and a NUL)
 **
@@ -44,13 +46,14 @@ namespace ConferenceOffset {
 constexpr size_t Name = 0, AllowEscInMessages = 45, EntryCount = 47, MessageBasePrefix = 49,
                  MenuFile = 90, SysopMenuFile = 131, NewsFile = 172, Spare213 = 213,
                  DoorMenuFile = 246, DoorDataFile = 287, BulletinMenuFile = 328,
-                 BulletinDataFile = 369, Spare410 = 410, EntryTable = 617;
-constexpr size_t NameWidth = 45, PathWidth = 41, Spare213Width = 33, Spare410Width = 207;
+                 BulletinDataFile = 369, Spare410 = 410, EchoMail = 615, EntryTable = 617;
+constexpr size_t NameWidth = 45, PathWidth = 41, Spare213Width = 33, Spare410Width = 205;
 }
 static_assert(ConferenceOffset::Spare213 + ConferenceOffset::Spare213Width == ConferenceOffset::DoorMenuFile,
               "spare bytes 213-245");
-static_assert(ConferenceOffset::Spare410 + ConferenceOffset::Spare410Width == ConferenceOffset::EntryTable,
-              "spare bytes 410-616");
+static_assert(ConferenceOffset::Spare410 + ConferenceOffset::Spare410Width == ConferenceOffset::EchoMail,
+              "spare bytes 410-614");
+static_assert(ConferenceOffset::EchoMail + 2 == ConferenceOffset::EntryTable, "EchoMail 615-616");
 static_assert(ConferenceOffset::EntryTable + CONFERENCE_ENTRY_SLOTS * CONFERENCE_ENTRY_WIDTH ==
                   CONFERENCE_RECORD_SIZE,
               "ConferenceRecord is 2717 bytes");
@@ -69,6 +72,7 @@ struct ConferenceRecord {
   std::string BulletinMenuFile;
   std::string BulletinDataFile;
   std::array<uint8_t, ConferenceOffset::Spare410Width> Spare410{};
+  int16_t EchoMail = 0;
   std::array<std::string, CONFERENCE_ENTRY_SLOTS> EntryTable;
 };
 

@@ -393,6 +393,7 @@ class Builder {
     std::string dir = ConferenceDir(c.Number);
     r->Name = c.Name;
     r->AllowEscInMessages = c.AllowEscInMessages;
+    r->EchoMail = c.EchoMail;
     if (c.entriesLine) {
       r->EntryCount = static_cast<int16_t>(c.Entries.size());
       for (size_t i = 0; i < c.Entries.size(); i++) r->EntryTable[i] = c.Entries[i];

@@ -495,6 +495,8 @@ class Parser {
         ok = Described(k, v, path, 0, true, &c.News);
       } else if (key == "AllowEscInMessages") {
         ok = Flag(k, v, path, &c.AllowEscInMessages);
+      } else if (key == "EchoMail") {
+        ok = Flag(k, v, path, &c.EchoMail);
       } else if (key == "MenuFile") {
         ok = Described(k, v, path, PATH_FIELD_MAX, false, &c.MenuFile);
       } else if (key == "SysopMenuFile") {

@@ -16,7 +16,7 @@
 **                   DownloadKRatio, DownloadFileRatio, LogonDoor,
 **                   DailyDownloadK; LogonText (the level's logon file).
 **   [[conference]]  Number (required, 0-199), Name, News (the text of the
-**                   news file), AllowEscInMessages, Entries, the sysop's
+**                   news file), AllowEscInMessages, EchoMail, Entries, the sysop's
 **                   own display files (MenuFile, SysopMenuFile, NewsFile,
 **                   DoorMenuFile, BulletinMenuFile), MessageBasePrefix;
 **                   [[conference.bulletin]] Title, Text or File, Security,
@@ -101,6 +101,7 @@ struct ConferenceDescription {
   std::string Name;
   DescribedText News;
   int16_t AllowEscInMessages = 0;
+  int16_t EchoMail = 0; /* an echo area: messages may be marked for FidoNet */
   DescribedText MenuFile, SysopMenuFile, NewsFile, DoorMenuFile, BulletinMenuFile,
       MessageBasePrefix;
   std::vector<std::string> Entries;

@@ -177,6 +177,7 @@ void ShowConference(Out *o, size_t n, const uint8_t *p) {
   DecodeConferenceRecord(p, &c);
   o->Line("Conference " + std::to_string(n) + ": " + Quoted(c.Name));
   o->Field("AllowEscInMessages", c.AllowEscInMessages);
+  o->Field("EchoMail", c.EchoMail);
   o->Field("MessageBasePrefix", Quoted(c.MessageBasePrefix));
   o->Field("MenuFile", Quoted(c.MenuFile));
   o->Field("SysopMenuFile", Quoted(c.SysopMenuFile));
