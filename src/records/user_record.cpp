@@ -186,3 +186,20 @@ int32_t ClaimNewUserRecord(DosFile *userFile, const UserRecord &initial) {
   FileUnlockRegion(userFile, USER_CLAIM_LOCK_OFFSET, 1);
   return n;
 }
+
+/* ------------------------------------------------- last-read pointers */
+
+int32_t LastReadPointer(const UserRecord &u, int c) {
+  if (c < 0 || c >= CONFERENCE_COUNT) return 0;
+  return GetInt32(u.PerConferenceBlock.data(), 4 * static_cast<size_t>(c));
+}
+
+void SetLastReadPointer(UserRecord *u, int c, int32_t number) {
+  if (c < 0 || c >= CONFERENCE_COUNT) return;
+  PutInt32(u->PerConferenceBlock.data(), 4 * static_cast<size_t>(c), number);
+}
+
+void KeepHigherLastRead(UserRecord *u, const UserRecord &stored) {
+  for (int c = 0; c < CONFERENCE_COUNT; c++)
+    if (LastReadPointer(stored, c) > LastReadPointer(*u, c)) SetLastReadPointer(u, c, LastReadPointer(stored, c));
+}

@@ -28,7 +28,8 @@
 **      134     2 DoorsEntered          int16
 **      136     2 MessagesEntered       int16
 **      138    25 RegisteredMap         bit map of conferences 0-199
-**      163   800 PerConferenceBlock    bytes, carried unchanged
+**      163   800 PerConferenceBlock    200 x int32: the highest message read
+**                                       in conference c, at 163 + 4c
 **      963     9 ExpireDate            date ("00/00/00" = never)
 **      972     2 ExpiredSecurity       int16
 **      974    25 ExpiredRegisteredMap  bit map
@@ -165,6 +166,16 @@ inline bool ConferenceFlagSet(const std::string &flags, int c) {
 inline bool ConferenceMapBitSet(const ConferenceMap &map, int c) {
   return c >= 0 && c < CONFERENCE_COUNT && (map[static_cast<size_t>(c / 8)] & (1u << (c % 8))) != 0;
 }
+
+/* The last-read pointer of conference c (0 for a c outside 0-199), and
+** setting it. */
+int32_t LastReadPointer(const UserRecord &u, int c);
+void SetLastReadPointer(UserRecord *u, int c, int32_t number);
+
+/* Keep in *u the higher of its pointer and stored's in every conference:
+** reading done elsewhere (another node, the offline mail) while u was in
+** memory is not lost when u is written back. */
+void KeepHigherLastRead(UserRecord *u, const UserRecord &stored);
 
 /* ----------------------------------------------------------- user file */
 

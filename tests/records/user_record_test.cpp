@@ -129,6 +129,30 @@ TEST(UserRecordLayout, TextFilledToTheBrimIsTakenWhole) {
   EXPECT_EQ(0, u.SecurityLevel);  // the text does not run into the next field
 }
 
+TEST(LastReadPointers, OneLongPerConferenceAndMergedUpward) {
+  UserRecord u;
+  SetLastReadPointer(&u, 0, 7);
+  SetLastReadPointer(&u, 5, 0x01020304);
+  SetLastReadPointer(&u, 199, 9);
+  SetLastReadPointer(&u, 200, 11);  // no such conference: nothing
+  SetLastReadPointer(&u, -1, 11);
+  uint8_t raw[USER_RECORD_SIZE];
+  EncodeUserRecord(u, raw);
+  EXPECT_EQ(7, GetInt32(raw, 163));
+  EXPECT_EQ(0x01020304, GetInt32(raw, 163 + 20));
+  EXPECT_EQ(9, GetInt32(raw, 163 + 4 * 199));
+  EXPECT_EQ(0, LastReadPointer(u, 200));
+  EXPECT_EQ(0, LastReadPointer(u, -1));
+
+  UserRecord stored;
+  SetLastReadPointer(&stored, 0, 3);   // lower: ours stays
+  SetLastReadPointer(&stored, 1, 40);  // higher: taken
+  KeepHigherLastRead(&u, stored);
+  EXPECT_EQ(7, LastReadPointer(u, 0));
+  EXPECT_EQ(40, LastReadPointer(u, 1));
+  EXPECT_EQ(0x01020304, LastReadPointer(u, 5));
+}
+
 TEST(ConferenceFlags, BitsOfTheMap) {
   struct Case {
     int conference;

@@ -46,6 +46,9 @@ void PrepareUserForSave() {
 void SaveUser() {
   if (Caller.RecordNumber < 0) return;
   PrepareUserForSave();
+  UserRecord stored;
+  if (ReadUser(Caller.RecordNumber, &stored) == 0 && stored.FullName == Caller.User.FullName)
+    KeepHigherLastRead(&Caller.User, stored);
   WriteUser(Caller.RecordNumber, Caller.User);
 }
 
