@@ -5,13 +5,18 @@
 */
 #include "session/commands.h"
 
+#include "call/state.h"
 #include "info/bbslist.h"
 #include "info/bulletins.h"
 #include "info/callerlogview.h"
 #include "info/viewers.h"
+#include "messages/entry.h"
 #include "multinode/chat.h"
 #include "multinode/nodecommands.h"
+#include "terminal/lineinput.h"
+#include "terminal/output.h"
 #include "terminal/page.h"
+#include "terminal/termstate.h"
 int CommandBulletins() {
   ViewBulletins();
   return 1;
@@ -49,8 +54,15 @@ int CommandLogOffNode() {
   return 1;
 }
 
-/* P: a normal page; the end-of-command pause follows. */
+/* P: a normal page; one that found no sysop ("Try Leaving a Message")
+** offers the message.  The end-of-command pause follows. */
 int CommandPageSysop() {
   PageSysop(PAGE_MODE_NORMAL);
+  int state = Term.PageState;
+  if (state != PAGE_ANSWERED && state != PAGE_ABORTED) {
+    SetColor(COLOR_GREEN);
+    AskYesNo("Leave a Message for the SysOp", "Y");
+    if (!Term.AnsweredNo) MessageToSysop("");
+  }
   return 1;
 }

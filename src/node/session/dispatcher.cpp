@@ -18,6 +18,9 @@
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/prompts.h"
+#include "messages/entry.h"
+#include "messages/maintenance.h"
+#include "messages/reader.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
 #include "platform/text.h"
@@ -133,6 +136,44 @@ static int RemoteDosForRemoteCallers() {
   return PAUSE;
 }
 
+/* The message commands; E shows the node as entering a message. */
+static int Read() {
+  ReadCommand();
+  return PAUSE;
+}
+
+static int Scan() {
+  ScanCommand();
+  return PAUSE;
+}
+
+static int YourMail() {
+  YourMailCommand(0);
+  return PAUSE;
+}
+
+static int Enter() {
+  WriteOwnStatus('f');
+  EnterCommand();
+  WriteOwnStatus(IdleStatus());
+  return PAUSE;
+}
+
+static int Reply() {
+  ReplyCommand();
+  return PAUSE;
+}
+
+static int Kill() {
+  KillCommand();
+  return PAUSE;
+}
+
+static int Maintenance() {
+  MessageBaseMaintenance();
+  return PAUSE;
+}
+
 /* ------------------------------------------------------------ the table */
 
 struct Command {
@@ -153,13 +194,13 @@ static const Command COMMAND_TABLE[] = {
     {{"DO", "OP", "DOOR", "OPEN"}, "DO", CommandDoors, 0},
     {{"D"}, "D", NotProvided, 0},
     {{"ED"}, "ED", NotProvided, 0},
-    {{"E"}, "E", NotProvided, 0},
+    {{"E"}, "E", Enter, 0},
     {{"FL"}, "FL", NotProvided, 0},
     {{"F"}, "F", NotProvided, 0},
     {{"G"}, "G", GoodbyeCommand, 0},
     {{"I"}, "I", CommandWelcomeNews, 0},
     {{"J"}, "J", Join, 0},
-    {{"K"}, "K", NotProvided, 0},
+    {{"K"}, "K", Kill, 0},
     {{"L"}, "L", NotProvided, 0},
     {{"M"}, "M", CommandScanSelection, 0},
     {{"?"}, nullptr, Help, 0},
@@ -167,9 +208,9 @@ static const Command COMMAND_TABLE[] = {
     {{"O"}, "O", NotProvided, 0},
     {{"P"}, "P", PageForRemoteCallers, 0},
     {{"Q"}, "Q", NotProvided, 0},
-    {{"RE"}, "RE", NotProvided, 0},
-    {{"R"}, "R", NotProvided, 0},
-    {{"S"}, "S", NotProvided, 0},
+    {{"RE"}, "RE", Reply, 0},
+    {{"R"}, "R", Read, 0},
+    {{"S"}, "S", Scan, 0},
     {{"TI"}, "TI", TimeBank, 0},
     {{"T"}, nullptr, DefaultProtocol, 0},
     {{"US"}, "US", CommandUserList, 0},
@@ -179,13 +220,13 @@ static const Command COMMAND_TABLE[] = {
     {{"WH", "WHO"}, "WH", WhoIsOnLine, 0},
     {{"W"}, "M", CommandUserSettings, 0},
     {{"X"}, "X", ExpertToggle, 0},
-    {{"Y"}, "Y", NotProvided, 0},
+    {{"Y"}, "Y", YourMail, 0},
     {{"Z"}, "Z", NotProvided, 0},
     {{"11"}, "11", CommandDropNode, 0},
     {{"10"}, "10", CommandSearchCallerLog, 0},
     {{"1"}, "1", CommandViewCallerLog, 0},
     {{"2"}, "2", CommandDos, 0},
-    {{"3"}, "3", NotProvided, 0},
+    {{"3"}, "3", Maintenance, 0},
     {{"4"}, "4", CommandViewTextFile, 0},
     {{"5"}, "5", PageBellToggle, 0},
     {{"6"}, "6", NotProvided, 1},

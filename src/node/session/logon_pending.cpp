@@ -1,12 +1,16 @@
 /*
 ** logon_pending.cpp -- the features of logon_pending.h that are not
-** installed yet.  Each does nothing, as an absent feature would.
+** installed yet (each does nothing, as an absent feature would), and the
+** message feature's logon scan and message to the sysop.
 */
 #include "session/logon_pending.h"
 
-void LogonMessageScan() {}
+#include "messages/entry.h"
+#include "messages/reader.h"
 
-void LeavePasswordFailureMessage() {}
+void LogonMessageScan() { YourMailCommand(1); }
+
+void LeavePasswordFailureMessage() { MessageToSysop("Password Failure"); }
 
 void RunNewUserQuestionnaire(const std::string &, const std::string &) {}
 

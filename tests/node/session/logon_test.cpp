@@ -171,9 +171,11 @@ TEST_F(LogonTest, AClearTextPasswordIsAcceptedAndRewrittenHashed) {
 TEST_F(LogonTest, ThreeWrongPasswordsLeaveTheRecordAsItWas) {
   int32_t n = StoreUser(StandardUser());
   std::string before = RecordBytes(n);
-  EXPECT_EQ(EXIT_CALL_ENDED, Call("N\rjohn smith\rguess\r\rsecrets\r\r"));
+  // The message to the sysop is left (subject as offered, one line, saved).
+  EXPECT_EQ(EXIT_CALL_ENDED, Call("N\rjohn smith\rguess\r\rsecrets\r\r\rI forgot it\r\rS\r"));
   std::string shown = AllSent();
   EXPECT_EQ(3u, Count(shown, "Wrong Password!\r\n"));
+  EXPECT_NE(std::string::npos, shown.find("Message # 1 Saved."));
   EXPECT_NE(std::string::npos, shown.find("Leave a Message to the SysOp Regarding Password Failure? "));
   EXPECT_NE(std::string::npos, shown.find("\r\nExcessive Password Failures, Logging You Off!\r\n"));
   EXPECT_EQ(3u, Count(Log(), "   Wrong Password!"));

@@ -1,0 +1,2 @@
+#include "messages/editor.h"
+void RunFullScreenEditor(const EditorContext &ctx) { RunLineEditor(ctx); }

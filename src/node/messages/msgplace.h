@@ -1,0 +1,51 @@
+/*
+** msgplace.h -- MessagePlace: the conference whose messages a command
+** reads or writes, and the waiting line shown while another node holds
+** its base.
+**
+** Reading and entry mostly work in the current conference, whose base the
+** conference join keeps open; the your-mail scan also reads the other
+** conferences the caller scans, each opened for the time it is read.
+** Invariant: Base is open for reading and writing while the place is used.
+*/
+#ifndef TARN_NODE_MESSAGES_MSGPLACE_H
+#define TARN_NODE_MESSAGES_MSGPLACE_H
+
+#include <string>
+
+#include "messages/msgstore.h"
+#include "records/conference_record.h"
+
+struct MessagePlace {
+  MessageBase *Base = nullptr;
+  int Conference = 0;
+  ConferenceRecord Record;
+};
+
+/* The current conference as a place. */
+MessagePlace CurrentMessagePlace();
+
+/* Conference c as a place of its own: its record read and its base opened
+** into *base.  false (with the reason shown) when it cannot be opened. */
+bool OpenMessagePlace(int c, MessageBase *base, MessagePlace *place);
+
+/* The waiting line of the lock protocol ("SysOp: Message File is Locked by
+** other Node.  Waiting ...", ending with a carriage return only). */
+void ShowMessageBaseLocked(void *context);
+
+/* The caller as a reader of messages. */
+MessageReader CallerAsReader();
+
+/* Red "Message Base Damaged, Please Tell the SysOp!" and a log line: the
+** answer to a base that contradicts itself (nothing is written to it). */
+void ReportDamagedBase(const MessagePlace &place);
+
+/* Whether conference c takes echo mail (its record's EchoMail flag). */
+bool IsEchoConference(const ConferenceRecord &c);
+
+/* The text of a message as it may be shown: control characters (and ESC
+** unless the conference allows it) become blanks, so that nothing a
+** writer typed moves the reader's cursor. */
+std::string ShownMessageText(const std::string &text, bool allowEsc);
+
+#endif
