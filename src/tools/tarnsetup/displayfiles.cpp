@@ -235,7 +235,12 @@ const CommandWord COMMAND_WORDS[] = {
     {"OP", false, "Open a door", "OP is another word for DO: open a door of this conference.", false},
     {"DOOR", false, "Open a door", "DOOR is another word for DO: open a door of this conference.", false},
     {"OPEN", false, "Open a door", "OPEN is another word for DO: open a door of this conference.", false},
-    {"E", false, "Enter a message", "E writes a new message in this conference.", false},
+    {"E", false, "Enter a message",
+     "E writes a new message in this conference: to ALL or to a user, with a\n"
+     "subject, public or private.  ANSI callers may write in the full-screen\n"
+     "editor (W sets it); others type numbered lines.  E MARY JONES writes to\n"
+     "her at once.",
+     false},
     {"ED", false, "Edit file entries", "ED maintains the entries of the file directories.", false},
     {"F", false, "File directories", "F lists the file directories of this conference.", false},
     {"FL", false, "Flag files",
@@ -255,7 +260,7 @@ const CommandWord COMMAND_WORDS[] = {
      "of its name, J + and J - for the next and the previous number.\n"
      "J alone shows the list of conferences first.",
      false},
-    {"K", false, "Kill a message", "K deletes a message you wrote or one written to you.", false},
+    {"K", false, "Kill a message", "K deletes a message you wrote or one written to you: K 25.", false},
     {"L", false, "Locate files", "L finds files by a part of their name.", false},
     {"M", false, "Message scan choice",
      "M chooses the conferences your message scans include, one Yes/No\n"
@@ -269,12 +274,18 @@ const CommandWord COMMAND_WORDS[] = {
      false},
     {"Q", false, "Questionnaires", "Q answers the questionnaires of this system.", false},
     {"R", false, "Read messages",
-     "R reads the messages of this conference: by number, the new ones, or\n"
-     "those written to you.",
+     "R reads the messages of this conference: R 25 one message, R 25+ and\n"
+     "R 25- on from it up or down, R + the new ones, R Y those to you, R F\n"
+     "yours, R S text those that hold a text (& and | join words), R T the\n"
+     "thread of the message read last.  Between messages: (N)ext, (P)rev,\n"
+     "(A)gain, (R)eply, (Q)uote, (K)ill, (T)hread, (S)top, or a number.",
      false},
-    {"RE", false, "Reply to a message", "RE answers a message you have read.", false},
+    {"RE", false, "Reply to a message",
+     "RE answers a message: RE 25, or RE alone for the one you read last.", false},
     {"S", false, "Scan for messages",
-     "S reads like R, through all the conferences you chose with M.", false},
+     "S lists the headers of messages, one line each, with the forms of R:\n"
+     "S 1+, S Y, S S modem.",
+     false},
     {"T", true, "Transfer protocol",
      "T sets your default file transfer protocol.  T Z chooses protocol Z at\n"
      "once; T alone shows the protocols.",
@@ -303,7 +314,10 @@ const CommandWord COMMAND_WORDS[] = {
      "X switches expert mode on or off.  Experts see no menu before the\n"
      "prompt and no pause after a command.",
      false},
-    {"Y", false, "Your mail", "Y looks for messages written to you.", false},
+    {"Y", false, "Your mail",
+     "Y counts the new messages to you in the conferences you scan (chosen\n"
+     "with M) and offers to read them.  It also runs when you log on.",
+     false},
     {"Z", false, "Search descriptions", "Z searches the file descriptions for a text.", false},
     {"?", true, "Help on a command",
      "? shows the menu and asks which command to explain.  Type the command's\n"
@@ -314,7 +328,11 @@ const CommandWord COMMAND_WORDS[] = {
      "2 runs one command of the system's shell: 2 ls runs ls at once, 2 alone\n"
      "asks for the command.",
      true},
-    {"3", false, "Message maintenance", "3 maintains the message bases.", true},
+    {"3", false, "Message maintenance",
+     "3 checks a conference's message base or packs it: killed messages leave\n"
+     "it, and the numbers stay unless you ask for new ones.  3 1 works on\n"
+     "conference 1.",
+     true},
     {"4", false, "View a text file",
      "4 shows any text file by its path: 4 /var/log/syslog.  It is shown as\n"
      "named, without the graphics or security variants.",
