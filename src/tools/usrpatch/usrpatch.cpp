@@ -13,17 +13,22 @@
 ** Order of the checks, and why:
 **   1. TARN.SYS is opened first (read/write, denying other writers), so a
 **      run outside the node's directory is reported before anything else.
-**   2. Then the argument count.
+**   2. Then the argument count and the numbers (below).
 **   3. Then the user file (read/write, deny none, never created).
 **   4. Then what TARN.SYS says: it must hold the fields read, and its
 **      record number must name a whole record of the user file.
 ** Nothing is written before all four have passed, so every failure leaves
-** both files as they were.  Numbers are read by their leading digits with
-** an optional sign (text without digits is 0); a number beyond what its
-** field holds takes the nearest value the field can hold.
+** both files as they were.  Every number must be a whole decimal number
+** (an optional sign, then digits only) inside the range of what it sets:
+** security 0-32767, both ratios 0-32767, the daily allowance
+** 0-2147483647, and minutes that keep the seconds used a 32-bit number.
+** Anything else gets the manual message: a door that passes "abc" or a
+** level of -5 would otherwise lock the caller out, or clip a value
+** without a word.
 **
-** Exit codes: 0 done; 1 the three setup errors; 2 TARN.SYS names no
-** record of the user file, is too short, or a write failed.
+** Exit codes: 0 done; 1 the three setup errors and a number refused; 2
+** TARN.SYS names no record of the user file, is too short, or a write
+** failed.
 */
 #include <cstdint>
 #include <cstdio>
@@ -45,28 +50,36 @@ static int Fail(const char *message, int code) {
   return code;
 }
 
-/* The value of the leading digits of text after blanks and an optional
-** sign, as atol reads it, held to the range [low, high]. */
-static int64_t LeadingNumber(const char *text, int64_t low, int64_t high) {
+/* A whole decimal number, an optional sign and at least one digit with
+** nothing after them, inside [low, high], into *out.  False otherwise. */
+static bool WholeNumber(const char *text, int64_t low, int64_t high, int64_t *out) {
   const char *p = text;
-  while (*p == ' ' || *p == '\t') p++;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p == '\0') return false;
   int64_t v = 0;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    if (v < INT64_C(1000000000000)) v = v * 10 + (*p - '0');
+  for (; *p; p++) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + (*p - '0');
+    if (v > INT64_C(1) << 40) return false; /* far past every range */
   }
   if (negative) v = -v;
-  return v < low ? low : v > high ? high : v;
+  if (v < low || v > high) return false;
+  *out = v;
+  return true;
 }
-
-static int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
 int main(int argc, char **argv) {
   DosFile door;
   if (FileOpen(&door, DOOR_FILE, FileAccess::ReadWrite, FileShare::DenyWrite, FILE_OPEN_EXISTING) != 0)
     return Fail("TARN.SYS does not exist!  USRPATCH must be run from the Tarnwick directory.\n", 1);
-  if (argc != 7) return Fail("Read the Tarnwick manual for instructions on use of USRPATCH!\n", 1);
+  static const char *const MANUAL = "Read the Tarnwick manual for instructions on use of USRPATCH!\n";
+  if (argc != 7) return Fail(MANUAL, 1);
+  int64_t security, kRatio, fileRatio, minutes, dailyK;
+  if (!WholeNumber(argv[1], 0, INT16_MAX, &security) || !WholeNumber(argv[3], 0, INT16_MAX, &kRatio) ||
+      !WholeNumber(argv[4], 0, INT16_MAX, &fileRatio) || !WholeNumber(argv[5], INT32_MIN, INT32_MAX, &minutes) ||
+      !WholeNumber(argv[6], 0, INT32_MAX, &dailyK))
+    return Fail(MANUAL, 1);
 
   DosFile users;
   std::string userPath = std::string(argv[2]) + ".DAT";
@@ -88,12 +101,8 @@ int main(int argc, char **argv) {
     return Fail(message, 2);
   }
 
-  int64_t security = LeadingNumber(argv[1], INT16_MIN, INT16_MAX);
-  int64_t kRatio = LeadingNumber(argv[3], INT16_MIN, INT16_MAX);
-  int64_t fileRatio = LeadingNumber(argv[4], INT16_MIN, INT16_MAX);
-  int64_t minutes = LeadingNumber(argv[5], INT32_MIN, INT32_MAX);
-  int64_t dailyK = LeadingNumber(argv[6], INT32_MIN, INT32_MAX);
-  int64_t seconds = Clamp(static_cast<int64_t>(secondsUsed) - 60 * minutes, INT32_MIN, INT32_MAX);
+  int64_t seconds = static_cast<int64_t>(secondsUsed) - 60 * minutes;
+  if (seconds < INT32_MIN || seconds > INT32_MAX) return Fail(MANUAL, 1);
 
   uint8_t limits[8];
   PutInt16(limits, 0, static_cast<int32_t>(kRatio));

@@ -140,9 +140,10 @@ TEST_F(UsrpatchTest, MinutesAndNumbersAsTheyAreRead) {
     int32_t daily;
   } cases[] = {
       {"10", "5", "6", "5000", 3000, 5, 6, 5000},
-      {"-5", "0", "0", "0", 3900, 0, 0, 0},           // minutes taken away; ratios of 0
-      {"0", "abc", "12abc", "+7", 3600, 0, 12, 7},    // leading digits only
-      {"60", "70000", "-70000", "99999999999", 0, 32767, -32768, 2147483647},
+      {"-5", "0", "0", "0", 3900, 0, 0, 0},  // minutes taken away; ratios of 0
+      {"+0", "32767", "+12", "+7", 3600, 32767, 12, 7},
+      {"60", "1", "1", "2147483647", 0, 1, 1, 2147483647},
+      {"-35791334", "1", "1", "1", 2147483640, 1, 1, 1},  // the most the seconds hold
   };
   for (const Case &c : cases) {
     Prepare(0, 3600);
@@ -154,6 +155,38 @@ TEST_F(UsrpatchTest, MinutesAndNumbersAsTheyAreRead) {
     EXPECT_EQ(c.f, GetInt16(s, DoorOffset::DlFileRatio)) << c.fileRatio;
     EXPECT_EQ(c.daily, GetInt32(s, DoorOffset::DailyDownloadK)) << c.dailyK;
     EXPECT_EQ(20, LevelOf(0));
+  }
+}
+
+// A door that passes text or a value its field cannot hold gets the
+// manual message, and nothing is changed: no level read as 0 that locks
+// the caller out, no value clipped without a word.
+TEST_F(UsrpatchTest, NumbersThatAreNotWholeOrInRangeChangeNothing) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-5", "USERS", "1", "1", "1", "1"},          // a negative level
+      {"32768", "USERS", "1", "1", "1", "1"},       // past a 16-bit level
+      {"x", "USERS", "1", "1", "1", "1"},
+      {"30", "USERS", "abc", "1", "1", "1"},
+      {"30", "USERS", "1", "12abc", "1", "1"},      // trailing text
+      {"30", "USERS", "70000", "1", "1", "1"},
+      {"30", "USERS", "1", "-1", "1", "1"},         // a negative ratio
+      {"30", "USERS", "1", "1", "", "1"},
+      {"30", "USERS", "1", "1", "1.5", "1"},
+      {"30", "USERS", "1", "1", " 1", "1"},
+      {"30", "USERS", "1", "1", "-", "1"},
+      {"30", "USERS", "1", "1", "99999999999", "1"},
+      {"30", "USERS", "1", "1", "-35791335", "1"},  // seconds used past 32 bits
+      {"30", "USERS", "1", "1", "1", "99999999999"},
+      {"30", "USERS", "1", "1", "1", "-1"},
+  };
+  for (const auto &args : cases) {
+    Prepare(0, 3600);
+    Result r = RunUsrpatch(args);
+    std::string shown;
+    for (const std::string &a : args) shown += "[" + a + "]";
+    EXPECT_EQ(1, r.code) << shown;
+    EXPECT_EQ(kManual, r.out) << shown;
+    ExpectUnchanged();
   }
 }
 
