@@ -243,29 +243,38 @@ static bool ApplyDefaultConferenceFlags(const toml::node &n, SystemConfiguration
   return true;
 }
 
-static bool IsSerialPortForm(const std::string &s) {
-  if (s == "none" || s == "stdio") return true;
+/* What is wrong with a SerialPort value, or empty when it is one of the
+** forms: "none", "stdio", "fd:N", a device path, "tcp:ADDRESS:PORT" with
+** a PORT of 1 to 65535 in digits. */
+static std::string SerialPortProblem(const std::string &s) {
+  static const char *const FORMS = "must be \"none\", a device path, \"tcp:ADDRESS:PORT\", \"stdio\" or \"fd:N\"";
+  if (s == "none" || s == "stdio") return "";
   if (s.rfind("fd:", 0) == 0) {
-    if (s.size() == 3) return false;
+    if (s.size() == 3) return FORMS;
     for (size_t i = 3; i < s.size(); i++)
-      if (!isdigit(static_cast<unsigned char>(s[i]))) return false;
-    return true;
+      if (!isdigit(static_cast<unsigned char>(s[i]))) return FORMS;
+    return "";
   }
   if (s.rfind("tcp:", 0) == 0) {
     size_t colon = s.rfind(':');
-    if (colon <= 4 || colon + 1 >= s.size()) return false;
-    long port = strtol(s.c_str() + colon + 1, nullptr, 10);
-    return port > 0 && port < 65536;
+    if (colon <= 4 || colon + 1 >= s.size()) return FORMS;
+    std::string port = s.substr(colon + 1);
+    for (char ch : port)
+      if (!isdigit(static_cast<unsigned char>(ch))) return "has the TCP port \"" + port + "\", which is not a number";
+    if (port.size() > 5 || std::stol(port) < 1 || std::stol(port) > 65535)
+      return "has the TCP port " + port + ", out of range: a port is 1 to 65535";
+    return "";
   }
-  return !s.empty() && s[0] == '/';
+  return !s.empty() && s[0] == '/' ? "" : FORMS;
 }
 
 /* Checks across keys, and the values made from others. */
 static bool FinishConfiguration(SystemConfiguration *c, std::string *error) {
   for (char &ch : c->SysopName) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
   c->NodeNumberText = std::to_string(c->NodeNumber);
-  if (!IsSerialPortForm(c->SerialPort)) {
-    *error = KeyProblem("SerialPort", "must be \"none\", a device path, \"tcp:ADDRESS:PORT\", \"stdio\" or \"fd:N\"");
+  std::string portProblem = SerialPortProblem(c->SerialPort);
+  if (!portProblem.empty()) {
+    *error = KeyProblem("SerialPort", portProblem);
     return false;
   }
   if (c->SerialPort == "none") c->NoModem = 1;

@@ -113,6 +113,33 @@ TEST(Configuration, NoneAsSerialPortMeansNoModem) {
   }
 }
 
+TEST(Configuration, SerialPortThatIsNoneOfTheFormsSaysWhy) {
+  const std::string forms = "must be \"none\", a device path, \"tcp:ADDRESS:PORT\", \"stdio\" or \"fd:N\"";
+  struct Case {
+    const char *port;
+    std::string problem;
+  } cases[] = {
+      {"tcp:127.0.0.1:99999", "has the TCP port 99999, out of range: a port is 1 to 65535"},
+      {"tcp:127.0.0.1:65536", "has the TCP port 65536, out of range: a port is 1 to 65535"},
+      {"tcp:127.0.0.1:0", "has the TCP port 0, out of range: a port is 1 to 65535"},
+      {"tcp:127.0.0.1:99999999999999999999", "has the TCP port 99999999999999999999, out of range: a port is 1 to 65535"},
+      {"tcp:127.0.0.1:23x", "has the TCP port \"23x\", which is not a number"},
+      {"tcp:127.0.0.1:-1", "has the TCP port \"-1\", which is not a number"},
+      {"tcp:127.0.0.1:", forms},
+      {"tcp:2323", forms},
+      {"fd:", forms},
+      {"COM1", forms},
+  };
+  SystemConfiguration c;
+  for (const Case &k : cases) {
+    std::string err;
+    EXPECT_EQ(-1, Load(std::string("SerialPort = \"") + k.port + "\"\n", &c, &err)) << k.port;
+    EXPECT_EQ("TARN.DAT: SerialPort: " + k.problem, err) << k.port;
+  }
+  std::string err;
+  EXPECT_EQ(0, Load("SerialPort = \"tcp:127.0.0.1:65535\"\n", &c, &err)) << err;
+}
+
 TEST(Configuration, SampleFileLoadsWithTheDefaults) {
   std::string text;
   FILE *f = fopen(TARN_SOURCE_DIR "/config/TARN.DAT.sample", "rb");
