@@ -37,6 +37,14 @@ int32_t ReadCallerNumber() {
   return number;
 }
 
+/* The number after current, n on: 1 again past the largest number the
+** file can hold, and after a number below 1 (a damaged file), so that the
+** count goes on with a number a caller can have. */
+static int32_t NextCallerNumber(int32_t current, int n) {
+  int64_t next = static_cast<int64_t>(current) + n;
+  return next < 1 || next > INT32_MAX ? 1 : static_cast<int32_t>(next);
+}
+
 void BumpCallerNumber(int n) {
   DosFile f;
   if (FileOpen(&f, SystemConfig.CallerNumberPath, FileAccess::ReadWrite, FileShare::DenyNone,
@@ -46,7 +54,7 @@ void BumpCallerNumber(int n) {
   ReadNumberFrom(&f, &CallerNumber);
   if (n != 0) {
     uint8_t bytes[4];
-    CallerNumber += n;
+    CallerNumber = NextCallerNumber(CallerNumber, n);
     PutInt32(bytes, 0, CallerNumber);
     FileWriteAt(&f, 0, bytes, 4);
     if (locked) FileUnlockRegion(&f, 0, 4);

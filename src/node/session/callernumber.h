@@ -14,9 +14,10 @@
 /* The last value read from the caller number file. */
 extern int32_t CallerNumber;
 
-/* Read the caller number and, when n is not 0, add n and write it back.
-** A file that cannot be opened or created is fatal ("Cannot Open Caller
-** Number File"). */
+/* Read the caller number and, when n (0 or 1) is not 0, add n and write it
+** back; past 2,147,483,647, or from a number below 1, the count starts
+** again at 1.  A file that cannot be opened or created is fatal ("Cannot
+** Open Caller Number File"). */
 void BumpCallerNumber(int n);
 
 /* The caller number the file holds now, read without a lock (a moment's

@@ -73,12 +73,16 @@ static void WarnTimeUp(int minutes) {
   EraseChars(21);
 }
 
+/* The allowance, the seconds used and the event's cut come from the user
+** file, the limits and TARN.SYS, any of which a door or damage can set to
+** the ends of 32 bits: they are counted in 64 bits and held to 32. */
+static int32_t Held32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
+
 int CheckTimeLeft() {
   for (;;) {
-    CallTime.ElapsedSeconds =
-        static_cast<int32_t>(ClockSeconds() - CallTime.LogonTime + CallTime.CarriedSeconds);
-    CallTime.MinutesLeft = (CallTime.AllowedSeconds - CallTime.ElapsedSeconds) / 60;
-    CallTime.ElapsedSeconds -= CallTime.EventCut;
+    int64_t elapsed = ClockSeconds() - CallTime.LogonTime + CallTime.CarriedSeconds;
+    CallTime.MinutesLeft = Held32((CallTime.AllowedSeconds - elapsed) / 60);
+    CallTime.ElapsedSeconds = Held32(elapsed - CallTime.EventCut);
     if (CallTime.TimeCheckSuspended || Connection.EndingCall) return CallTime.MinutesLeft;
     if (CallTime.MinutesLeft >= 1) break;
     if (CallTime.EventCut == 0 && Caller.User.TimeBankMinutes > 0) {
@@ -130,17 +134,17 @@ static int SecondsToEvent(int now) {
 
 void AdjustTimeForEvent(int seconds) {
   if (CallTime.EventCut != 0) {
-    CallTime.EventCut += seconds;
+    CallTime.EventCut = Held32(static_cast<int64_t>(CallTime.EventCut) + seconds);
     SayTimeAdjusted();
     return;
   }
   CallTime.LogonTime += seconds;
   if (!CallTime.EventsEnabled) return;
   int now = SecondsOfDayNow();
-  int left = CheckTimeLeft() * 60;
+  int64_t left = static_cast<int64_t>(CheckTimeLeft()) * 60;
   int toEvent = SecondsToEvent(now);
   if (left <= toEvent) return;
-  CallTime.EventCut = left - toEvent;
+  CallTime.EventCut = Held32(left - toEvent);
   SayTimeAdjusted();
   CallTime.LogonTime -= CallTime.EventCut;
 }

@@ -22,6 +22,31 @@ TEST_F(CallerNumberFile, ReadCreatesAndAddWrites) {
   EXPECT_EQ(std::string("\x02\x00\x00\x00", 4), dir->Read("CALLERS.NUM"));
 }
 
+// A count at the largest number the 4 bytes hold, or one a damaged file
+// shows below 1, goes on at 1; a read alone changes nothing.
+TEST_F(CallerNumberFile, CountStartsAgainAtOnePastTheLargestNumber) {
+  struct Case {
+    int32_t stored, read, counted;
+  } cases[] = {
+      {INT32_MAX - 1, INT32_MAX - 1, INT32_MAX},
+      {INT32_MAX, INT32_MAX, 1},
+      {INT32_MIN, INT32_MIN, 1},
+      {-1, -1, 1},
+      {0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(c.stored) >> (8 * i));
+    dir->Write("CALLERS.NUM", bytes);
+    BumpCallerNumber(0);
+    EXPECT_EQ(c.read, CallerNumber) << c.stored;
+    BumpCallerNumber(1);
+    EXPECT_EQ(c.counted, CallerNumber) << c.stored;
+    BumpCallerNumber(0);
+    EXPECT_EQ(c.counted, CallerNumber) << c.stored << ": written back";
+  }
+}
+
 TEST_F(CallerNumberFile, EightNodesCountingAtOnceLoseNothing) {
   UseRealClock();
   CallerNumber = 0;

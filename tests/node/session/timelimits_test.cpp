@@ -47,6 +47,32 @@ TEST_F(TimeLimits, EarlierCallsOfTheDayCount) {
   EXPECT_EQ(25 * 60 + 59, CallTime.ElapsedSeconds);
 }
 
+// TARN.SYS, the limits and usrpatch can leave the allowance and the time
+// used at the ends of 32 bits; the count holds there instead of wrapping.
+TEST_F(TimeLimits, TimesAtTheEndsOf32BitsAreHeldThere) {
+  struct Case {
+    int32_t allowed, carried, eventCut;
+    int minutesLeft;
+    int32_t elapsed;
+  } cases[] = {
+      {INT32_MAX, INT32_MIN, 0, static_cast<int>((INT64_C(2147483647) + 2147483648) / 60), INT32_MIN},
+      {INT32_MAX, -1, INT32_MAX, 35791394, INT32_MIN},
+      {INT32_MAX, 0, INT32_MIN, 35791394, INT32_MAX},
+  };
+  for (const Case &c : cases) {
+    CallTime.AllowedSeconds = c.allowed;
+    CallTime.CarriedSeconds = c.carried;
+    CallTime.EventCut = c.eventCut;
+    EXPECT_EQ(c.minutesLeft, CheckTimeLeft()) << c.carried;
+    EXPECT_EQ(c.elapsed, CallTime.ElapsedSeconds) << c.carried;
+  }
+  CallTime.EventsEnabled = 1;
+  CallTime.EventCut = INT32_MAX;
+  AdjustTimeForEvent(60);
+  EXPECT_EQ(INT32_MAX, CallTime.EventCut);
+  CallTime.EventCut = 0;
+}
+
 TEST_F(TimeLimits, WarningsAtThreeTwoAndOneMinuteOnceEach) {
   Allow(4, 0);
   Caller.Identified = 1;
