@@ -45,19 +45,26 @@ static void AppendStep(int step) {
 
 /* A .DAT too short to hold its base header and not locked by anyone: an
 ** empty one (just created, or its creator died before writing block 0)
-** becomes a new base; a few stray bytes are corruption.  Only the holder of
-** the lock may write block 0, and the length is looked at again under it,
-** so a second creator that comes late finds the header there and leaves
-** it.  Returns MSGBASE_OK to read again, MSGBASE_FAILED when the lock was
-** not free (the holder will see to it), MSGBASE_CORRUPT. */
+** becomes a new base, as long as its index is empty too; a few stray
+** bytes, or an index of messages whose texts are gone, are damage and
+** nothing is written.  Only the holder of the lock may write block 0, and
+** the lengths are looked at again under it, so a second creator that
+** comes late finds the header there and leaves it.  Returns MSGBASE_OK to
+** read again, MSGBASE_FAILED when the lock was not free (the holder will
+** see to it), MSGBASE_CORRUPT. */
 static int StartNewBase(MessageBase *b) {
   if (LockMessageBase(b) != MSGBASE_OK) return MSGBASE_FAILED;
   int64_t len = FileLength(&b->Dat);
   int result = MSGBASE_OK;
-  if (len == 0) {
+  if (len == 0 && FileIsOpen(&b->Ndx) && FileLength(&b->Ndx) != 0) {
+    b->Damage = "the message file is empty, but the index holds " +
+                std::to_string(FileLength(&b->Ndx) / static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE)) + " entries";
+    result = MSGBASE_CORRUPT;
+  } else if (len == 0) {
     b->Header = MessageBaseHeader();
     if (WriteBaseHeader(b) != MSGBASE_OK) result = MSGBASE_CORRUPT;
   } else if (len < static_cast<int64_t>(MSG_BASE_HEADER_READ)) {
+    b->Damage = "the message file holds " + std::to_string(len) + " bytes, too few for its base header";
     result = MSGBASE_CORRUPT;
   }
   UnlockMessageBase(b);
@@ -82,11 +89,11 @@ int OpenMessageBase(MessageBase *b, const std::string &prefix, int forWriting) {
   }
   if (FileOpen(&b->Dat, dat, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
     return MSGBASE_DAT_FAILED;
-  if (FileLength(&b->Dat) == 0) StartNewBase(b);
   if (FileOpen(&b->Ndx, ndx, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0) {
     FileClose(&b->Dat);
     return MSGBASE_NDX_FAILED;
   }
+  if (FileLength(&b->Dat) == 0) StartNewBase(b);
   return MSGBASE_OK;
 }
 
@@ -189,7 +196,9 @@ int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
     /* The header read before the lock says block 0 is whole, and nothing
     ** cuts the .DAT below it: read it again, as the holder sees it. */
     int result = ReadBaseHeader(b) == MSGBASE_OK ? MSGBASE_OK : MSGBASE_CORRUPT;
+    if (result != MSGBASE_OK) b->Damage = "its base header cannot be read";
     if (result == MSGBASE_OK) result = RepairMessageBaseTail(b);
+    if (result == MSGBASE_WRITE_FAILED) b->Damage = "the leftovers past its end cannot be cut";
     if (result != MSGBASE_OK) {
       UnlockMessageBase(b);
       return MSGBASE_CORRUPT;
@@ -286,20 +295,95 @@ static void FinishLastReplyMark(MessageBase *b) {
   if (h.ReferTo >= bh.LowMessage && h.ReferTo < h.MessageNumber) MarkReplied(b, h.ReferTo);
 }
 
-int RepairMessageBaseTail(MessageBase *b) {
-  int64_t entries = CountedEntries(b->Header);
-  if (entries < 0) return MSGBASE_CORRUPT;
+/* What a writer that died in the middle leaves past the counted end of
+** the .DAT: at most one message, header and text, whose header (when it
+** got that far) carries the next number. */
+static std::string LeftoverProblem(MessageBase *b, int64_t datLen) {
+  const MessageBaseHeader &bh = b->Header;
+  int64_t end = static_cast<int64_t>(bh.NextFreeBlock) * static_cast<int64_t>(MSG_BLOCK_SIZE);
+  int64_t past = datLen - end;
+  if (past <= 0) return "";
+  if (past > static_cast<int64_t>(MSG_BLOCK_SIZE) * 256)
+    return "the message file goes on " + std::to_string(past / static_cast<int64_t>(MSG_BLOCK_SIZE)) +
+           " blocks past NextFreeBlock " + std::to_string(bh.NextFreeBlock) + ", more than one message";
+  MessageHeader h;
+  if (past >= static_cast<int64_t>(MSG_BLOCK_SIZE) && ReadMessageHeader(b, bh.NextFreeBlock, &h) == MSGBASE_OK &&
+      static_cast<int64_t>(h.MessageNumber) != static_cast<int64_t>(bh.HighMessage) + 1)
+    return "block " + std::to_string(bh.NextFreeBlock) + " past the counted end holds message " +
+           std::to_string(h.MessageNumber) + ", not the next one";
+  return "";
+}
+
+/* The last counted message must end where NextFreeBlock says. */
+static std::string LastMessageProblem(MessageBase *b, int64_t entries) {
+  const MessageBaseHeader &bh = b->Header;
+  if (entries == 0) {
+    if (bh.HighMessage == 0 && bh.NextFreeBlock != 1)
+      return "an empty base with NextFreeBlock " + std::to_string(bh.NextFreeBlock);
+    return "";
+  }
+  MessageIndexEntry e;
+  MessageHeader h;
+  int found = ReadIndexedHeader(b, bh.HighMessage, &e, &h);
+  if (found != MSGBASE_OK)
+    return "the index entry of the last message, " + std::to_string(bh.HighMessage) + ", names block " +
+           std::to_string(e.HeaderBlock) + ", which holds no header of that number";
+  int64_t ends = static_cast<int64_t>(e.HeaderBlock) + h.TextBlocks + 1;
+  if (ends != bh.NextFreeBlock)
+    return "the last message, " + std::to_string(bh.HighMessage) + ", ends before block " + std::to_string(ends) +
+           ", but NextFreeBlock is " + std::to_string(bh.NextFreeBlock);
+  return "";
+}
+
+int CheckBaseEnds(MessageBase *b) {
+  const MessageBaseHeader &bh = b->Header;
+  b->Damage.clear();
+  int64_t entries = CountedEntries(bh);
+  if (entries < 0 || bh.LastExported < 0 || bh.LastExported > bh.HighMessage) {
+    b->Damage = "its base header makes no sense: NextFreeBlock " + std::to_string(bh.NextFreeBlock) +
+                ", HighMessage " + std::to_string(bh.HighMessage) + ", LowMessage " + std::to_string(bh.LowMessage) +
+                ", LastExported " + std::to_string(bh.LastExported);
+    return MSGBASE_CORRUPT;
+  }
   int64_t ndxWant = entries * static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
   int64_t ndxLen = FileLength(&b->Ndx);
-  if (ndxLen < ndxWant) return MSGBASE_CORRUPT;
-  if (ndxLen > ndxWant && FileSetLength(&b->Ndx, ndxWant) != 0) return MSGBASE_CORRUPT;
-
-  int64_t datWant = static_cast<int64_t>(b->Header.NextFreeBlock) * static_cast<int64_t>(MSG_BLOCK_SIZE);
+  if (ndxLen < ndxWant || ndxLen > ndxWant + static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE)) {
+    b->Damage = "the index holds " + std::to_string(ndxLen) + " bytes, but the base header counts " +
+                std::to_string(entries) + " entries";
+    return MSGBASE_CORRUPT;
+  }
+  if (ndxLen == ndxWant + static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE)) {
+    /* a dead writer's entry: it names the block its message went to */
+    uint8_t raw[MSG_INDEX_ENTRY_SIZE];
+    MessageIndexEntry e;
+    if (FileReadAt(&b->Ndx, ndxWant, raw, sizeof raw) == static_cast<long>(sizeof raw)) {
+      DecodeIndexEntry(raw, &e);
+      if (e.HeaderBlock != bh.NextFreeBlock) {
+        b->Damage = "the index entry past the counted end names block " + std::to_string(e.HeaderBlock) +
+                    ", not NextFreeBlock " + std::to_string(bh.NextFreeBlock);
+        return MSGBASE_CORRUPT;
+      }
+    }
+  }
   int64_t datLen = FileLength(&b->Dat);
-  if (datLen > datWant && FileSetLength(&b->Dat, datWant) != 0) return MSGBASE_CORRUPT;
+  int64_t datWant = static_cast<int64_t>(bh.NextFreeBlock) * static_cast<int64_t>(MSG_BLOCK_SIZE);
   /* The last block used must be there, though it may end early. */
-  if (datLen <= datWant - static_cast<int64_t>(MSG_BLOCK_SIZE)) return MSGBASE_CORRUPT;
+  if (datLen <= datWant - static_cast<int64_t>(MSG_BLOCK_SIZE)) {
+    b->Damage = "the message file holds " + std::to_string(datLen) + " bytes, NextFreeBlock is " +
+                std::to_string(bh.NextFreeBlock);
+    return MSGBASE_CORRUPT;
+  }
+  b->Damage = LastMessageProblem(b, entries);
+  if (b->Damage.empty()) b->Damage = LeftoverProblem(b, datLen);
+  return b->Damage.empty() ? MSGBASE_OK : MSGBASE_CORRUPT;
+}
 
+int RepairMessageBaseTail(MessageBase *b) {
+  if (CheckBaseEnds(b) != MSGBASE_OK) return MSGBASE_CORRUPT;
+  int64_t ndxWant = CountedEntries(b->Header) * static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
+  int64_t datWant = static_cast<int64_t>(b->Header.NextFreeBlock) * static_cast<int64_t>(MSG_BLOCK_SIZE);
+  if (FileLength(&b->Ndx) > ndxWant && FileSetLength(&b->Ndx, ndxWant) != 0) return MSGBASE_WRITE_FAILED;
+  if (FileLength(&b->Dat) > datWant && FileSetLength(&b->Dat, datWant) != 0) return MSGBASE_WRITE_FAILED;
   FinishLastReplyMark(b);
   return MSGBASE_OK;
 }

@@ -49,7 +49,17 @@
 ** and d left a complete message whose reply mark is finished then too.
 ** A reader that meets the index entry of an uncommitted message in the
 ** meantime finds its header and text complete, because they were written
-** first.  The same order keeps a base sound when a write fails (disk
+** first.
+**
+** Damage is told apart from such leftovers before anything is cut
+** (CheckBaseEnds): a dead writer leaves at most one index entry past the
+** counted end, naming block NextFreeBlock, and at most one message past
+** block NextFreeBlock - 1, carrying number HighMessage + 1; and the last
+** counted message still ends at NextFreeBlock.  A base header that says
+** anything else (one bad byte in block 0 can count 16 messages of 40) is
+** damage: the base is refused with "Tarnwick Message Base is Damaged!"
+** and nothing is written, until the sysop rebuilds the header from the
+** messages themselves (msgrepair.h).  The same order keeps a base sound when a write fails (disk
 ** full): AppendMessage cuts the tails back itself and reports failure.
 */
 #ifndef TARN_RECORDS_MSGBASE_H
@@ -80,9 +90,10 @@ struct MessageBase {
   DosFile Dat;
   DosFile Ndx;
   MessageBaseHeader Header;
-  int Locked = 0; /* this process holds the lock on block 0 */
+  int Locked = 0;      /* this process holds the lock on block 0 */
   std::string Prefix;  /* as opened */
   int ForWriting = 0;  /* opened read/write */
+  std::string Damage;  /* what the last check found wrong, for the sysop */
 };
 
 /* Shows the waiting line while the base is held by another process: the
@@ -128,12 +139,20 @@ int WaitForMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context);
 
 /* The whole protocol: on MSGBASE_OK the lock is held, b->Header is the
 ** header read under it and the tails are repaired.  MSGBASE_CORRUPT (the
-** lock released) when the base contradicts its invariants. */
+** lock released, nothing written, b->Damage saying why) when the base
+** contradicts its invariants. */
 int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context);
 
+/* Whether the ends of both files are what b->Header describes, allowing
+** the leftovers of a writer that died (above).  Reads only.  MSGBASE_OK,
+** or MSGBASE_CORRUPT with b->Damage saying what does not fit, e.g. "the
+** last message, 40, ends before block 201, but NextFreeBlock is 65". */
+int CheckBaseEnds(MessageBase *b);
+
 /* Cut the .NDX and .DAT back to what b->Header counts and finish the reply
-** mark of the last message.  The lock must be held.  MSGBASE_OK, or
-** MSGBASE_CORRUPT when the header does not fit the files. */
+** mark of the last message.  The lock must be held.  MSGBASE_OK;
+** MSGBASE_CORRUPT, nothing cut, when CheckBaseEnds refuses the base;
+** MSGBASE_WRITE_FAILED when a file cannot be cut. */
 int RepairMessageBaseTail(MessageBase *b);
 
 /* Message header at block b (1 <= block < NextFreeBlock is not checked:

@@ -460,29 +460,51 @@ TEST_F(MessageBaseTest, EmptyMessageFileBecomesANewBase) {
   ExpectSound(&base);
 }
 
+// A header that describes less (or more) than the files hold is damage,
+// not a dead writer's leftovers: nothing is cut, nothing written.  Three
+// messages of one text block each lie at blocks 1, 3 and 5; NextFreeBlock
+// is 7.
 TEST_F(MessageBaseTest, DamagedBasesAreRefusedAndLeftAsTheyAre) {
   ASSERT_EQ(1, Add(&base, {"one"}));
   ASSERT_EQ(2, Add(&base, {"two"}));
+  ASSERT_EQ(3, Add(&base, {"three"}));
+  ASSERT_EQ(7, base.Header.NextFreeBlock);
   std::string dat = Bytes("BASE.DAT");
   std::string ndx = Bytes("BASE.NDX");
-  auto headerWith = [&](int32_t next, int32_t high, int32_t low) {
+  auto headerWith = [&](int32_t next, int32_t high, int32_t low, int32_t exported = 0) {
     std::string d = dat;
     uint8_t *p = reinterpret_cast<uint8_t *>(&d[0]);
     PutInt32(p, 0, next);
     PutInt32(p, 4, high);
     PutInt32(p, 8, low);
+    PutInt32(p, 12, exported);
     return d;
   };
+  std::string oneByte = dat;
+  oneByte[0] = 'A';  // NextFreeBlock 65
+  std::string entryOfTwo = ndx.substr(84, 84);
   struct Case {
     const char *what;
     std::string dat, ndx;
   } cases[] = {
       {"index shorter than the header counts", dat, ndx.substr(0, 84)},
-      {"high message below low", headerWith(base.Header.NextFreeBlock, 1, 5), ndx},
-      {"low message zero with messages", headerWith(base.Header.NextFreeBlock, 2, 0), ndx},
-      {"next free block past the file", headerWith(base.Header.NextFreeBlock + 9, 2, 1), ndx},
-      {"negative next free block", headerWith(-4, 2, 1), ndx},
+      {"high message below low", headerWith(7, 1, 5), ndx},
+      {"low message zero with messages", headerWith(7, 3, 0), ndx},
+      {"next free block past the file", headerWith(16, 3, 1), ndx},
+      {"one bad byte in block 0", oneByte, ndx},
+      {"negative next free block", headerWith(-4, 3, 1), ndx},
+      {"next free block inside the last message", headerWith(6, 3, 1), ndx},
+      {"next free block at the last message", headerWith(5, 3, 1), ndx},
+      {"next free block at the second message", headerWith(3, 3, 1), ndx},
+      {"high message one short", headerWith(7, 2, 1), ndx},
+      {"high message two short", headerWith(7, 1, 1), ndx},
+      {"last exported past the high message", headerWith(7, 3, 1, 4), ndx},
+      {"negative last exported", headerWith(7, 3, 1, -1), ndx},
       {"message file cut inside its header", dat.substr(0, 10), ndx},
+      {"message file empty under a whole index", "", ndx},
+      {"an entry past the end naming another block", dat, ndx + entryOfTwo},
+      {"an old message past the end", dat + dat.substr(150, 300), ndx},
+      {"more than one message past the end", dat + std::string(257 * 150, 'x'), ndx},
   };
   CloseMessageBase(&base);
   for (const Case &c : cases) {
@@ -491,6 +513,7 @@ TEST_F(MessageBaseTest, DamagedBasesAreRefusedAndLeftAsTheyAre) {
     ASSERT_EQ(MSGBASE_OK, OpenMessageBase(&base, "BASE", 1)) << c.what;
     EXPECT_EQ(MSGBASE_CORRUPT, AcquireMessageBase(&base, nullptr, nullptr)) << c.what;
     EXPECT_FALSE(base.Locked) << c.what;
+    EXPECT_NE("", base.Damage) << c.what;
     EXPECT_EQ(c.dat, Bytes("BASE.DAT")) << c.what;
     EXPECT_EQ(c.ndx, Bytes("BASE.NDX")) << c.what;
     CloseMessageBase(&base);

@@ -71,31 +71,38 @@ int RunExport(NetxchgRun *run) {
   fputs("Exporting FIDO Messages ...", stdout);
   fflush(stdout);
   if (AcquireMessageBase(&run->Base, ShowBaseLocked, nullptr) != MSGBASE_OK) {
-    Note("Tarnwick Message Base is Damaged!\n");
+    fputc('\n', stdout);
+    ShowBaseDamaged(run);
     return NETXCHG_FAILED;
   }
   MessageBase *b = &run->Base;
-  ListMessageDirectory(run);
+  if (!ListMessageDirectory(run)) {
+    UnlockMessageBase(&run->Base);
+    return NETXCHG_FAILED;
+  }
   const std::string suffix = NewFileSuffix(run);
   long n = FreeNumber(run, 2);
   int code = NETXCHG_DONE;
   int32_t last = -1; /* number of the last header read */
-  int32_t m = b->Header.LastExported + 1;
+  /* Counted in 64 bits: LastExported comes from the file, and the walk
+  ** ends past the last 32-bit number when the index goes on that far. */
+  int64_t m = static_cast<int64_t>(b->Header.LastExported) + 1;
   if (m < b->Header.LowMessage) m = b->Header.LowMessage; /* older ones were removed */
   try {
-    for (; b->Header.LowMessage > 0 && m > 0; m++) {
+    for (; b->Header.LowMessage > 0 && m > 0 && m <= INT32_MAX; m++) {
       MessageIndexEntry e;
       MessageHeader h;
       std::vector<std::string> lines;
-      int found = ReadIndexedHeader(b, m, &e, &h);
+      int32_t number = static_cast<int32_t>(m);
+      int found = ReadIndexedHeader(b, number, &e, &h);
       if (found == MSGBASE_NOT_FOUND) break;
       if (e.Active == 0) continue;
       if (found != MSGBASE_OK) {
         Note("Message %ld is damaged; not exported", static_cast<long>(m));
-        last = m;
+        last = number;
         continue;
       }
-      last = m;
+      last = number;
       if (h.Echo == 0) continue;
       if (ReadMessageText(b, e.HeaderBlock, h, &lines) != MSGBASE_OK) {
         Note("Message %ld has lost its text; not exported", static_cast<long>(m));
@@ -106,18 +113,18 @@ int RunExport(NetxchgRun *run) {
       std::string path = run->RealDirectory + name;
       if (!PutMessageFile(run, path, EncodeFidoMessage(BuildFidoMessage(run, h, lines)))) {
         Note("Cannot Create FIDO Message File %s!\n", path.c_str());
-        last = m - 1;
+        last = number - 1;
         code = NETXCHG_FAILED;
         break;
       }
       AddMessageFile(run, name);
       n++;
-      b->Header.LastExported = m;
+      b->Header.LastExported = number;
       WriteBaseHeader(b);
     }
   } catch (const std::bad_alloc &) {
     fputs("Out of Memory\n", stdout);
-    last = m - 1;
+    last = static_cast<int32_t>(m - 1);
     code = NETXCHG_FAILED;
   }
   if (last > b->Header.LastExported) b->Header.LastExported = last;

@@ -74,9 +74,9 @@ static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, 
   h->From = ImportedName(fido.FromUserName);
   h->Subject = fido.Subject.substr(0, 25);
 
-  int32_t number = run->Base.Header.HighMessage + 1;
+  int64_t number = static_cast<int64_t>(run->Base.Header.HighMessage) + 1;
   if (fido.ReplyTo != 0) {
-    int64_t refer = static_cast<int64_t>(number) + (static_cast<int64_t>(fido.ReplyTo) - n);
+    int64_t refer = number + (static_cast<int64_t>(fido.ReplyTo) - n);
     h->ReferTo = refer >= 1 && refer <= INT32_MAX ? static_cast<int32_t>(refer) : 0;
   }
   if (!ImportedDate(fido.DateTime, &h->Date, &h->Time))
@@ -127,7 +127,8 @@ int RunImport(NetxchgRun *run) {
   fputs("Importing FIDO Messages ...", stdout);
   fflush(stdout);
   if (AcquireMessageBase(&run->Base, ShowBaseLocked, nullptr) != MSGBASE_OK) {
-    Note("Tarnwick Message Base is Damaged!\n");
+    fputc('\n', stdout);
+    ShowBaseDamaged(run);
     return NETXCHG_FAILED;
   }
   /* LastExported follows the imports only while no message of the base is
@@ -135,7 +136,10 @@ int RunImport(NetxchgRun *run) {
   ** last export still goes out. */
   bool advanceExported = run->Base.Header.LastExported == run->Base.Header.HighMessage;
   int code = NETXCHG_DONE;
-  ListMessageDirectory(run);
+  if (!ListMessageDirectory(run)) {
+    UnlockMessageBase(&run->Base);
+    return NETXCHG_FAILED;
+  }
   for (long n = FirstMessageNumber(run);; n++) {
     std::string path = FindMessageFile(run, n);
     if (path.empty()) break;

@@ -15,13 +15,19 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
-void ListMessageDirectory(NetxchgRun *run) {
+bool ListMessageDirectory(NetxchgRun *run) {
   run->RealDirectory = ResolveDosPath(run->Directory);
   if (!run->RealDirectory.empty() && run->RealDirectory.back() != '/') run->RealDirectory += '/';
   run->Names.clear();
   std::vector<std::string> names;
-  ListDirectory(run->Directory, &names);
+  if (ListDirectory(run->Directory, &names) != 0) {
+    std::string shown = run->Directory.substr(0, run->Directory.size() - 1); /* as given */
+    printf("Cannot Read FIDO Message Directory %s!\n", shown.c_str());
+    fflush(stdout);
+    return false;
+  }
   for (const std::string &name : names) run->Names.emplace(UpperText(name), name);
+  return true;
 }
 
 std::string FindMessageFile(const NetxchgRun *run, long n) {
@@ -75,5 +81,11 @@ void Note(const char *format, ...) {
 
 void ShowBaseLocked(void *context) {
   fputs("SysOp: Message Base Locked by other Node.  Waiting ...\r", stdout);
+  fflush(stdout);
+}
+
+void ShowBaseDamaged(const NetxchgRun *run) {
+  printf("Tarnwick Message Base is Damaged!\n%s: %s.  Nothing was changed.\n", UpperText(run->Prefix).c_str(),
+         run->Base.Damage.c_str());
   fflush(stdout);
 }

@@ -76,6 +76,10 @@ int main(int argc, char **argv) {
     fputs(USAGE, stdout);
     return NETXCHG_FAILED;
   }
+  /* Before the base is opened, so that a mistyped directory creates no
+  ** base; the run searches it again under the lock. */
+  CompleteDirectory(&run);
+  if (!ListMessageDirectory(&run)) return NETXCHG_FAILED;
   int opened = OpenMessageBase(&run.Base, run.Prefix, 1);
   if (opened == MSGBASE_DAT_FAILED) {
     fputs("Cannot Create Tarnwick Message File!\n", stdout);
@@ -85,9 +89,8 @@ int main(int argc, char **argv) {
     fputs("Cannot Open Tarnwick Message Index File!\n", stdout);
     return NETXCHG_FAILED;
   }
-  CompleteDirectory(&run);
   if (WaitForMessageBase(&run.Base, ShowBaseLocked, nullptr) != MSGBASE_OK) {
-    fputs("Tarnwick Message Base is Damaged!\n", stdout);
+    ShowBaseDamaged(&run);
     return NETXCHG_FAILED;
   }
   ReadOriginAndSysop(&run);

@@ -49,8 +49,11 @@ int RunImport(NetxchgRun *run);
 int RunExport(NetxchgRun *run);
 
 /* Search the FidoNet directory once; the names below come from that
-** search.  A directory that cannot be read holds no files. */
-void ListMessageDirectory(NetxchgRun *run);
+** search.  A directory that is missing or cannot be read is an error in
+** either direction (an import would find nothing and an export write
+** nowhere, both saying they were done): false, with the message
+** "Cannot Read FIDO Message Directory DIR!". */
+bool ListMessageDirectory(NetxchgRun *run);
 
 /* The path of the file "%ld.MSG" of the directory, found in any case, or
 ** empty when there is none. */
@@ -69,6 +72,10 @@ void AddMessageFile(NetxchgRun *run, const std::string &name);
 
 /* A note about one file or message, on a line of its own. */
 void Note(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+/* "Tarnwick Message Base is Damaged!" and, on the next line, what the
+** check found wrong: the run changes nothing in a base that fails it. */
+void ShowBaseDamaged(const NetxchgRun *run);
 
 /* The waiting line of the lock protocol. */
 void ShowBaseLocked(void *context);

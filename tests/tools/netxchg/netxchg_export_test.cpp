@@ -152,7 +152,11 @@ TEST_F(Export, StoredDatesOutsideTheCalendarGetToday) {
 
 TEST_F(Export, UnwritableDirectoryStopsTheExportWithoutLosingMessages) {
   AddMessage("BASE", "A", "B", "waits", {"x"}, 1);
-  ProgramRun r = Netxchg({"/E", "BASE", "NO/SUCH/DIR"});
+  // A directory where the file cannot be written: its temporary name is
+  // taken by a directory.
+  mkdir("FULL", 0777);
+  mkdir("FULL/netxchg.tmp", 0777);
+  ProgramRun r = Netxchg({"/E", "BASE", "FULL"});
   EXPECT_EQ(1, r.code);
   EXPECT_NE(std::string::npos, r.out.find("Cannot Create FIDO Message File")) << r.out;
   EXPECT_EQ(0, BaseHeaderOf("BASE").LastExported);

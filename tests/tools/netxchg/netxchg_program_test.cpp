@@ -44,6 +44,7 @@ TEST(NetxchgProgram, NewBaseIsCreatedWithItsHeader) {
 
 TEST(NetxchgProgram, FilesThatCannotBeOpened) {
   TempDir dir;
+  mkdir("FIDO", 0777);
   ProgramRun r = Netxchg({"/I", "no/such/dir/BASE", "FIDO"});
   EXPECT_EQ(1, r.code);
   EXPECT_EQ("Cannot Create Tarnwick Message File!\n", r.out);
@@ -51,6 +52,24 @@ TEST(NetxchgProgram, FilesThatCannotBeOpened) {
   r = Netxchg({"/I", "BASE", "FIDO"});
   EXPECT_EQ(1, r.code);
   EXPECT_EQ("Cannot Open Tarnwick Message Index File!\n", r.out);
+}
+
+// An import from a directory that is not there would find nothing and an
+// export would write nowhere, both saying they were done.
+TEST(NetxchgProgram, MissingOrUnreadableDirectoryIsAnErrorBothWays) {
+  TempDir dir;
+  dir.Write("A_FILE", "not a directory");
+  const char *modes[] = {"/I", "/E"};
+  const char *directories[] = {"no/such/dir", "A_FILE", "A_FILE/FIDO/"};
+  for (const char *mode : modes)
+    for (const char *d : directories) {
+      ProgramRun r = Netxchg({mode, "BASE", d});
+      EXPECT_EQ(1, r.code) << mode << " " << d;
+      std::string shown(d);
+      if (shown.back() == '/') shown.pop_back();
+      EXPECT_EQ("Cannot Read FIDO Message Directory " + shown + "!\n", r.out);
+      EXPECT_FALSE(dir.Exists("BASE.DAT"));  // no base made for a run that cannot work
+    }
 }
 
 TEST(NetxchgProgram, DamagedBaseIsLeftAlone) {
@@ -65,6 +84,30 @@ TEST(NetxchgProgram, DamagedBaseIsLeftAlone) {
   EXPECT_NE(std::string::npos, r.out.find("Tarnwick Message Base is Damaged!")) << r.out;
   EXPECT_TRUE(dir.Exists("FIDO/2.MSG"));
   EXPECT_EQ("", dir.Read("BASE.NDX"));
+}
+
+// One bad byte in block 0 makes the header count 16 messages' blocks of
+// 40: the base is refused both ways and not one byte of it changes.
+TEST(NetxchgProgram, BaseHeaderThatDescribesLessIsRefusedBothWays) {
+  TempDir dir;
+  mkdir("FIDO", 0777);
+  for (int i = 1; i <= 40; i++) AddMessage("BASE", "A", "B", "number " + std::to_string(i), {"x", "y"}, 1);
+  std::string dat = dir.Read("BASE.DAT"), ndx = dir.Read("BASE.NDX");
+  ASSERT_EQ(81, static_cast<uint8_t>(dat[0]));  // NextFreeBlock 81
+  dat[0] = 'A';                                 // 65: messages 33-40 cut away
+  dir.Write("BASE.DAT", dat);
+  WriteFido("FIDO/2.MSG", Fido("A", "B", "in", "x"));
+  for (const char *mode : {"/E", "/I"}) {
+    ProgramRun r = Netxchg({mode, "BASE", "FIDO"});
+    EXPECT_EQ(1, r.code) << mode;
+    EXPECT_NE(std::string::npos, r.out.find("Tarnwick Message Base is Damaged!\nBASE: the last message, 40, ends "
+                                            "before block 81, but NextFreeBlock is 65.  Nothing was changed.\n"))
+        << r.out;
+    EXPECT_EQ(dat, dir.Read("BASE.DAT")) << mode;
+    EXPECT_EQ(ndx, dir.Read("BASE.NDX")) << mode;
+    EXPECT_TRUE(dir.Exists("FIDO/2.MSG")) << mode;
+    EXPECT_FALSE(dir.Exists("FIDO/3.msg")) << mode;
+  }
 }
 
 TEST(NetxchgProgram, WaitsWhileANodeHoldsTheBase) {
