@@ -215,14 +215,23 @@ static void ShowDeparture(int node, const char *how, int n) {
   ForgetSpeaker();
 }
 
+/* Whether a node's record still lists it in this node's channel. */
+static bool ListedInChannel(int node) {
+  NodeRecord r;
+  return ReadNodeOf(node, &r) && r.Status == ChannelStatus(Chat.ChatChannel);
+}
+
 static void ShowChatRecord(const uint8_t *raw) {
   ChatRecord r;
   if (DecodeChatRecord(raw, &r) != 0 || r.Channel != Chat.ChatChannel) return;
   switch (r.Code) {
     case CHAT_ENTERED: ShowEntered(r.Data); break;
     case CHAT_LEFT: ShowDeparture(r.Data, "exited this channel", CountChannelNodes()); break;
-    /* The node forced off may still be listed in the channel. */
-    case CHAT_FORCED_OFF: ShowDeparture(r.Data, "was forced off", CountChannelNodes() - 1); break;
+    /* The node forced off may still be listed in the channel, or may have
+    ** cleared its record already. */
+    case CHAT_FORCED_OFF:
+      ShowDeparture(r.Data, "was forced off", CountChannelNodes() - (ListedInChannel(r.Data) ? 1 : 0));
+      break;
     default:
       ShowSpeaker(r.Code);
       ShowTyped(r.Data);
