@@ -104,6 +104,10 @@ const SerialDriver *OpenVirtualModem(const std::string &address, std::string *er
 ** write into the call or read the caller's keys. */
 const SerialDriver *OpenStdioDriver(int inFd, int outFd, std::string *error);
 
+/* What the front end that handed the call over said about the caller's
+** terminal: the stdio backend's CallerInfo from then on. */
+void SetHandedOverCallerInfo(const SerialCallerInfo &info);
+
 /* Close whatever line the backends hold (tests: before opening another). */
 void CloseSerialLines();
 void CloseTtyLine();

@@ -168,7 +168,12 @@ static int StdioWaitDescriptors(int *fds, int max) {
   return 1;
 }
 
-static void StdioCallerInfo(SerialCallerInfo *) {}
+/* Kept apart from the line: it is said before the line opens. */
+static SerialCallerInfo handedOverInfo;
+
+void SetHandedOverCallerInfo(const SerialCallerInfo &info) { handedOverInfo = info; }
+
+static void StdioCallerInfo(SerialCallerInfo *info) { *info = handedOverInfo; }
 
 static const SerialDriver stdioDriver = {
     "stdio",   StdioInit,    StdioDeinit, StdioSetLine, StdioFlowControl,     StdioWatchdog,  StdioDtr,

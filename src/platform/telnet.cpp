@@ -71,6 +71,8 @@ static void Event(telnet_t *protocol, telnet_event_t *ev, void *user) {
       break;
     case TELNET_EV_WONT:
       if (ev->neg.telopt == TELNET_TELOPT_BINARY) link->clientSendsBinary = 0;
+      if (ev->neg.telopt == TELNET_TELOPT_NAWS) link->refusedWindowSize = 1;
+      if (ev->neg.telopt == TELNET_TELOPT_TTYPE) link->refusedTerminalType = 1;
       break;
     case TELNET_EV_DO:
       if (ev->neg.telopt == TELNET_TELOPT_BINARY) link->clientReceivesBinary = 1;

@@ -36,6 +36,8 @@ struct TelnetLink {
   std::string toNode;         /* the caller's data for the node */
   std::string terminalType;   /* the first TTYPE IS, "" until the client says */
   int columns = 0, rows = 0;  /* the last NAWS, 0 until the client says */
+  int refusedWindowSize = 0;  /* WONT NAWS: no window size will come */
+  int refusedTerminalType = 0; /* WONT TTYPE: no terminal type will come */
   int clientReceivesBinary = 0;
   int clientSendsBinary = 0;
   int lastWasCr = 0;          /* the last data byte to the node was CR */

@@ -10,6 +10,7 @@
 #include "call/config.h"
 #include "call/datafiles.h"
 #include "call/fatal.h"
+#include "call/state.h"
 
 int32_t LogEntryCount = 0;
 
@@ -34,4 +35,9 @@ void LogCaller(int mainLine, const std::string &text) {
     return;
   }
   LogEntryCount++;
+}
+
+void LogLogonLine(const std::string &line) {
+  LogCaller(1, line);
+  if (!Connection.CallerAddress.empty()) LogCaller(0, "Caller Address: " + Connection.CallerAddress);
 }

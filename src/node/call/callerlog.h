@@ -32,4 +32,8 @@ std::string BuildCallerLogEntry(const std::string &timeText, int mainLine,
 ** are written. */
 void LogCaller(int mainLine, const std::string &text);
 
+/* The main line of a logon, followed, for a call that a front end handed
+** over, by the detail line with the caller's address. */
+void LogLogonLine(const std::string &line);
+
 #endif

@@ -37,6 +37,7 @@ struct ConnectionState {
   int32_t PortBps = 0;            /* speed programmed into the port */
   std::string ConnectText;        /* ConnectBps as text, or "Local" */
   bool WaitingForCall = false;    /* the node waits at the waiting screen */
+  std::string CallerAddress;      /* where a handed-over call comes from, or "" */
   bool RemoteSuspended = false;   /* nothing sent, nothing received (sysop) */
   bool RemoteKeyboardOff = false; /* caller's keys left in the driver (Alt-K) */
   std::string RingWatchBuffer;    /* modem text seen in a ring-watching logon */

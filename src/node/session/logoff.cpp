@@ -120,7 +120,9 @@ static void ShowFarewell(int reason) {
     logOffWritten = true;
     LogOffEntry(endingReason);
   }
-  WaitSeconds(FAREWELL_SECONDS);
+  /* The pause lets a modem send the farewell before the line drops; a
+  ** handed-over connection delivers everything written before it closes. */
+  if (!LineIsHandedOver()) WaitSeconds(FAREWELL_SECONDS);
   if (!Connection.LocalLogon) HangUp();
   if (!SystemConfig.NoModem && !Connection.WatchRings) SendOffHook();
   if (FileIsOpen(&DataFiles.NodeInfo)) ReadNodeRecord(OwnNodeIndex());

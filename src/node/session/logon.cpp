@@ -421,7 +421,7 @@ static void LoadKnownCaller(int32_t record) {
   Caller.RecordNumber = -1;
   TakeUserRecord(u);
   Caller.LogonLine += " (Sec " + std::to_string(Caller.User.SecurityLevel) + ")";
-  LogCaller(1, Caller.LogonLine);
+  LogLogonLine(Caller.LogonLine);
   LookupLimits();
   if (Caller.User.LastDateOn == CallTime.Today)
     CallTime.CarriedSeconds = Caller.User.MinutesUsedToday * 60;

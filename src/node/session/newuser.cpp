@@ -142,7 +142,7 @@ int NewUserRegistration() {
     return 1;
   }
   Caller.LogonLine += " (New)";
-  LogCaller(1, Caller.LogonLine);
+  LogLogonLine(Caller.LogonLine);
   /* The same new name typed on two nodes at once: neither registers it,
   ** so the index never holds it twice. */
   if (IsUserOnAnotherNode(Caller.UserName)) {

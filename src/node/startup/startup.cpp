@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "call/config.h"
 #include "call/datafiles.h"
@@ -103,6 +104,40 @@ static void LoadConfigurationOrStop() {
   throw NodeExit{EXIT_FATAL};
 }
 
+/* What a front end that hands a call over says about it, in the
+** environment of the node it starts: TARN_LINE the line (as SerialPort
+** writes it, "fd:3"), TARN_CALLER the caller's address, TARN_CHARSET the
+** caller's character set ("cp437" or "utf8"), TARN_TERM, TARN_COLUMNS and
+** TARN_ROWS what the caller's terminal reported.  A value that is not of
+** its form is ignored. */
+static std::string FrontEndValue(const char *name, size_t max) {
+  const char *v = getenv(name);
+  if (!v || !*v || strlen(v) > max) return "";
+  for (const char *p = v; *p; p++)
+    if (!isgraph(static_cast<unsigned char>(*p))) return "";
+  return v;
+}
+
+static int FrontEndNumber(const char *name) {
+  std::string v = FrontEndValue(name, 4);
+  return AllDigits(v.c_str()) ? atoi(v.c_str()) : 0;
+}
+
+static void TakeHandedOverCall() {
+  std::string line = FrontEndValue("TARN_LINE", 16);
+  if (line.rfind("fd:", 0) != 0 || !AllDigits(line.c_str() + 3)) return;
+  SystemConfig.SerialPort = line;
+  SystemConfig.NoModem = 0;
+  Connection.CallerAddress = FrontEndValue("TARN_CALLER", 64);
+  std::string charset = FrontEndValue("TARN_CHARSET", 5);
+  if (charset == "cp437" || charset == "utf8") SystemConfig.CallerCharset = charset;
+  SerialCallerInfo info;
+  info.terminalType = FrontEndValue("TARN_TERM", 40);
+  info.columns = FrontEndNumber("TARN_COLUMNS");
+  info.rows = FrontEndNumber("TARN_ROWS");
+  SetHandedOverCallerInfo(info);
+}
+
 /* The line SerialPort names, opened as soon as the configuration says
 ** which it is: a caller on standard input and output must own them before
 ** the local display chooses where it goes. */
@@ -143,6 +178,7 @@ void InstallExitSteps() {
 static void RunNode(const StartRequest &request) {
   CheckDosAndShare();
   LoadConfigurationOrStop();
+  TakeHandedOverCall();
   OpenSerialLine();
   LocalCursorShape(0);
   VideoInit();
@@ -180,7 +216,9 @@ static void RunNode(const StartRequest &request) {
   }
   ResetSession();
   if (!Connection.LocalLogon) {
-    SleepMs(2000);
+    /* A modem's connect settles before the caller is greeted; a call
+    ** handed over is already settled. */
+    if (!LineIsHandedOver()) SleepMs(2000);
     PurgeInput();
   }
   Logon();

@@ -146,9 +146,20 @@ void DrainOutput() {
   }
 }
 
+bool LineIsHandedOver() {
+  const std::string &port = SystemConfig.SerialPort;
+  return !SystemConfig.NoModem && (port == "stdio" || port.rfind("fd:", 0) == 0);
+}
+
 void HangUp() {
   if (SystemConfig.NoModem) return;
   DrainOutput();
+  if (LineIsHandedOver()) {
+    /* Closing the descriptors is the whole hang-up: nothing to settle. */
+    Driver()->Dtr(0);
+    Driver()->Dtr(1);
+    return;
+  }
   SleepMs(1500);
   Driver()->Dtr(0);
   SleepMs(500);

@@ -26,6 +26,11 @@ void DrainOutput();
 void HangUp();
 void ReturnHome();
 
+/* True when the line is a call handed over already connected (SerialPort
+** "stdio" or "fd:N"): no modem answers on it, so the node skips the waits
+** a modem needs after a connect and around a hang-up. */
+bool LineIsHandedOver();
+
 /* The last line-parameter byte given to the port. */
 int LineParameterByte();
 

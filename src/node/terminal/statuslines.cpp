@@ -51,7 +51,8 @@ static std::string PageLine1(int page) {
     case 1:
       return "Security Level: " + std::to_string(u.SecurityLevel) +
              "  Minutes Left: " + std::to_string(MinutesLeftQuietly()) +
-             "  BPS Rate: " + (Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps));
+             "  BPS Rate: " + (Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps)) +
+             (Connection.CallerAddress.empty() ? std::string() : "  From: " + Connection.CallerAddress);
     case 2:
       return "Data Phone: " + u.DataPhone + "  Voice Phone: " + u.VoicePhone + "  Caller Number: " +
              std::to_string(ReadCallerNumber());

@@ -119,3 +119,14 @@ TEST_F(EndCallTest, CloseOutCountsTheMinutesUsedToday) {
   CloseOutCall();
   EXPECT_EQ(12, Caller.User.MinutesUsedToday);
 }
+
+TEST_F(EndCallTest, AHandedOverCallEndsWithoutAPauseAndWithItsAddressLogged) {
+  SystemConfig.SerialPort = "fd:3";
+  Connection.CallerAddress = "192.0.2.7";
+  LogLogonLine("12/20/91 JOHN SMITH (38400) (C)");
+  int64_t start = MonotonicMs();
+  EXPECT_EQ(0, End(END_GOODBYE));
+  EXPECT_EQ(start, MonotonicMs());
+  EXPECT_EQ(1, FakeSerialDtrDrops());
+  EXPECT_NE(std::string::npos, Log().find("10:42    Caller Address: 192.0.2.7"));
+}

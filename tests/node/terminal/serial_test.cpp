@@ -105,3 +105,18 @@ TEST_F(SerialLine, DrainReturnsAtOnceWithoutCarrier) {
   DrainOutput();
   EXPECT_EQ(start, MonotonicMs());
 }
+
+TEST_F(SerialLine, AHandedOverLineHangsUpWithoutTheModemsWaits) {
+  const struct {
+    const char *port;
+    int64_t waited;
+  } cases[] = {{"fd:3", 0}, {"stdio", 0}, {"tcp:127.0.0.1:2323", 1500 + 500 + 500}, {"/dev/ttyS0", 2500}};
+  for (const auto &c : cases) {
+    SystemConfig.SerialPort = c.port;
+    int drops = FakeSerialDtrDrops();
+    int64_t start = MonotonicMs();
+    HangUp();
+    EXPECT_EQ(c.waited, MonotonicMs() - start) << c.port;
+    EXPECT_EQ(drops + 1, FakeSerialDtrDrops()) << c.port;
+  }
+}
