@@ -12,6 +12,8 @@
 #include "description.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <toml++/toml.h>
@@ -611,6 +613,88 @@ class Parser {
     return true;
   }
 
+  /* "1-8,10": node numbers, each 1-99, in order, none twice. */
+  bool NodeList(const toml::key &k, const toml::node &v, const std::string &path, std::vector<int> *out) {
+    std::string text;
+    if (!Text(k, v, path, 0, false, &text)) return false;
+    std::vector<int> nodes;
+    size_t at = 0;
+    while (at <= text.size()) {
+      size_t comma = text.find(',', at);
+      std::string part = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+      int lo = 0, hi = 0;
+      char extra = 0;
+      int got = sscanf(part.c_str(), "%d-%d%c", &lo, &hi, &extra);
+      if (got == 1) hi = lo;
+      if ((got != 1 && got != 2) || lo < 1 || hi > 99 || lo > hi)
+        return Fail(LineOf(k), path, "\"" + part + "\" is not a node or a range of nodes (1-99)");
+      for (int n = lo; n <= hi; n++) {
+        if (std::find(nodes.begin(), nodes.end(), n) != nodes.end())
+          return Fail(LineOf(k), path, "names node " + std::to_string(n) + " twice");
+        nodes.push_back(n);
+      }
+      if (comma == std::string::npos) break;
+      at = comma + 1;
+    }
+    std::sort(nodes.begin(), nodes.end());
+    *out = nodes;
+    return true;
+  }
+
+  bool FrontEnd(const toml::table &t, int line, SystemDescription *d) {
+    FrontEndDescription &f = d->frontEnd;
+    f.line = line;
+    const struct {
+      const char *key;
+      int *value;
+      int64_t lo, hi;
+    } numbers[] = {
+        {"ConnectSpeed", &f.ConnectSpeed, 300, 115200},
+        {"ConnectsPerMinute", &f.ConnectsPerMinute, 1, 10000},
+        {"ConnectionsPerAddress", &f.ConnectionsPerAddress, 1, 1000},
+        {"BanAfterConnects", &f.BanAfterConnects, 1, 100000},
+        {"BanAfterFailedLogons", &f.BanAfterFailedLogons, 1, 1000},
+        {"BanMinutes", &f.BanMinutes, 0, 10080},
+        {"LogonSeconds", &f.LogonSeconds, 10, 3600},
+    };
+    for (const auto &[k, v] : t) {
+      std::string key(k.str());
+      std::string path = "frontend." + key;
+      bool ok = true, known = false;
+      for (const auto &n : numbers) {
+        if (key != n.key) continue;
+        int64_t x = 0;
+        ok = Int(k, v, path, n.lo, n.hi, &x);
+        *n.value = static_cast<int>(x);
+        known = true;
+      }
+      if (known) {
+      } else if (key == "Telnet") {
+        ok = Text(k, v, path, 0, false, &f.Telnet);
+        if (ok && !f.Telnet.empty()) {
+          size_t colon = f.Telnet.rfind(':');
+          long port = colon == std::string::npos ? 0 : strtol(f.Telnet.c_str() + colon + 1, nullptr, 10);
+          if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535)
+            return Fail(LineOf(k), path, "must be \"ADDRESS:PORT\" (or \"\" for no telnet port)");
+        }
+      } else if (key == "Nodes") {
+        ok = NodeList(k, v, path, &f.Nodes);
+      } else if (key == "Charset") {
+        ok = Text(k, v, path, 0, false, &f.Charset);
+        if (ok && f.Charset != "ask" && f.Charset != "cp437" && f.Charset != "utf8")
+          return Fail(LineOf(k), path, "must be \"ask\", \"cp437\" or \"utf8\"");
+      } else if (key == "BusyFile") {
+        ok = Text(k, v, path, 0, false, &f.BusyFile);
+      } else if (key == "MonitorGroup") {
+        ok = Text(k, v, path, 0, false, &f.MonitorGroup);
+      } else {
+        return Fail(LineOf(k), path, "is not a key of [frontend]");
+      }
+      if (!ok) return false;
+    }
+    return true;
+  }
+
   bool Document(const toml::table &doc, SystemDescription *d) {
     for (const auto &[k, v] : doc) {
       std::string key(k.str());
@@ -621,6 +705,9 @@ class Parser {
       } else if (key == "display") {
         const toml::table *t = Table(k, v, key);
         ok = t && Display(*t, d);
+      } else if (key == "frontend") {
+        const toml::table *t = Table(k, v, key);
+        ok = t && FrontEnd(*t, LineOf(k), d);
       } else if (key == "node") {
         ok = Tables(k, v, key, [&](const toml::table &t) { return Node(t, LineOf(t), d); });
       } else if (key == "level") {
@@ -633,7 +720,7 @@ class Parser {
         ok = Tables(k, v, key, [&](const toml::table &t) { return Bbs(t, LineOf(t), d); });
       } else {
         return Fail(LineOf(k), key, "is not a part of a system description (system, node, level, conference, "
-                                    "event, bbs, display)");
+                                    "event, bbs, display, frontend)");
       }
       if (!ok) return false;
     }
@@ -672,6 +759,11 @@ class Parser {
       if (!found)
         return Fail(d->defaultConferencesLine, "system.DefaultConferenceFlags",
                     "conference " + std::to_string(conf) + " is not described");
+    }
+    for (int n : d->frontEnd.Nodes) {
+      bool found = false;
+      for (const NodeDescription &nd : d->nodes) found = found || nd.NodeNumber == n;
+      if (!found) return Fail(d->frontEnd.line, "frontend.Nodes", "node " + std::to_string(n) + " is not described");
     }
     size_t mainDoors = d->conferences[0].doors.size();
     for (const LevelDescription &l : d->levels)

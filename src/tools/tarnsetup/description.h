@@ -27,6 +27,14 @@
 **                   node loop runs when the event falls due), Enabled.
 **   [[bbs]]         Name, Phone, Software, MaxBps: the first entries of a
 **                   new BBS listing.
+**   [frontend]      the front end (tarnd) that answers every caller on
+**                   one port: Telnet ("ADDRESS:PORT", "" for none), Nodes
+**                   (the nodes it runs, "1-8,10"; all when not given),
+**                   ConnectSpeed, Charset ("ask", "cp437", "utf8"),
+**                   BusyFile, MonitorGroup, and the limits against abuse
+**                   (ConnectsPerMinute, ConnectionsPerAddress,
+**                   BanAfterConnects, BanAfterFailedLogons, BanMinutes,
+**                   LogonSeconds).
 **   [display]       Welcome, Goodbye, NewUser, NoNewUsers, Refused,
 **                   Expired, LimitedAccess, Birthday: texts that replace
 **                   the standard ones.
@@ -130,6 +138,23 @@ struct BbsDescription {
   std::string Name, Phone, Software, MaxBps;
 };
 
+/* The front end's settings, with their defaults. */
+struct FrontEndDescription {
+  int line = 0;                       /* 0: no [frontend] table */
+  std::string Telnet = "127.0.0.1:2323";
+  std::vector<int> Nodes;             /* empty: every node described */
+  int ConnectSpeed = 38400;           /* what the nodes are told */
+  std::string Charset = "ask";
+  std::string BusyFile;               /* relative to the system directory; "": a standard line */
+  std::string MonitorGroup;           /* "": the group tarnd runs as */
+  int ConnectsPerMinute = 20;         /* from one address, before refusal */
+  int ConnectionsPerAddress = 4;      /* open at once from one address */
+  int BanAfterConnects = 60;          /* in one minute: a flood, banned */
+  int BanAfterFailedLogons = 6;       /* wrong passwords within a ban's time */
+  int BanMinutes = 15;
+  int LogonSeconds = 300;             /* a caller idle this long before logon is let go */
+};
+
 struct SystemDescription {
   std::string fileName; /* for messages */
   DescribedText DataDir{"data", 0};
@@ -144,6 +169,7 @@ struct SystemDescription {
   std::vector<EventDescription> events;           /* by Number */
   std::vector<BbsDescription> bbsList;
   std::map<std::string, DescribedText> display; /* [display] texts by key */
+  FrontEndDescription frontEnd;                 /* [frontend] */
   std::vector<std::string> warnings;            /* accepted, but worth a word */
 };
 

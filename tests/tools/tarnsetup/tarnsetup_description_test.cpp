@@ -81,6 +81,17 @@ const BadCase BAD_CASES[] = {
     {"data directory with a blank", "[system]\nDataDir = \"my data\"\n", "system.toml:2: system.DataDir:",
      "only letters"},
     {"TOML syntax", "[system]\nBbsName = \n", "system.toml:2:", ""},
+    {"front end key unknown", "[frontend]\nPort = 23\n", "system.toml:2: frontend.Port:", "not a key of [frontend]"},
+    {"front end address without a port", "[frontend]\nTelnet = \"0.0.0.0\"\n", "system.toml:2: frontend.Telnet:",
+     "ADDRESS:PORT"},
+    {"front end node range backwards", "[frontend]\nNodes = \"4-2\"\n", "system.toml:2: frontend.Nodes:",
+     "\"4-2\" is not a node"},
+    {"front end node twice", "[frontend]\nNodes = \"1-3,2\"\n", "system.toml:2: frontend.Nodes:", "node 2 twice"},
+    {"front end node not described", "[[node]]\nNodeNumber = 1\n[frontend]\nNodes = \"1,2\"\n",
+     "system.toml:3: frontend.Nodes:", "node 2 is not described"},
+    {"front end charset", "[frontend]\nCharset = \"latin1\"\n", "system.toml:2: frontend.Charset:", "\"ask\""},
+    {"front end limit out of range", "[frontend]\nConnectsPerMinute = 0\n",
+     "system.toml:2: frontend.ConnectsPerMinute:", "out of range"},
 };
 
 }  // namespace
@@ -157,4 +168,25 @@ TEST(Description, ValuesAsGiven) {
   EXPECT_EQ("WARP", d.conferences[0].doors[0].Password);
   EXPECT_EQ("SESAME", d.conferences[0].bulletins[0].Password);
   EXPECT_EQ("Bulletin 1", d.conferences[0].bulletins[0].Title);
+}
+
+TEST(Description, TheFrontEndAsGivenAndItsDefaults) {
+  SystemDescription d;
+  std::string error;
+  ASSERT_EQ(0, ParseDescription("[[node]]\nNodeNumber = 1\n", "system.toml", &d, &error)) << error;
+  EXPECT_EQ(0, d.frontEnd.line);
+  EXPECT_EQ("127.0.0.1:2323", d.frontEnd.Telnet);
+  EXPECT_TRUE(d.frontEnd.Nodes.empty());
+  EXPECT_EQ("ask", d.frontEnd.Charset);
+
+  const char *text =
+      "[[node]]\nNodeNumber = 1\n[[node]]\nNodeNumber = 2\n[[node]]\nNodeNumber = 3\n[[node]]\nNodeNumber = 5\n"
+      "[frontend]\nTelnet = \"[::]:23\"\nNodes = \"5,1-2\"\nCharset = \"utf8\"\nBanMinutes = 0\n"
+      "ConnectsPerMinute = 7\n";
+  ASSERT_EQ(0, ParseDescription(text, "system.toml", &d, &error)) << error;
+  EXPECT_EQ("[::]:23", d.frontEnd.Telnet);
+  EXPECT_EQ((std::vector<int>{1, 2, 5}), d.frontEnd.Nodes);
+  EXPECT_EQ("utf8", d.frontEnd.Charset);
+  EXPECT_EQ(0, d.frontEnd.BanMinutes);
+  EXPECT_EQ(7, d.frontEnd.ConnectsPerMinute);
 }
