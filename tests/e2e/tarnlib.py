@@ -22,6 +22,7 @@ PROGRAMS = {
     "usrpatch": "src/tools/usrpatch/usrpatch",
     "tarnsetup": "src/tools/tarnsetup/tarnsetup",
     "msgview": "src/tools/msgbase/msgview",
+    "tarnd": "src/frontend/tarnd",
 }
 
 

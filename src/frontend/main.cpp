@@ -1,0 +1,92 @@
+/*
+** main.cpp -- tarnd DIR: the front end of the system in DIR, in the
+** foreground (systemd, tmux or a terminal holds it), until SIGTERM.
+**
+** The node program is $TARN, else the tarn beside tarnd (or in the
+** build's node folder beside tarnd's), else tarn on PATH.
+*/
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frontend/tarnd.h"
+#include "platform/files.h"
+
+static bool Executable(const std::string &path) { return access(path.c_str(), X_OK) == 0; }
+
+static std::string FindNodeProgram() {
+  const char *env = getenv("TARN");
+  if (env && *env) return env;
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    self[n] = 0;
+    std::string dir(self);
+    dir = dir.substr(0, dir.find_last_of('/'));
+    for (const std::string &p : {dir + "/tarn", dir + "/../node/tarn"})
+      if (Executable(p)) return p;
+  }
+  const char *path = getenv("PATH");
+  std::string rest = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= rest.size();) {
+    size_t colon = rest.find(':', at);
+    std::string dir = rest.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    if (!dir.empty() && Executable(dir + "/tarn")) return dir + "/tarn";
+    if (colon == std::string::npos) break;
+    at = colon + 1;
+  }
+  return "tarn";
+}
+
+/* The busy file, with its lines ending in CR LF. */
+static std::string BusyText(const FrontEndSettings &s) {
+  std::string path = s.frontEnd.BusyFile, text;
+  if (!path.empty() && path[0] != '/') path = s.systemDir + "/" + path;
+  if (path.empty() || !ReadWholeFile(path, &text)) {
+    if (!s.frontEnd.BusyFile.empty()) TarndLog("%s: cannot be read; callers get the standard busy line", path.c_str());
+    return "\r\nEvery node is busy just now.  Please call again in a few minutes.\r\n";
+  }
+  std::string out = "\r\n";
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2 || argv[1][0] == '-') {
+    fprintf(stderr, "usage: tarnd DIR\n  answers every caller of the system in DIR (system.toml, [frontend])\n");
+    return 2;
+  }
+  Daemon d;
+  std::string error;
+  if (LoadFrontEndSettings(argv[1], &d.settings, &error) != 0) {
+    fprintf(stderr, "tarnd: %s\n", error.c_str());
+    return 1;
+  }
+  OpenTarndLog(d.settings.systemDir);
+  d.tarnProgram = FindNodeProgram();
+  d.busyText = BusyText(d.settings);
+  for (const NodePlace &p : d.settings.nodes) {
+    NodeSlot n;
+    n.place = p;
+    d.nodes.push_back(n);
+  }
+  if (!d.settings.frontEnd.Telnet.empty()) {
+    Listener l;
+    if (OpenTelnetListener(d.settings.frontEnd.Telnet, &l, &error) != 0) {
+      TarndLog("cannot listen for telnet callers: %s", error.c_str());
+      return 1;
+    }
+    d.listeners.push_back(l);
+  }
+  if (d.listeners.empty()) {
+    TarndLog("no listener: [frontend] Telnet is empty");
+    return 1;
+  }
+  return RunDaemon(&d);
+}

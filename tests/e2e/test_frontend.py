@@ -1,0 +1,173 @@
+"""The front end, tarnd, end to end: real telnet clients on one port of a
+demo system whose nodes tarnd runs.
+
+- Sixteen callers at once each land on a node of their own; a seventeenth
+  gets the busy file and is let go.
+- A caller who hangs up frees the node for the next caller.
+- A door in exit mode: tarn ends with exit code 2, tarnd runs RUNDOOR.BAT
+  on the caller's connection and hands it to the restarted node, which
+  resumes the call.
+- A flood of connects from one address is refused and then banned, while a
+  caller from a second address still gets in.
+- SIGTERM: the caller is told goodbye and the node ends its call."""
+
+import os
+import re
+import signal
+import socket
+import subprocess
+import time
+import unittest
+
+import tarnlib
+
+NODES = 16
+
+
+def node_tables(first, last):
+    return "".join('[[node]]\nNodeNumber = %d\nSerialPort = "none"\nLocalConsole = "none"\n\n' % n
+                   for n in range(first, last + 1))
+
+
+class FrontEnd(unittest.TestCase):
+    def setUp(self):
+        self.demo = tarnlib.DemoSystem("none")
+        self.port = tarnlib.free_port()
+        self.daemon = None
+        self.callers = []
+
+    def tearDown(self):
+        for c in self.callers:
+            c.close()
+        if self.daemon and self.daemon.poll() is None:
+            self.daemon.kill()
+            self.daemon.wait()
+        self.demo.close()
+
+    def build(self, nodes=2, frontend="", edit=None, host="127.0.0.1"):
+        """The demo with nodes 1..nodes run by tarnd on host:self.port."""
+        text = self.demo.description()
+        text = re.sub(r'\[\[node\]\]\nNodeNumber = 1\n.*?\n\n\[\[node\]\]\nNodeNumber = 2\n.*?\n\n',
+                      lambda m: node_tables(1, nodes), text, count=1, flags=re.S)
+        # The test's own limits in place of the sample's.
+        for key in re.findall(r"^(\w+) =", frontend, flags=re.M):
+            text = re.sub(r"^%s = .*\n" % key, "", text, flags=re.M)
+        text = tarnlib.replace_line(text, r'^Telnet = "127.0.0.1:2323"$',
+                                    'Telnet = "%s:%d"\n%s' % (host, self.port, frontend))
+        if edit:
+            text = edit(text)
+        self.demo.write_description(text)
+        self.demo.build()
+
+    def start(self):
+        self.daemon = subprocess.Popen([tarnlib.program("tarnd"), self.demo.root], stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       env=dict(os.environ, TARN=tarnlib.program("tarn")))
+        self.assertTrue(tarnlib.wait_for(lambda: "answering telnet" in self.log(), timeout=30), self.log())
+
+    def log(self):
+        try:
+            with open(self.demo.path("TARND.LOG")) as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def call(self, term="xterm"):
+        t = tarnlib.Terminal(["telnet", "127.0.0.1", str(self.port)], term=term)
+        self.callers.append(t)
+        return t
+
+    def node_of(self, caller):
+        """The node a caller's banner names."""
+        caller.expect("Terminal Type: ")
+        return int(re.search(rb"\(Node (\d+)\)\.", caller.plain()).group(1))
+
+    def test_every_caller_at_once_gets_a_node_of_his_own_then_the_busy_file(self):
+        busy = "Every line of the demo is in use.  Try again soon!"
+        self.build(NODES, 'BusyFile = "BUSY.TXT"\nConnectionsPerAddress = 20\nConnectsPerMinute = 40\n')
+        with open(self.demo.path("BUSY.TXT"), "w") as f:
+            f.write(busy + "\n")
+        self.start()
+        callers = [self.call() for _ in range(NODES)]
+        nodes = sorted(self.node_of(c) for c in callers)
+        self.assertEqual(list(range(1, NODES + 1)), nodes)
+
+        late = self.call()
+        late.expect(busy)
+        self.assertIsNotNone(late.wait_exit(10), "the busy caller was not let go")
+        self.assertIn("every node is busy", self.log())
+
+        # One hangs up: his node is the next caller's.
+        gone = callers[4]
+        freed = self.node_of(gone)
+        gone.close()
+        self.assertTrue(tarnlib.wait_for(lambda: "node %d: exit 0" % freed in self.log(), timeout=30), self.log())
+        self.assertEqual(freed, self.node_of(self.call()))
+
+    def test_a_caller_is_logged_with_his_address_and_ends_the_call(self):
+        self.build()
+        self.start()
+        caller = self.call()
+        at = tarnlib.log_on_sysop(caller)
+        caller.send(b"G\r")
+        self.assertIsNotNone(caller.wait_exit(30), "the connection was not closed")
+        self.assertTrue(tarnlib.wait_for(lambda: "node 1: exit 0" in self.log(), timeout=10), self.log())
+        self.assertIn("Caller Address: 127.0.0.1", self.demo.log())
+        self.assertRegex(self.log(), r"127\.0\.0\.1: connect on telnet, node 1")
+
+    def test_an_exit_mode_door_round_trips_for_a_telnet_caller(self):
+        self.build(edit=lambda t: tarnlib.replace_line(t, r'^ShellToDoors = true$', 'ShellToDoors = false'))
+        self.start()
+        caller = self.call()
+        at = tarnlib.log_on_sysop(caller)
+        caller.send(b"hello\r")
+        at = caller.expect("Hello from the HELLO door!", at)
+        at = caller.expect("Press Enter to go back to the board... ", at)
+        self.assertIn("node 1: exit 2, a door", self.log())
+        caller.send(b"\r")
+        at = caller.expect("Conference Command? ", at)
+        self.assertNotIn(b"What is your full name", caller.plain()[at - 300:])
+        self.assertIn("Returned from Door", self.demo.log())
+        caller.send(b"G\r")
+        self.assertIsNotNone(caller.wait_exit(30), "the connection was not closed")
+
+    def test_a_flood_from_one_address_is_refused_while_another_gets_in(self):
+        # Every address of the machine, so that 127.0.0.2 reaches it too.
+        self.build(frontend="ConnectsPerMinute = 3\nBanAfterConnects = 8\nBanMinutes = 5\n", host="0.0.0.0")
+        self.start()
+        texts = []
+        for _ in range(10):
+            with socket.create_connection(("127.0.0.1", self.port)) as s:
+                s.settimeout(5)
+                got = b""
+                try:
+                    while True:
+                        d = s.recv(4096)
+                        if not d or b"Terminal Type" in got or b"refused" in got or b"Too many" in got:
+                            break
+                        got += d
+                except socket.timeout:
+                    pass
+                texts.append(got)
+        self.assertTrue(any(b"Too many calls from your address" in t for t in texts))
+        self.assertIn(b"refused for a while", texts[-1])
+        self.assertIn("127.0.0.1: banned", self.log())
+        # A second address is not held back by the first one's ban.
+        other = tarnlib.Terminal(["telnet", "-b", "127.0.0.2", "127.0.0.2", str(self.port)])
+        self.callers.append(other)
+        other.expect("Terminal Type: ")
+
+    def test_sigterm_says_goodbye_and_the_node_ends_its_call(self):
+        self.build()
+        self.start()
+        caller = self.call()
+        tarnlib.log_on_sysop(caller)
+        self.daemon.send_signal(signal.SIGTERM)
+        caller.expect("The board is shutting down now.")
+        self.assertEqual(0, self.daemon.wait(30))
+        self.assertIn("node 1: exit 0", self.log())
+        self.assertIn("ADA LOVELACE", self.demo.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
