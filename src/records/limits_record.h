@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t LIMITS_RECORD_SIZE = 14;
 
@@ -42,6 +43,14 @@ struct LimitsRecord {
 /* The limits of a level the file does not name: 10 minutes, no ratios, no
 ** logon door, 9999999 K a day. */
 LimitsRecord DefaultLimits();
+
+/* The first record of level in the limits file at path: 1 and *out, or 0
+** when the file cannot be opened or holds no record of the level. */
+int FindLimitsRecord(const std::string &path, int level, LimitsRecord *out);
+
+/* What level gets a day: its record, or the defaults when the file holds
+** none (level 0 always takes the defaults). */
+LimitsRecord LimitsOfLevel(const std::string &path, int level);
 
 void EncodeLimitsRecord(const LimitsRecord &r, uint8_t out[LIMITS_RECORD_SIZE]);
 void DecodeLimitsRecord(const uint8_t in[LIMITS_RECORD_SIZE], LimitsRecord *r);

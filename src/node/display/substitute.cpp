@@ -26,6 +26,7 @@
 #include "call/state.h"
 #include "display/activeconference.h"
 #include "platform/clock.h"
+#include "records/limits_record.h"
 #include "records/password.h"
 #include "session/callernumber.h"
 #include "session/timelimits.h"
@@ -54,9 +55,14 @@ static std::string FirstWord(const std::string &name) { return name.substr(0, na
 
 /* --------------------------------------------------------- the values */
 
-static std::string DlKbsPerUlKb() { return Number(Caller.DownloadKRatio); }
-static std::string MinsPerDay() { return Number(CallTime.AllowedSeconds / 60); }
-static std::string DlFsPerUlF() { return Number(Caller.DownloadFileRatio); }
+/* The limits macros show what the caller's level gets, read from the
+** limits file: the session's own values can hold something else for a
+** while (a registration's NewUserSeconds before the new level's limits
+** are looked up, the short allowance after password failures). */
+static LimitsRecord LevelLimits() { return LimitsOfLevel(SystemConfig.LimitsPath, Caller.User.SecurityLevel); }
+static std::string DlKbsPerUlKb() { return Number(LevelLimits().DownloadKRatio); }
+static std::string MinsPerDay() { return Number(LevelLimits().MinutesPerDay); }
+static std::string DlFsPerUlF() { return Number(LevelLimits().DownloadFileRatio); }
 static std::string UserName() { return Caller.UserName; }
 static std::string UserNameMixed() { return MixedCase(Caller.UserName); }
 static std::string Password() {

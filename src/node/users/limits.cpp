@@ -26,28 +26,6 @@ static void ApplyLimits(const LimitsRecord &r) {
   Caller.DailyDownloadK = r.DailyDownloadK;
 }
 
-/* Limits records read at a time. */
-static const size_t LIMITS_READ_RECORDS = 256;
-
-/* Search the limits file for level; 1 and *out when found, 0 when the file
-** cannot be opened or holds no record of the level. */
-static int FindLimits(int level, LimitsRecord *out) {
-  DosFile f;
-  if (FileOpen(&f, SystemConfig.LimitsPath, FileAccess::Read, FileShare::DenyNone,
-               FILE_OPEN_EXISTING) != 0)
-    return 0;
-  uint8_t buf[LIMITS_RECORD_SIZE * LIMITS_READ_RECORDS];
-  LimitsRecord r;
-  int64_t found = ForEachRecord(&f, LIMITS_RECORD_SIZE, buf, LIMITS_READ_RECORDS, 0, [&](int64_t, const uint8_t *raw) {
-    DecodeLimitsRecord(raw, &r);
-    return r.SecurityLevel != level;
-  });
-  FileClose(&f);
-  if (found < 0) return 0;
-  *out = r;
-  return 1;
-}
-
 void LookupLimits() {
   int level = Caller.User.SecurityLevel;
   LimitsRecord r;
@@ -55,7 +33,7 @@ void LookupLimits() {
     ApplyLimits(DefaultLimits());
     return;
   }
-  if (FindLimits(level, &r)) {
+  if (FindLimitsRecord(SystemConfig.LimitsPath, level, &r)) {
     ApplyLimits(r);
     return;
   }

@@ -9,6 +9,7 @@
 #include "call/state.h"
 #include "display/activeconference.h"
 #include "displayfixture.h"
+#include "records/limits_record.h"
 #include "records/password.h"
 #include "session/callernumber.h"
 #include "terminal/output.h"
@@ -20,8 +21,11 @@ class Macros : public DisplayTest {
     DisplayTest::SetUp();
     UserRecord &u = Caller.User;
     Caller.UserName = "JOHN SMITH";
-    Caller.DownloadKRatio = 7;
-    Caller.DownloadFileRatio = 5;
+    // Level 20's limits (the caller's), and the session's own values,
+    // which the limits macros do not show.
+    WriteLimits(20, 60, 7, 5);
+    Caller.DownloadKRatio = 1;
+    Caller.DownloadFileRatio = 1;
     CallTime.LogonTime = ClockSeconds() - 600;
     CallTime.ElapsedSeconds = 600;
     Caller.PreviousDateOn = "12/19/91";
@@ -43,6 +47,16 @@ class Macros : public DisplayTest {
     u.UploadKTotal = 12.5;
     u.DownloadKTotal = 1234.4;
     u.BirthDate = "01/15/70";
+  }
+  void WriteLimits(int level, int minutes, int kRatio, int fileRatio) {
+    LimitsRecord r;
+    r.SecurityLevel = static_cast<int16_t>(level);
+    r.MinutesPerDay = static_cast<int16_t>(minutes);
+    r.DownloadKRatio = static_cast<int16_t>(kRatio);
+    r.DownloadFileRatio = static_cast<int16_t>(fileRatio);
+    uint8_t raw[LIMITS_RECORD_SIZE];
+    EncodeLimitsRecord(r, raw);
+    dir->Write(SystemConfig.LimitsPath, std::string(reinterpret_cast<const char *>(raw), sizeof raw));
   }
   // One pass of the macro table over a text.
   std::string OnePass(const std::string &text, int *count = nullptr) {
@@ -108,6 +122,28 @@ TEST_F(Macros, EveryMacroOfTheTable) {
     int n = 0;
     EXPECT_EQ("<" + c.value + ">", OnePass(std::string("<") + c.macro + ">", &n)) << c.macro;
     EXPECT_EQ(1, n) << c.macro;
+  }
+}
+
+// The limits macros show the caller's level's limits, whatever the
+// session's allowance is for the moment (a registration's few minutes, the
+// short time after password failures); a level the file lacks shows the
+// defaults.
+TEST_F(Macros, LimitMacrosShowTheLevelsLimits) {
+  struct Case {
+    int level;
+    int allowedSeconds;
+    const char *shown;
+  } cases[] = {
+      {20, 900, "60 7 5"},
+      {20, 400, "60 7 5"},
+      {30, 3600, "10 0 0"},
+      {0, 200, "10 0 0"},
+  };
+  for (const Case &c : cases) {
+    Caller.User.SecurityLevel = static_cast<int16_t>(c.level);
+    CallTime.AllowedSeconds = c.allowedSeconds;
+    EXPECT_EQ(c.shown, Passes("$MINSPERDAY$ $DLKBSPERULKB$ $DLFSPERULF$")) << c.level << " " << c.allowedSeconds;
   }
 }
 

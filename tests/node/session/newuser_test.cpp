@@ -41,13 +41,15 @@ const char *const DETAILS =
 }  // namespace
 
 TEST_F(NewUserTest, ANewCallerRegistersAndReachesTheCommandPrompt) {
-  dir->Write("NEWUSER", "About this system\r\n");
+  dir->Write("NEWUSER", "About this system: $MINSPERDAY$ minutes a day\r\n");
   SystemConfig.NewUserSecurity = 10;
+  SystemConfig.NewUserSeconds = 900;
   SystemConfig.DefaultConferenceFlags = "X X";
   ASSERT_EQ(EXIT_CALL_ENDED, Call(std::string("N\rnew caller\rY\r") + DETAILS + " G\r"));
   std::string shown = AllSent();
   EXPECT_NE(std::string::npos, shown.find("NEW CALLER, is this your full name? "));
-  EXPECT_NE(std::string::npos, shown.find("About this system"));
+  // The new level's day, not the registration's few minutes.
+  EXPECT_NE(std::string::npos, shown.find("About this system: 45 minutes a day"));
   EXPECT_NE(std::string::npos, shown.find("   Enter Your New Password? *****"));
   EXPECT_NE(std::string::npos, shown.find(" Re-Enter for Verification? *****"));
   EXPECT_EQ(std::string::npos, shown.find("pass1"));
