@@ -33,6 +33,7 @@
 #include <map>
 
 #include "displayfiles.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "records/bbslist_record.h"
 #include "records/bulletin_record.h"
@@ -526,8 +527,10 @@ class Builder {
     File(layout_.Disk("USERS.DAT"), "", true, FILE_MODE_NODES_WRITE);
     std::string nodes;
     uint8_t buf[NODE_RECORD_SIZE];
-    EncodeNodeRecord(BlankNodeRecord(), buf);  /* the blank record the node creates */
-    for (int i = 0; i < NODE_FILE_RECORDS; i++) nodes += Bytes(buf, sizeof buf);
+    for (int i = 0; i < NODE_FILE_RECORDS; i++) {
+      EncodeNodeRecord(FreshNodeRecord(i + 1), buf);
+      nodes += Bytes(buf, sizeof buf);
+    }
     File(layout_.Disk("NODEINFO.DAT"), nodes, true, FILE_MODE_NODES_WRITE);
     File(layout_.Disk("CALLERS.NUM"), std::string(4, '\0'), true, FILE_MODE_NODES_WRITE);
     std::string list;
@@ -548,6 +551,37 @@ class Builder {
       "8\n"
       "T150 O4 L8 C E G > C4 P4\n"
       "T150 O5 L8 C < G E C4 P4\n";
+
+  /* A node's record in a new node information file: the blank record the
+  ** node itself creates, except that a described node counts the daily
+  ** events whose time has passed today as run.  A system built at noon
+  ** would otherwise run the 04:00 event at once on every node's first
+  ** start. */
+  NodeRecord FreshNodeRecord(int node) const {
+    NodeRecord r = BlankNodeRecord();
+    const SystemConfiguration *c = nullptr;
+    for (const BuiltNode &b : out_->nodes)
+      if (b.NodeNumber == node) c = &b.config;
+    if (!c) return r;
+    struct tm now = LocalTime(ClockSeconds());
+    int nowMinutes = now.tm_hour * 60 + now.tm_min;
+    const struct {
+      int on;
+      const std::string &time;
+    } events[] = {{c->Event1On, c->Event1Time}, {c->Event2On, c->Event2Time}, {c->Event3On, c->Event3Time}};
+    int latest = -1;
+    for (int i = 0; i < 3; i++) {
+      int h, m;
+      if (!events[i].on || sscanf(events[i].time.c_str(), "%d:%d", &h, &m) != 2) continue;
+      int at = h * 60 + m;
+      if (at > nowMinutes || at <= latest) continue;
+      latest = at;
+      r.LastEventDate = DateText();
+      r.LastEventTime = events[i].time;
+      r.LastEventNumber = static_cast<int16_t>(i + 1);
+    }
+    return r;
+  }
 
   /* ------------------------------------------------------ node files */
 

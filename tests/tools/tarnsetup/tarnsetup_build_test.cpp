@@ -13,6 +13,8 @@
 #include "records/conference_record.h"
 #include "records/door_record.h"
 #include "records/limits_record.h"
+#include "records/node_record.h"
+#include "platform/clock.h"
 #include "call/config.h"
 #include "tempdir.h"
 
@@ -240,6 +242,54 @@ TEST(Build, ThePageTuneIsWhereTheNodesLook) {
   ASSERT_NE(std::string::npos, end);
   EXPECT_GT(atoi(tune->bytes.substr(0, end).c_str()), 0);
   EXPECT_NE(std::string::npos, tune->bytes.find_first_of("ABCDEFG", end));
+}
+
+// A system built today has run today's events already: the nodes' first
+// start waits for the next one instead of running one at once.  Event 2
+// of the description is at 03:30.
+TEST(Build, TodaysPassedEventsCountAsRun) {
+  struct Case {
+    const char *description;
+    int hour, minute;
+    const char *lastTime;
+    int lastNumber;
+  } cases[] = {
+      {TWO_NODES, 15, 0, "03:30", 2},
+      {TWO_NODES, 3, 30, "03:30", 2},
+      {TWO_NODES, 3, 29, nullptr, 0},
+      // The latest passed event counts; a later one is still to run.
+      {"[[event]]\nNumber = 1\nTime = \"01:00\"\nCommand = \"true\"\n"
+       "[[event]]\nNumber = 3\nTime = \"02:00\"\nCommand = \"true\"\n"
+       "[[event]]\nNumber = 2\nTime = \"23:00\"\nCommand = \"true\"\n",
+       12, 0, "02:00", 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.hour) + ":" + std::to_string(c.minute));
+    UseFakeClock(0);
+    SetFakeLocalTime(1991, 12, 20, c.hour, c.minute, 0);
+    TempDir dir;
+    SystemBuild b;
+    std::string error;
+    ASSERT_EQ(0, BuildSystem(Parse(c.description), dir.path(), &b, &error)) << error;
+    UseRealClock();
+    ASSERT_FALSE(b.nodes.empty());
+    const SystemFile *info = Find(b, "data/NODEINFO.DAT");
+    ASSERT_TRUE(info);
+    ASSERT_EQ(99 * NODE_RECORD_SIZE, info->bytes.size());
+    for (int node = 1; node <= 99; node++) {
+      NodeRecord r;
+      DecodeNodeRecord(Bytes(*info, static_cast<size_t>(node - 1) * NODE_RECORD_SIZE), &r);
+      bool described = node <= static_cast<int>(b.nodes.size());
+      if (c.lastTime && described) {
+        EXPECT_EQ("12/20/91", r.LastEventDate) << node;
+        EXPECT_EQ(c.lastTime, r.LastEventTime) << node;
+        EXPECT_EQ(c.lastNumber, r.LastEventNumber) << node;
+      } else {
+        EXPECT_EQ("00/00/00", r.LastEventDate) << node;
+        EXPECT_EQ("00:00", r.LastEventTime) << node;
+      }
+    }
+  }
 }
 
 // A path made from DataDir that outgrows its 40-character field is blamed
