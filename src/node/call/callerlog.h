@@ -13,8 +13,8 @@
 ** partial last entry is overwritten by the next one.  Only this node writes
 ** its log (held deny-write); other nodes read it.
 */
-#ifndef TARN_NODE_SESSION_CALLERLOG_H
-#define TARN_NODE_SESSION_CALLERLOG_H
+#ifndef TARN_NODE_CALL_CALLERLOG_H
+#define TARN_NODE_CALL_CALLERLOG_H
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 /*
 ** fatal.h -- the one way out for conditions the node cannot continue from.
 */
-#ifndef TARN_NODE_STARTUP_FATAL_H
-#define TARN_NODE_STARTUP_FATAL_H
+#ifndef TARN_NODE_CALL_FATAL_H
+#define TARN_NODE_CALL_FATAL_H
 
 #include <string>
 

@@ -12,7 +12,7 @@
 #include "display/activeconference.h"
 #include "display/displayfile.h"
 #include "platform/text.h"
-#include "session/timelimits.h"
+#include "terminal/callwatch.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
@@ -42,7 +42,7 @@ void CommandPrompt() {
   for (;;) {
     if (!Caller.User.ExpertMode) ShowMenus();
     char text[40];
-    snprintf(text, sizeof text, "(%d mins left) ", CheckTimeLeft());
+    snprintf(text, sizeof text, "(%d mins left) ", CallWatch.CheckTimeLeft());
     SetColor(COLOR_CYAN);
     Print(0, text);
     snprintf(text, sizeof text, " (%d)", Caller.CurrentConference);

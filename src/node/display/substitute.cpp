@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "call/callernumber.h"
 #include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
@@ -28,8 +29,7 @@
 #include "platform/clock.h"
 #include "records/limits_record.h"
 #include "records/password.h"
-#include "session/callernumber.h"
-#include "session/timelimits.h"
+#include "terminal/callwatch.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
@@ -89,7 +89,7 @@ static std::string TimesOn() { return Number(Caller.User.TimesOn); }
 static std::string DoorsEntered() { return Number(Caller.User.DoorsEntered); }
 static std::string MsgsEntered() { return Number(Caller.User.MessagesEntered); }
 static std::string Sec() { return Number(Caller.User.SecurityLevel); }
-static std::string MinsLeft() { return Number(CheckTimeLeft()); }
+static std::string MinsLeft() { return Number(CallWatch.CheckTimeLeft()); }
 static std::string MinsUsed() { return Number(CallTime.ElapsedSeconds / 60); }
 static std::string UploadK() { return WholeNumberText(Caller.User.UploadKTotal); }
 static std::string EventTime() { return CallTime.NextEventTime; }
@@ -215,4 +215,22 @@ static std::string CallerNum() {
 
 void ReplaceCallerNumber(std::string *work, int *replacements) {
   *replacements += ReplaceFirst(work, "$CALLERNUM$", CallerNum);
+}
+
+/* ------------------------------------------------------ substitution */
+
+void RunSubstitutionPasses(std::string *work) {
+  int replacements = 0;
+  for (;;) {
+    if (Term.SubstitutionsOff) break;
+    int before = replacements;
+    ExpandMacros(work, &replacements);
+    ApplyControlCodes(work, &replacements);
+    ReplaceCallerNumber(work, &replacements);
+    if (replacements == before || replacements > SUBSTITUTION_LIMIT) break;
+    /* Every name begins with '$', and a value's '$' are held until the
+    ** passes end: without one left, another pass would find nothing. */
+    if (work->find('$') == std::string::npos) break;
+  }
+  RestoreSubstitutedDollars(work);
 }

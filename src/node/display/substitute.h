@@ -40,4 +40,12 @@ void ReplaceCallerNumber(std::string *work, int *replacements);
 ** not a number at all shows "0". */
 std::string WholeNumberText(double value);
 
+/* The substitution passes of Print over a copy of a text, with the limit
+** of ten replacements tested after each whole pass (Print runs them
+** through CallWatch; tests see them work). */
+void RunSubstitutionPasses(std::string *work);
+
+/* Replacements made by the passes beyond which no further pass starts. */
+constexpr int SUBSTITUTION_LIMIT = 10;
+
 #endif

@@ -17,8 +17,6 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/door_record.h"
-#include "session/commands.h"
-#include "session/logon.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

@@ -55,4 +55,13 @@ void RunLogonDoor(int door);
 /* The dispatcher's commands CommandDoors and CommandDoorByName
 ** (session/commands.h) are defined with these in doors.cpp. */
 
+/* The main-menu command DO (OP, DOOR, OPEN) with no door chosen; 1 when
+** the end-of-command pause follows. */
+int CommandDoors();
+
+/* A word that is no command: run the door of the current conference
+** whose name is the whole line.  1 when a door ran, 0 when there is none
+** of that name (the dispatcher then answers "Invalid Command Selection!"). */
+int CommandDoorByName(const std::string &line);
+
 #endif

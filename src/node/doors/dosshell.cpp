@@ -7,10 +7,10 @@
 
 #include "call/callerlog.h"
 #include "call/config.h"
+#include "call/home.h"
 #include "call/state.h"
 #include "doors/external.h"
 #include "doors/relay.h"
-#include "session/commands.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

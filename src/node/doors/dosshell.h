@@ -28,4 +28,10 @@ void ExecuteDosCommand();
 /* The dispatcher's commands CommandDos and CommandRemoteDos
 ** (session/commands.h) are defined in dosshell.cpp. */
 
+/* The main-menu commands 2 (the rest of the line is the command) and 7
+** (remote DOS, for a remote caller); 1 when the end-of-command pause
+** follows. */
+int CommandDos();
+int CommandRemoteDos();
+
 #endif

@@ -8,6 +8,7 @@
 
 #include "call/callerlog.h"
 #include "call/exit.h"
+#include "call/home.h"
 #include "call/state.h"
 #include "doors/doorfile.h"
 #include "doors/relay.h"

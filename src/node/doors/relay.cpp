@@ -13,12 +13,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "call/home.h"
 #include "call/state.h"
 #include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/wait.h"
-#include "startup/startup.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/serial.h"

@@ -18,7 +18,6 @@
 #include "info/infotext.h"
 #include "platform/files.h"
 #include "records/bulletin_record.h"
-#include "session/logon.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

@@ -28,7 +28,7 @@
 #include "call/state.h"
 #include "multinode/nodecommands.h"
 #include "platform/clock.h"
-#include "session/logoff.h"
+#include "terminal/callwatch.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
 
@@ -48,7 +48,7 @@ static void TakeRequests(const NodeRecord &disk) {
   PrintNewlines(1);
   SetColor(COLOR_RED);
   Print(1, "You have been Locked Out!");
-  CloseOutAndEnd();
+  WatchedCloseOutAndEnd(END_FORCED_OFF);
 }
 
 static void ShowPagedNotice() {
@@ -77,7 +77,7 @@ void CheckNodeNotices() {
   TakeRequests(disk);
   if (!onCall) return;
 
-  if (disk.RemoteCommand == REMOTE_LOG_OFF) CloseOutAndEnd();
+  if (disk.RemoteCommand == REMOTE_LOG_OFF) WatchedCloseOutAndEnd(END_FORCED_OFF);
   if (disk.RemoteCommand == REMOTE_LOCK_OUT) LockOutCaller();
   if (paged) ShowPagedNotice();
 }

@@ -13,9 +13,9 @@
 #include "messages/entry.h"
 #include "multinode/chat.h"
 #include "multinode/nodecommands.h"
+#include "sysop/page.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
-#include "terminal/page.h"
 #include "terminal/termstate.h"
 int CommandBulletins() {
   ViewBulletins();

@@ -13,30 +13,30 @@
 
 #include <string>
 
+#include "call/calendar.h"
 #include "call/callerlog.h"
+#include "call/callernumber.h"
 #include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/displayfile.h"
 #include "doors/doors.h"
+#include "lifecycle/logoff.h"
+#include "lifecycle/modem.h"
+#include "lifecycle/timelimits.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/password.h"
-#include "session/calendar.h"
-#include "session/callernumber.h"
 #include "session/dispatcher.h"
-#include "session/logoff.h"
-#include "session/modem.h"
 #include "session/logon_pending.h"
-#include "session/timelimits.h"
+#include "sysop/page.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
-#include "terminal/page.h"
 #include "terminal/serial.h"
 #include "terminal/termstate.h"
 #include "users/limits.h"
@@ -57,13 +57,6 @@ void ResetSession() {
   CallTime.LogonTimeText = TimeTextShort();
   CallTime.Today = DateText();
   Caller.User.PageLength = 24;
-}
-
-/* The bell of the banner and of a wrong password: to the caller, and on
-** the local console when the beeps are on. */
-static void RingBell() {
-  if (!Connection.LocalLogon) SendRemoteChar('\a');
-  if (Node.BeepsOn) LocalPlainWrite("\a");
 }
 
 /* A refusal after the record is known: red text, the log line, close out
@@ -132,13 +125,6 @@ static int CountBlanks(const std::string &s) {
   return n;
 }
 
-void TakeName(const std::string &name) {
-  Caller.UserName = name;
-  Caller.UserNameMixed = MixedCase(name);
-  size_t blank = Caller.UserNameMixed.find(' ');
-  Caller.FirstNameMixed = blank == std::string::npos ? Caller.UserNameMixed : Caller.UserNameMixed.substr(0, blank);
-}
-
 void AskUserName() {
   for (;;) {
     if (Caller.NameAttempts > MAX_NAME_ATTEMPTS) {
@@ -169,65 +155,10 @@ void AskUserName() {
 
 /* --------------------------------------------------------- password */
 
-/* Whose password an entry is checked against. */
-enum PasswordOwner { CALLERS_PASSWORD, NODE_PASSWORD, GIVEN_PASSWORD };
-
-static bool EntryIsPassword(const std::string &entry, PasswordOwner owner, const std::string &given) {
-  switch (owner) {
-    case NODE_PASSWORD: return ClearPasswordsEqual(entry, SystemConfig.NodePassword);
-    case GIVEN_PASSWORD: return ClearPasswordsEqual(entry, given);
-    default: return CheckUserPassword(Caller.User, entry) == 1;
-  }
-}
-
-/* The entry checked against the password.  A password of several words
-** (the settings store the whole answer) is given whole; the first word
-** alone is what the check has always taken. */
-static bool EntryMatches(const std::string &firstWord, const std::string &whole, PasswordOwner owner,
-                         const std::string &given, std::string *matched) {
-  const std::string *tries[2] = {&firstWord, &whole};
-  int count = whole != firstWord ? 2 : 1;
-  for (int i = 0; i < count; i++) {
-    if (EntryIsPassword(*tries[i], owner, given)) {
-      *matched = *tries[i];
-      return true;
-    }
-  }
-  return false;
-}
-
-static int AskPasswordOf(int tries, PasswordOwner owner, const std::string &given) {
-  for (int attempt = 1; attempt <= tries; attempt++) {
-    SetColor(COLOR_CYAN);
-    Term.HideInput = 1;
-    if (owner == NODE_PASSWORD)
-      InputLine(MAX_ANSWER, 0, 0, "Enter Password (No Echo)/Other Data (Separated by ~)", nullptr);
-    else
-      InputLine(20, 20, 0, "Enter Password (No Echo)", nullptr);
-    Term.HideInput = 0;
-    if (Term.WordCount > 0) {
-      std::string matched;
-      bool ok = EntryMatches(Term.InputWords[0], Term.InputBuffer, owner, given, &matched);
-      /* A clear-text password written by another tool is replaced by its
-      ** hash as soon as its owner has given it. */
-      if (ok && owner == CALLERS_PASSWORD && !PasswordIsHashed(Caller.User)) SetUserPassword(&Caller.User, matched);
-      matched.assign(matched.size(), ' ');
-      ForgetAnswer();
-      if (ok) return 1;
-    }
-    SetColor(COLOR_RED);
-    RingBell();
-    Print(1, "Wrong Password!");
-    if (!Caller.NodePasswordPassed) LogCaller(0, "Wrong Password!");
-  }
-  return 0;
-}
-
 int AskPassword(int tries, int nodePassword) {
-  return AskPasswordOf(tries, nodePassword ? NODE_PASSWORD : CALLERS_PASSWORD, std::string());
+  return AskPasswordOf(tries, nodePassword ? PasswordOwner::Node : PasswordOwner::Caller, std::string());
 }
 
-int AskClearPassword(const std::string &password) { return AskPasswordOf(1, GIVEN_PASSWORD, password); }
 
 void PasswordFailure() {
   Caller.RecordNumber = -1;

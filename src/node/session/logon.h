@@ -44,17 +44,11 @@ void TerminalAndWelcome();
 ** (NameAttempts), then the call ends. */
 void AskUserName();
 
-/* The session's three forms of an accepted name (upper case): UserName,
-** UserNameMixed and FirstNameMixed. */
-void TakeName(const std::string &name);
 
 /* Ask for a password, tries times: against NodePassword when nodePassword
 ** is set, else against the caller's record.  1 when it was given. */
 int AskPassword(int tries, int nodePassword);
 
-/* One try at a clear-text password of a door or a bulletin, asked and
-** answered as the caller's own: 1 when given. */
-int AskClearPassword(const std::string &password);
 
 /* Three wrong passwords: the offer of a message to the sysop, then the
 ** call ends with the record left as it was. */

@@ -17,26 +17,34 @@
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/fatal.h"
+#include "call/home.h"
 #include "call/state.h"
 #include "conference/conference.h"
+#include "display/substitute.h"
 #include "doors/doorfile.h"
 #include "doors/doors.h"
+#include "lifecycle/logoff.h"
+#include "lifecycle/modem.h"
+#include "lifecycle/timelimits.h"
 #include "multinode/chat.h"
 #include "multinode/noderecord.h"
+#include "multinode/notices.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/serial.h"
 #include "session/dispatcher.h"
 #include "session/logon.h"
-#include "session/modem.h"
-#include "session/timelimits.h"
+#include "session/logon_pending.h"
 #include "startup/datafiles.h"
+#include "sysop/sysopkeys.h"
+#include "sysop/tune.h"
+#include "terminal/callwatch.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
 #include "terminal/termstate.h"
+#include "users/settings.h"
 
-std::string HomeDirectory;
 
 static bool AllDigits(const char *s) {
   if (!*s) return false;
@@ -161,7 +169,7 @@ void ClearSessionState() {
   Doors = DoorState();
 }
 
-void InstallExitSteps() {
+void InstallHooks() {
   ExitSteps.ResetOwnNodeRecord = ResetOwnNodeRecord;
   ExitSteps.LocalCursorShape = LocalCursorShape;
   ExitSteps.LocalClearScreen = LocalClearScreen;
@@ -173,6 +181,19 @@ void InstallExitSteps() {
   ExitSteps.HangUp = HangUp;
   ExitSteps.DrainOutput = DrainOutput;
   ExitSteps.FossilDeinit = FossilDeinit;
+
+  CallWatch.CheckTimeLeft = CheckTimeLeft;
+  CallWatch.MinutesLeftQuietly = MinutesLeftQuietly;
+  CallWatch.CloseOutCall = CloseOutCall;
+  CallWatch.EndCall = EndCall;
+  CallWatch.CheckNodeNotices = CheckNodeNotices;
+  CallWatch.RunSubstitutionPasses = RunSubstitutionPasses;
+  CallWatch.PerformSysopKey = PerformSysopKey;
+  CallWatch.WatchModemForRing = WatchModemForRing;
+  CallWatch.TunePlayer = TunePlayer;
+  CallWatch.ShowModemChar = ShowModemChar;
+
+  SettingsHooks.ChooseTransferProtocol = ChooseTransferProtocol;
 }
 
 static void RunNode(const StartRequest &request) {
@@ -226,7 +247,7 @@ static void RunNode(const StartRequest &request) {
 
 int TarnMain(int argc, char **argv) {
   StartRequest request = ParseArguments(argc, argv);
-  InstallExitSteps();
+  InstallHooks();
   try {
     RunNode(request);
     ExitNode(EXIT_CALL_ENDED);

@@ -7,10 +7,6 @@
 
 #include <string>
 
-/* The node's home: the directory it started in, to which ReturnHome goes
-** back after other programs ran. */
-extern std::string HomeDirectory;
-
 /* What the command line asks for. */
 enum class StartMode { WaitForCall, Local, LocalWatchRings, Connected };
 
@@ -34,8 +30,10 @@ void StartWithConnectSpeed();
 void ClearSessionState();
 
 /* Give ExitNode and FatalError the node record's, the local console's and
-** the serial line's steps (call/exit.h). */
-void InstallExitSteps();
+** the serial line's steps (call/exit.h), and the terminal the watch of
+** the call (terminal/callwatch.h), and the settings the file feature's
+** protocol menu (users/settings.h). */
+void InstallHooks();
 
 /* The whole run: start-up, the call, and the exit code. */
 int TarnMain(int argc, char **argv);

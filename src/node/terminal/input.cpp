@@ -14,11 +14,10 @@
 #include "call/state.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
-#include "session/logoff.h"
-#include "session/timelimits.h"
+#include "terminal/callwatch.h"
 #include "terminal/console.h"
+#include "terminal/output.h"
 #include "terminal/serial.h"
-#include "terminal/sysopkeys.h"
 #include "terminal/termstate.h"
 
 /* ------------------------------------------------------- type-ahead */
@@ -39,7 +38,7 @@ int TakeTypeAhead() {
 
 void RunTimeCheck() {
   if (Connection.EndingCall) return;
-  CheckTimeLeft();
+  CallWatch.CheckTimeLeft();
 }
 
 void StartIdlePeriod() {
@@ -47,27 +46,19 @@ void StartIdlePeriod() {
   Term.IdleWarned = 0;
 }
 
-/* The bell: to the caller, and to the sysop when the beeps are on. */
-static void GiveIdleWarning() {
-  if (!Connection.LocalLogon) SendRemoteChar('\a');
-  if (Node.BeepsOn) LocalPlainWrite("\a");
-}
-
 void EndForCarrierLoss() {
   if (Connection.EndingCall) return;
-  CloseOutCall();
-  EndCall(END_CARRIER_LOST);
+  WatchedCloseOutAndEnd(END_CARRIER_LOST);
 }
 
 int WatchIdleTime() {
   int64_t now = MonotonicMs();
   if (now > Term.IdleDeadline) {
     if (Connection.EndingCall) return 1;
-    CloseOutCall();
-    EndCall(END_IDLE);
+    WatchedCloseOutAndEnd(END_IDLE);
   }
   if (now + IDLE_WARNING_SECONDS * 1000 > Term.IdleDeadline && !Term.IdleWarned) {
-    GiveIdleWarning();
+    RingBell();
     Term.IdleWarned = 1;
   }
   return 0;
@@ -91,7 +82,7 @@ void WaitBetweenPasses(bool idleApplies) {
 /* ------------------------------------------------------------- keys */
 
 int PollLocalKey() {
-  if (Connection.WatchRings) WatchModemForRing();
+  if (Connection.WatchRings) CallWatch.WatchModemForRing();
   if (Term.StatusPage != 0 && MonotonicMs() >= Term.StatusPageUntil) {
     Term.StatusPage = 0;
     DrawStatusLines();
@@ -103,7 +94,7 @@ int PollLocalKey() {
   if (key != 0) return key;
   int scan = ReadLocalRawKey();
   if (scan <= 0) return 0;
-  if (!PerformSysopKey(scan)) Term.LastExtendedKey = scan;
+  if (!CallWatch.PerformSysopKey(scan)) Term.LastExtendedKey = scan;
   return 0;
 }
 

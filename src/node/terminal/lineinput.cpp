@@ -15,10 +15,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "call/callerlog.h"
 #include "call/config.h"
 #include "call/state.h"
 #include "platform/text.h"
-#include "session/logoff.h"
+#include "records/password.h"
+#include "terminal/callwatch.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/serial.h"
@@ -161,7 +163,7 @@ static void SevenE1Caller() {
   }
   PrintNewlines(2);
   Print(1, "Sorry, 7E1 Callers Are Not Allowed!  Call Back At 8N1.");
-  EndCall(END_FORCED_OFF);
+  WatchedEndCall(END_FORCED_OFF);
 }
 
 /* Handle one key; true when the answer is complete. */
@@ -347,3 +349,58 @@ void ForgetAnswer() {
   }
   Term.WordCount = 0;
 }
+
+/* ---------------------------------------------------------- passwords */
+
+static bool EntryIsPassword(const std::string &entry, PasswordOwner owner, const std::string &given) {
+  switch (owner) {
+    case PasswordOwner::Node: return ClearPasswordsEqual(entry, SystemConfig.NodePassword);
+    case PasswordOwner::Given: return ClearPasswordsEqual(entry, given);
+    default: return CheckUserPassword(Caller.User, entry) == 1;
+  }
+}
+
+/* The entry checked against the password.  A password of several words
+** (the settings store the whole answer) is given whole; the first word
+** alone is what the check has always taken. */
+static bool EntryMatches(const std::string &firstWord, const std::string &whole, PasswordOwner owner,
+                         const std::string &given, std::string *matched) {
+  const std::string *tries[2] = {&firstWord, &whole};
+  int count = whole != firstWord ? 2 : 1;
+  for (int i = 0; i < count; i++) {
+    if (EntryIsPassword(*tries[i], owner, given)) {
+      *matched = *tries[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+int AskPasswordOf(int tries, PasswordOwner owner, const std::string &given) {
+  for (int attempt = 1; attempt <= tries; attempt++) {
+    SetColor(COLOR_CYAN);
+    Term.HideInput = 1;
+    if (owner == PasswordOwner::Node)
+      InputLine(MAX_ANSWER, 0, 0, "Enter Password (No Echo)/Other Data (Separated by ~)", nullptr);
+    else
+      InputLine(20, 20, 0, "Enter Password (No Echo)", nullptr);
+    Term.HideInput = 0;
+    if (Term.WordCount > 0) {
+      std::string matched;
+      bool ok = EntryMatches(Term.InputWords[0], Term.InputBuffer, owner, given, &matched);
+      /* A clear-text password written by another tool is replaced by its
+      ** hash as soon as its owner has given it. */
+      if (ok && owner == PasswordOwner::Caller && !PasswordIsHashed(Caller.User)) SetUserPassword(&Caller.User, matched);
+      matched.assign(matched.size(), ' ');
+      ForgetAnswer();
+      if (ok) return 1;
+    }
+    SetColor(COLOR_RED);
+    RingBell();
+    Print(1, "Wrong Password!");
+    if (!Caller.NodePasswordPassed) LogCaller(0, "Wrong Password!");
+  }
+  return 0;
+}
+
+int AskClearPassword(const std::string &password) { return AskPasswordOf(1, PasswordOwner::Given, password); }

@@ -46,4 +46,18 @@ int InputTextLine(int line);
 /* The longest text line: 45 describing a file, 78 in sysop chat, else 73. */
 int TextLineLimit();
 
+/* Whose password an entry is checked against: the caller's record, the
+** NodePassword, or a password given by a door or a bulletin. */
+enum class PasswordOwner { Caller, Node, Given };
+
+/* Ask for a password (no echo), tries times; a wrong one rings the bell,
+** says "Wrong Password!" and is logged unless the call came in through the
+** node password.  A clear-text password of the caller's record is
+** replaced by its hash once given.  1 when it was given. */
+int AskPasswordOf(int tries, PasswordOwner owner, const std::string &given);
+
+/* One try at a clear-text password of a door or a bulletin, asked and
+** answered as the caller's own: 1 when given. */
+int AskClearPassword(const std::string &password);
+
 #endif

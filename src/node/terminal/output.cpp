@@ -14,43 +14,26 @@
 #include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
-#include "display/substitute.h"
-#include "multinode/notices.h"
 #include "platform/clock.h"
-#include "session/logoff.h"
-#include "session/timelimits.h"
+#include "terminal/callwatch.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/serial.h"
 #include "terminal/termstate.h"
-#include "terminal/tune.h"
 
 static const int STATUS_REFRESH_SECONDS = 5;
 
 /* Seconds of the program's millisecond clock. */
 static int64_t ClockSecond() { return MonotonicMs() / 1000; }
 
+void RingBell() {
+  if (!Connection.LocalLogon) SendRemoteChar('\a');
+  if (Node.BeepsOn) LocalPlainWrite("\a");
+}
+
 void SendBoth(const std::string &text) {
   if (!Connection.LocalLogon) SendRemote(text);
   LocalWrite(text);
-}
-
-/* ------------------------------------------------------ substitution */
-
-void RunSubstitutionPasses(std::string *work) {
-  int replacements = 0;
-  for (;;) {
-    if (Term.SubstitutionsOff) break;
-    int before = replacements;
-    ExpandMacros(work, &replacements);
-    ApplyControlCodes(work, &replacements);
-    ReplaceCallerNumber(work, &replacements);
-    if (replacements == before || replacements > SUBSTITUTION_LIMIT) break;
-    /* Every name begins with '$', and a value's '$' are held until the
-    ** passes end: without one left, another pass would find nothing. */
-    if (work->find('$') == std::string::npos) break;
-  }
-  RestoreSubstitutedDollars(work);
 }
 
 /* ------------------------------------------------------- ANSI music */
@@ -74,7 +57,7 @@ static void WriteToConsole(const std::string &text) {
     LocalWrite(text.substr(from, start - from));
     std::string music = text.substr(start + 3, end - start - 3);
     if (!music.empty() && (music[0] == 'F' || music[0] == 'B')) music.erase(0, 1);
-    TunePlayer(music);
+    CallWatch.TunePlayer(music);
     from = end + 1;
   }
   LocalWrite(from == 0 ? text : text.substr(from));
@@ -93,21 +76,20 @@ static void PrintText(int newlines, const std::string &given, bool substitute) {
 
   RunTimeCheck();
   int interval = SystemConfig.NodeCheckInterval;
-  if (interval != 0 && Node.LastNodeCheck + interval <= ClockSecond()) CheckNodeNotices();
+  if (interval != 0 && Node.LastNodeCheck + interval <= ClockSecond()) CallWatch.CheckNodeNotices();
 
   std::string work;
   const std::string *shown = &text;
   if (substitute && text.find('$') != std::string::npos) {
     work = text;
-    RunSubstitutionPasses(&work);
+    CallWatch.RunSubstitutionPasses(&work);
     shown = &work;
   }
 
   if (!Connection.LocalLogon) {
     SendRemote(*shown);
     if (!Connection.EndingCall && CarrierLost()) {
-      CloseOutCall();
-      EndCall(END_CARRIER_LOST);
+      WatchedCloseOutAndEnd(END_CARRIER_LOST);
     }
   }
   WriteToConsole(*shown);

@@ -61,13 +61,10 @@ void MakeFill(std::string *dest, int n, char ch);
 ** console.  No substitution and none of Print's checks. */
 void SendBoth(const std::string &text);
 
-/* The substitution passes of Print over a copy of a text, with the limit
-** of ten replacements tested after each whole pass (Print uses this;
-** tests see it work). */
-void RunSubstitutionPasses(std::string *work);
+/* The bell: to the caller, and on the local console when the beeps are
+** on (the banner, a wrong password, the idle warning). */
+void RingBell();
 
-/* Replacements made by the passes beyond which no further pass starts. */
-constexpr int SUBSTITUTION_LIMIT = 10;
 
 /* The sequence SetColor sends for a colour. */
 const char *ColorSequence(TextColor colour);

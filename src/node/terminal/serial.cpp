@@ -17,8 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
-#include "session/modem.h"
-#include "startup/startup.h"
+#include "terminal/callwatch.h"
 #include "terminal/charset.h"
 
 static uint8_t lineByte = 0x00; /* the last byte given to SetLine */
@@ -117,7 +116,7 @@ int ReadRemoteKey() {
     return CallerKeyQueued() ? TakeCallerKey() : 0;
   }
   int ch = Driver()->Receive() & 0xFF;
-  if (Connection.WaitingForCall) ShowModemChar(static_cast<char>(ch));
+  if (Connection.WaitingForCall) CallWatch.ShowModemChar(static_cast<char>(ch));
   return ch;
 }
 
@@ -166,5 +165,3 @@ void HangUp() {
   Driver()->Dtr(1);
   SleepMs(500);
 }
-
-void ReturnHome() { ChangeDirectory(HomeDirectory); }

@@ -24,7 +24,6 @@ int CarrierLost();
 void PurgeInput();
 void DrainOutput();
 void HangUp();
-void ReturnHome();
 
 /* True when the line is a call handed over already connected (SerialPort
 ** "stdio" or "fd:N"): no modem answers on it, so the node skips the waits

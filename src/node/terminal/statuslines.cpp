@@ -13,12 +13,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "call/callernumber.h"
 #include "call/config.h"
 #include "call/state.h"
 #include "platform/clock.h"
 #include "records/password.h"
-#include "session/callernumber.h"
-#include "session/timelimits.h"
+#include "terminal/callwatch.h"
 #include "terminal/console.h"
 #include "terminal/termstate.h"
 
@@ -50,7 +50,7 @@ static std::string PageLine1(int page) {
     case 0: return std::string("(F1)-(F7) Change Status Lines                              ") + "Tarnwick v" + TARN_VERSION;
     case 1:
       return "Security Level: " + std::to_string(u.SecurityLevel) +
-             "  Minutes Left: " + std::to_string(MinutesLeftQuietly()) +
+             "  Minutes Left: " + std::to_string(CallWatch.MinutesLeftQuietly()) +
              "  BPS Rate: " + (Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps)) +
              (Connection.CallerAddress.empty() ? std::string() : "  From: " + Connection.CallerAddress);
     case 2:

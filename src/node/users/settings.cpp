@@ -9,10 +9,11 @@
 #include "call/state.h"
 #include "platform/text.h"
 #include "records/password.h"
-#include "session/logon_pending.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
+
+SettingsHookTable SettingsHooks;
 
 /* ------------------------------------------------------ terminal type */
 
@@ -153,7 +154,7 @@ void AskFullScreenEditor() {
 
 void AskDefaultProtocol() {
   uint8_t &protocol = Caller.User.DefaultProtocol;
-  protocol = static_cast<uint8_t>(ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
+  protocol = static_cast<uint8_t>(SettingsHooks.ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
   SetColor(COLOR_RED);
   Print(1, "Default Protocol Set To (" + ProtocolLetter(protocol) + ").");
 }

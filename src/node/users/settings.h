@@ -56,4 +56,13 @@ constexpr int PHONE_LENGTH = 13;
 constexpr int BIRTH_DATE_LENGTH = 8;
 constexpr int PASSWORD_LENGTH = 20;
 
+/* The transfer protocol menu belongs to the file feature, above this
+** one: start-up installs it here (InstallHooks).  Until then no protocol
+** is chosen (0). */
+struct SettingsHookTable {
+  char (*ChooseTransferProtocol)(const std::string &prompt) = [](const std::string &) { return '\0'; };
+};
+
+extern SettingsHookTable SettingsHooks;
+
 #endif

@@ -10,7 +10,6 @@
 #include "call/state.h"
 #include "conference/scan.h"
 #include "platform/text.h"
-#include "session/commands.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

@@ -24,4 +24,10 @@
 /* The settings command (W). */
 void UserSettings();
 
+/* The main-menu commands W, M and US; 1 when the end-of-command pause
+** follows. */
+int CommandUserSettings();
+int CommandScanSelection();
+int CommandUserList();
+
 #endif

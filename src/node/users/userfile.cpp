@@ -60,3 +60,10 @@ int32_t ClaimNewUserRecord() {
 int AppendUserIndex(const std::string &name, int32_t n) {
   return AppendUserIndex(SystemConfig.UserFileBase, name, n);
 }
+
+void TakeName(const std::string &name) {
+  Caller.UserName = name;
+  Caller.UserNameMixed = MixedCase(name);
+  size_t blank = Caller.UserNameMixed.find(' ');
+  Caller.FirstNameMixed = blank == std::string::npos ? Caller.UserNameMixed : Caller.UserNameMixed.substr(0, blank);
+}

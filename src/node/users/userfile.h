@@ -57,4 +57,8 @@ int32_t ClaimNewUserRecord();
 /* Register name in its index file for record n; 0 or -1. */
 int AppendUserIndex(const std::string &name, int32_t n);
 
+/* The call's three forms of an accepted name (upper case): UserName,
+** UserNameMixed and FirstNameMixed. */
+void TakeName(const std::string &name);
+
 #endif

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "call/calendar.h"
+#include "call/callernumber.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "display/substitute.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "session/callernumber.h"
 #include "terminal/output.h"
-#include "terminal/page.h"
 #include "users/settings.h"
 
 /* ------------------------------------------------------------- values */

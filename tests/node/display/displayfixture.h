@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "call/callernumber.h"
 #include "call/config.h"
 #include "call/exit.h"
 #include "call/state.h"
@@ -19,7 +20,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
-#include "session/callernumber.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <limits>
 
+#include "call/callernumber.h"
 #include "call/state.h"
 #include "display/activeconference.h"
 #include "displayfixture.h"
 #include "records/limits_record.h"
 #include "records/password.h"
-#include "session/callernumber.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
 

@@ -9,8 +9,8 @@
 #include "call/state.h"
 #include "conference/conference.h"
 #include "doorfixture.h"
+#include "lifecycle/timelimits.h"
 #include "platform/clock.h"
-#include "session/timelimits.h"
 #include "startup/datafiles.h"
 #include "startup/startup.h"
 

@@ -19,6 +19,7 @@
 
 #include "../session/callfixture.h"
 #include "call/config.h"
+#include "call/home.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "multinode/noderecord.h"

@@ -9,8 +9,8 @@
 
 #include "../session/callfixture.h"
 #include "call/state.h"
+#include "lifecycle/logoff.h"
 #include "multinode/noderecord.h"
-#include "session/logoff.h"
 #include "terminal/console.h"
 #include "terminal/output.h"
 

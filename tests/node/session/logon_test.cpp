@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "call/callernumber.h"
 #include "call/state.h"
 #include "callfixture.h"
 #include "records/password.h"
-#include "session/callernumber.h"
 #include "terminal/termstate.h"
 #include "users/userfile.h"
 

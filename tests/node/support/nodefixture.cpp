@@ -1,18 +1,18 @@
 #include "nodefixture.h"
 
 #include "call/callerlog.h"
+#include "call/callernumber.h"
 #include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "platform/clock.h"
-#include "session/callernumber.h"
 #include "startup/startup.h"
 
 void NodeTest::SetUp() {
   dir = std::make_unique<TempDir>();
   ResetSystemConfig();
   ClearSessionState();
-  InstallExitSteps();
+  InstallHooks();
   LogEntryCount = 0;
   CallerNumber = 0;
   SetFakeLocalTime(1991, 12, 20, 10, 42, 0);

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "call/state.h"
+#include "lifecycle/timelimits.h"
 #include "platform/console_keys.h"
-#include "session/timelimits.h"
 #include "terminal/input.h"
 #include "terminal/termstate.h"
 #include "terminalfixture.h"

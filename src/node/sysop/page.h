@@ -20,8 +20,8 @@
 **   4. A normal page refused for the sysop's hours rings nothing and marks
 **      nothing.
 */
-#ifndef TARN_NODE_TERMINAL_PAGE_H
-#define TARN_NODE_TERMINAL_PAGE_H
+#ifndef TARN_NODE_SYSOP_PAGE_H
+#define TARN_NODE_SYSOP_PAGE_H
 
 #include <cstddef>
 
@@ -43,10 +43,6 @@ constexpr int TUNE_MAX_REPETITIONS = 32767;
 /* Page the sysop in a mode; returns when the page is answered, given up,
 ** refused or played out.  PageState keeps how it ended. */
 void PageSysop(int mode);
-
-/* 0 when the time of day lies within SysopStart-SysopEnd (both included),
-** 1 otherwise (always 1 when the start is after the end). */
-int WithinSysopHours();
 
 /* For the tune player while a page's tune plays: look once at the sysop's
 ** keyboard and the caller's line.  The space bar answers the page

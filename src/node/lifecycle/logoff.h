@@ -2,20 +2,13 @@
 ** logoff.h -- the end of a call: EndCall with its reasons, the log-off
 ** lines, closing out the caller's record, and the goodbye command.
 */
-#ifndef TARN_NODE_SESSION_LOGOFF_H
-#define TARN_NODE_SESSION_LOGOFF_H
+#ifndef TARN_NODE_LIFECYCLE_LOGOFF_H
+#define TARN_NODE_LIFECYCLE_LOGOFF_H
 
-/* Reasons of EndCall. */
-enum EndReason {
-  END_FORCED_OFF = 0,
-  END_GOODBYE = 1,
-  END_CARRIER_LOST = 2,
-  END_TIME_EXPIRED = 3,
-  END_IDLE = 4,
-  END_GOODBYE_EXIT = 5,
-};
+#include "terminal/callwatch.h" /* EndReason */
 
-/* End the call; never returns (the run ends through ExitNode). */
+/* End the call (reasons: EndReason); never returns (the run ends
+** through ExitNode). */
 [[noreturn]] void EndCall(int reason);
 
 /* The two log-off lines of the reason. */

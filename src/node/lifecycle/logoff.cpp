@@ -15,7 +15,7 @@
 **      exists (CloseOutCall; SaveMinutesUsed alone when the time check
 **      itself ends the call).
 */
-#include "session/logoff.h"
+#include "lifecycle/logoff.h"
 
 #include <cctype>
 #include <cstdint>
@@ -26,12 +26,12 @@
 #include "call/exit.h"
 #include "call/state.h"
 #include "display/displayfile.h"
+#include "lifecycle/modem.h"
+#include "lifecycle/timelimits.h"
 #include "multinode/chat.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "session/modem.h"
-#include "session/timelimits.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -1,17 +1,18 @@
 // The sysop page: the sysop's hours, the page tune file and its
 // repetitions, the answers (the space bar, Ctrl-X, played out), the
 // automatic pages, the node record mark, and the tune player's notes.
-#include "terminal/page.h"
+#include "sysop/page.h"
 
 #include <gtest/gtest.h>
 
 #include "../session/callfixture.h"
+#include "call/calendar.h"
 #include "call/state.h"
 #include "platform/console_keys.h"
+#include "sysop/sysopkeys.h"
+#include "sysop/tune.h"
 #include "terminal/input.h"
-#include "terminal/sysopkeys.h"
 #include "terminal/termstate.h"
-#include "terminal/tune.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The caller number: read, add under a lock, and never lose a count.
-#include "session/callernumber.h"
+#include "call/callernumber.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "call/config.h"
 #include "nodefixture.h"
 #include "platform/clock.h"
-#include "call/config.h"
 
 using CallerNumberFile = NodeTest;
 

@@ -6,8 +6,8 @@
 ** the 4 bytes, so that two nodes counting a call at the same moment never
 ** lose one of them.
 */
-#ifndef TARN_NODE_SESSION_CALLERNUMBER_H
-#define TARN_NODE_SESSION_CALLERNUMBER_H
+#ifndef TARN_NODE_CALL_CALLERNUMBER_H
+#define TARN_NODE_CALL_CALLERNUMBER_H
 
 #include <cstdint>
 

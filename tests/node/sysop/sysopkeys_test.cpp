@@ -1,7 +1,7 @@
 // The sysop keys: time given and taken, the keys that end a call, the
 // node settings and their status lines, the caller's keyboard, Exit Next,
 // the on-line user edit, the shell, the chat window and the ring watch.
-#include "terminal/sysopkeys.h"
+#include "sysop/sysopkeys.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,10 @@
 #include <cstdlib>
 
 #include "../session/callfixture.h"
+#include "call/home.h"
 #include "call/state.h"
+#include "lifecycle/timelimits.h"
 #include "platform/console_keys.h"
-#include "session/timelimits.h"
 #include "startup/datafiles.h"
 #include "startup/startup.h"
 #include "terminal/input.h"

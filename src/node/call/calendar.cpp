@@ -4,10 +4,11 @@
 ** The texts come from files other tools wrote; a digit that is not a digit
 ** counts as 0 rather than as a wild value.
 */
-#include "session/calendar.h"
+#include "call/calendar.h"
 
 #include <cstdio>
 
+#include "call/config.h"
 #include "platform/clock.h"
 
 static int Digit(const std::string &s, size_t i) {
@@ -55,3 +56,11 @@ std::string NextDay(const std::string &date) {
 }
 
 int SecondsOfDayNow() { return TimeToSeconds(TimeTextShort()); }
+
+/* Whole minutes count: the seconds of the current minute do not. */
+int WithinSysopHours() {
+  int now = SecondsOfDayNow();
+  int start = TimeToSeconds(SystemConfig.SysopStart);
+  int end = TimeToSeconds(SystemConfig.SysopEnd);
+  return start <= now && now <= end ? 0 : 1;
+}

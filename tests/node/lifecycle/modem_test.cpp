@@ -1,7 +1,7 @@
 // Waiting for a call and answering, over the scripted serial line (a small
 // Hayes modem written as a test script), the fake clock and the fake local
 // console.
-#include "session/modem.h"
+#include "lifecycle/modem.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -15,19 +15,19 @@
 **      checks made by the question's own input return at once; when its
 **      30 seconds pass, the next check ends the call.
 */
-#include "session/timelimits.h"
+#include "lifecycle/timelimits.h"
 
 #include <cstdio>
 
+#include "call/calendar.h"
 #include "call/callerlog.h"
 #include "call/config.h"
 #include "call/exit.h"
 #include "call/state.h"
+#include "lifecycle/logoff.h"
+#include "lifecycle/modem.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
-#include "session/calendar.h"
-#include "session/logoff.h"
-#include "session/modem.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"

@@ -3,8 +3,8 @@
 ** steps the rest of the node shares with it: the local log-on set-up and
 ** the off-hook command.
 */
-#ifndef TARN_NODE_SESSION_MODEM_H
-#define TARN_NODE_SESSION_MODEM_H
+#ifndef TARN_NODE_LIFECYCLE_MODEM_H
+#define TARN_NODE_LIFECYCLE_MODEM_H
 
 #include <string>
 

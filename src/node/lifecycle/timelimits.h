@@ -2,8 +2,8 @@
 ** timelimits.h -- the caller's daily time, the time bank and the daily
 ** events.
 */
-#ifndef TARN_NODE_SESSION_TIMELIMITS_H
-#define TARN_NODE_SESSION_TIMELIMITS_H
+#ifndef TARN_NODE_LIFECYCLE_TIMELIMITS_H
+#define TARN_NODE_LIFECYCLE_TIMELIMITS_H
 
 /* Minutes left; may end the call when nothing is left. */
 int CheckTimeLeft();

@@ -1,12 +1,12 @@
 /*
 ** callernumber.cpp -- BumpCallerNumber and ReadCallerNumber.
 */
-#include "session/callernumber.h"
+#include "call/callernumber.h"
 
-#include "platform/files.h"
-#include "records/bytes.h"
 #include "call/config.h"
 #include "call/fatal.h"
+#include "platform/files.h"
+#include "records/bytes.h"
 
 int32_t CallerNumber = 0;
 

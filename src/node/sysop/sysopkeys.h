@@ -29,8 +29,8 @@
 **      options, and the caller's time and idle period are not charged for
 **      the shell.
 */
-#ifndef TARN_NODE_TERMINAL_SYSOPKEYS_H
-#define TARN_NODE_TERMINAL_SYSOPKEYS_H
+#ifndef TARN_NODE_SYSOP_SYSOPKEYS_H
+#define TARN_NODE_SYSOP_SYSOPKEYS_H
 
 #include <string>
 

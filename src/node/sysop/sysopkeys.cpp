@@ -3,7 +3,7 @@
 ** edit, the least form of the sysop chat window, and the ring watch.  See
 ** sysopkeys.h.
 */
-#include "terminal/sysopkeys.h"
+#include "sysop/sysopkeys.h"
 
 #include <array>
 #include <cstdint>
@@ -11,8 +11,11 @@
 
 #include "call/callerlog.h"
 #include "call/config.h"
+#include "call/home.h"
 #include "call/state.h"
 #include "conference/scan.h"
+#include "lifecycle/logoff.h"
+#include "lifecycle/timelimits.h"
 #include "multinode/nodecommands.h"
 #include "multinode/noderecord.h"
 #include "platform/child.h"
@@ -20,13 +23,11 @@
 #include "platform/console_keys.h"
 #include "platform/text.h"
 #include "platform/wait.h"
-#include "session/logoff.h"
-#include "session/timelimits.h"
+#include "sysop/page.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
-#include "terminal/page.h"
 #include "terminal/serial.h"
 #include "terminal/termstate.h"
 #include "users/limits.h"

@@ -2,8 +2,8 @@
 ** calendar.h -- dates "MM/DD/YY" and times "HH:MM" as the system keeps
 ** them.  Two-digit years compare as 00-99; "00/00/00" means no date.
 */
-#ifndef TARN_NODE_SESSION_CALENDAR_H
-#define TARN_NODE_SESSION_CALENDAR_H
+#ifndef TARN_NODE_CALL_CALENDAR_H
+#define TARN_NODE_CALL_CALENDAR_H
 
 #include <string>
 
@@ -21,5 +21,9 @@ std::string NextDay(const std::string &date);
 
 /* Seconds since midnight of the current time, hours and minutes only. */
 int SecondsOfDayNow();
+
+/* 0 when the time of day lies within SysopStart-SysopEnd (both included),
+** 1 otherwise (always 1 when the start is after the end). */
+int WithinSysopHours();
 
 #endif

@@ -32,8 +32,8 @@
 **   3. No line makes the player fail or run away: numbers are bounded,
 **      values out of range are pulled into range.
 */
-#ifndef TARN_NODE_TERMINAL_TUNE_H
-#define TARN_NODE_TERMINAL_TUNE_H
+#ifndef TARN_NODE_SYSOP_TUNE_H
+#define TARN_NODE_SYSOP_TUNE_H
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 ** played on the local speaker's stand-in.  See tune.h for the language
 ** and the invariants.
 */
-#include "terminal/tune.h"
+#include "sysop/tune.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,8 +11,8 @@
 
 #include "call/state.h"
 #include "platform/clock.h"
+#include "sysop/page.h"
 #include "terminal/console.h"
-#include "terminal/page.h"
 #include "terminal/termstate.h"
 
 /* How a line plays: the values its letters set. */

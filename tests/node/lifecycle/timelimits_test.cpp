@@ -1,8 +1,9 @@
 // The caller's daily time, the warnings, the time bank and the events.
-#include "session/timelimits.h"
+#include "lifecycle/timelimits.h"
 
 #include <gtest/gtest.h>
 
+#include "call/calendar.h"
 #include "call/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
@@ -11,7 +12,6 @@
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
-#include "session/calendar.h"
 #include "startup/datafiles.h"
 #include "terminal/termstate.h"
 

@@ -2,35 +2,25 @@
 ** page.cpp -- PageSysop, the sysop's hours and the page tune file.  See
 ** page.h.
 */
-#include "terminal/page.h"
+#include "sysop/page.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "call/calendar.h"
 #include "call/callerlog.h"
 #include "call/config.h"
 #include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
-#include "session/calendar.h"
+#include "sysop/tune.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
-#include "terminal/tune.h"
 
 static const int CTRL_Z = 26;
-
-/* ------------------------------------------------------ sysop's hours */
-
-/* Whole minutes count: the seconds of the current minute do not. */
-int WithinSysopHours() {
-  int now = SecondsOfDayNow();
-  int start = TimeToSeconds(SystemConfig.SysopStart);
-  int end = TimeToSeconds(SystemConfig.SysopEnd);
-  return start <= now && now <= end ? 0 : 1;
-}
 
 /* ---------------------------------------------------- the tune file */
 

@@ -1,5 +1,5 @@
 // Dates and times as the time limits and the event schedule compare them.
-#include "session/calendar.h"
+#include "call/calendar.h"
 
 #include <gtest/gtest.h>
 

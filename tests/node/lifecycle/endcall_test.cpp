@@ -1,14 +1,14 @@
 // The end of a call: each reason's farewell, the log-off lines, the
 // hang-up and the exit code; closing out; a call ends once.
-#include "session/logoff.h"
+#include "lifecycle/logoff.h"
 
 #include <gtest/gtest.h>
 
+#include "../terminal/terminalfixture.h"
 #include "call/state.h"
 #include "multinode/chat.h"
 #include "multinode/noderecord.h"
 #include "terminal/output.h"
-#include "terminalfixture.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 **      is forgotten whenever the screen is drawn anew.  Every field stays
 **      inside its ScreenField of terminal/console.h.
 */
-#include "session/modem.h"
+#include "lifecycle/modem.h"
 
 #include <cstdio>
 
@@ -33,11 +33,11 @@
 #include "call/exit.h"
 #include "call/fatal.h"
 #include "call/state.h"
+#include "lifecycle/logoff.h"
+#include "lifecycle/timelimits.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
-#include "session/logoff.h"
-#include "session/timelimits.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"
