@@ -2,7 +2,7 @@
 ** dosshell.h -- the ways to the operating system that a caller's command
 ** opens: remote DOS for the caller (command 7) and one DOS command run on
 ** the node's machine (command 2).  The sysop's own shell on the local
-** terminal is the Alt-J key's (terminal/sysopkeys.h).
+** terminal is the Alt-J key's (sysop/sysopkeys.h).
 **
 ** Invariants:
 **   1. Commands 2 and 7 run what a caller typed or what RemoteDosCommand

@@ -14,7 +14,6 @@
 #include "messages/entry.h"
 #include "platform/text.h"
 #include "records/user_record.h"
-#include "session/logon.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
