@@ -34,6 +34,10 @@ int RunLineEditor(const EditorContext &ctx);
 ** text in MessageLines. */
 void RunFullScreenEditor(const EditorContext &ctx);
 
+/* The caller's cursor back where the editor's text cursor stands (the
+** sysop's shell uses the bottom line while the editor runs). */
+void PositionEditorCursor();
+
 /* The number of the last non-empty line of MessageLines (0: no text). */
 int TextLineCount();
 

@@ -16,6 +16,7 @@
 #include "conference/scan.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
+#include "messages/editor.h"
 #include "multinode/nodecommands.h"
 #include "multinode/noderecord.h"
 #include "platform/child.h"
@@ -375,6 +376,7 @@ void SysopShell() {
   if (Editor.EditorActive) {
     if (!Connection.LocalLogon) SendRemote("\x1b[24;1H\x1b[0K");
     SetColor(COLOR_WHITE);
+    PositionEditorCursor();
   } else {
     EraseChars(22);
     SetColor(COLOR_WHITE);

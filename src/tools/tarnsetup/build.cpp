@@ -10,7 +10,8 @@
 **             replaces it and stays)
 **   CALLERn USERS.x NODECHAT.DAT FILES.DAT          the nodes' own
 **   TXT/      the system's screens and the conference list
-**   HELP/     HLP<word> for every command word
+**   HELP/     HLP<word> for every command word, HLPOE for the
+**             full-screen editor's keys
 **   SEC/      the logon file of each level that has one
 **   CONFn/    MENU, SYSMENU, NEWS, DOORS, BLTMENU (and their variants),
 **             DOORS.DAT, BLTS.DAT, BLTk, DOORk.SH; MSGS.DAT/.NDX (the
@@ -519,6 +520,7 @@ class Builder {
   void Help() {
     for (int i = 0; i < COMMAND_WORD_COUNT; i++)
       Variants(layout_.Disk(std::string("HELP/HLP") + COMMAND_WORDS[i].word), CommandHelp(COMMAND_WORDS[i]));
+    Variants(layout_.Disk("HELP/HLPOE"), EditorHelp());
   }
 
   /* ------------------------------------------------------------ seeds */

@@ -376,6 +376,23 @@ DisplayVariants CommandHelp(const CommandWord &w) {
   return s.Done();
 }
 
+DisplayVariants EditorHelp() {
+  Screen s;
+  s.Heading("Help: the full-screen editor");
+  s.Paragraph(BODY,
+              "Move: the arrow keys, or Ctrl-E up, Ctrl-X down, Ctrl-S left, Ctrl-D right;\n"
+              "Ctrl-A and Ctrl-F a word left and right; Ctrl-W start and Ctrl-P end of\n"
+              "the line; Ctrl-R and Ctrl-C a page up and down.\n"
+              "Edit: Ctrl-V insert or overwrite; Ctrl-G (or Del) deletes the character\n"
+              "under the cursor, Backspace the one before it, Ctrl-T a word, Ctrl-Y the\n"
+              "line; Ctrl-N splits the line, Ctrl-J joins the next one to it; Tab puts\n"
+              "in eight blanks.\n"
+              "Ctrl-O (or Ctrl-Q) quotes lines of the message you answer, Ctrl-L draws\n"
+              "the screen again, Ctrl-Z shows this help.  Esc (or Ctrl-U) ends the\n"
+              "editing; then you save the message or abort it.");
+  return s.Done();
+}
+
 /* Two columns of "[W]  What it does", filled top to bottom. */
 static void CommandColumns(Screen *s, const std::vector<const CommandWord *> &words) {
   size_t rows = (words.size() + 1) / 2;

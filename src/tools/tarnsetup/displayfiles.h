@@ -62,6 +62,9 @@ extern const int COMMAND_WORD_COUNT;
 /* The help file of one command word. */
 DisplayVariants CommandHelp(const CommandWord &w);
 
+/* The full-screen editor's help (Ctrl-Z there): its keys. */
+DisplayVariants EditorHelp();
+
 /* A conference's command menu for callers of securityLevel (-1: every
 ** command), with the command levels of the configuration levels. */
 DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
