@@ -4,6 +4,7 @@
 */
 #include "records/node_record.h"
 
+#include "platform/files.h"
 #include "records/bytes.h"
 
 using namespace NodeOffset;
@@ -40,6 +41,10 @@ void DecodeNodeRecord(const uint8_t *in, NodeRecord *r) {
 }
 
 NodeRecord BlankNodeRecord() { return NodeRecord(); }
+
+bool NodeRunningLockHeld(DosFile *nodeInfo, int node) {
+  return FileRegionHeldByOther(nodeInfo, NodeRunningLockOffset(node), 1);
+}
 
 int64_t NodeRecordOffset(int index) {
   return static_cast<int64_t>(index) * static_cast<int64_t>(NODE_RECORD_SIZE);

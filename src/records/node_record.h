@@ -72,6 +72,29 @@ NodeRecord BlankNodeRecord();
 /* Byte offset in the file of record index (node number - 1). */
 int64_t NodeRecordOffset(int index);
 
+/* ------------------------------------------------ locks of the file */
+
+/* While it runs, node n holds an exclusive lock on one byte of the file
+** far past the records, NodeRunningLockOffset(n).  No other operation
+** locks those bytes (a record lock covers only its record), so requests
+** other nodes write under their record locks never wait for it.  The
+** system lets the lock go when the process ends, however it ends (a
+** SIGKILL, a crash), on a network file system too: a record whose node
+** holds no lock is stale, and its caller is gone.
+**
+** The name claim lock, the byte below them, is held only for the moment
+** of looking that no other running node shows a name and writing it into
+** the own record: two nodes that claim one name at once resolve to
+** exactly one. */
+constexpr int64_t NODE_NAME_CLAIM_LOCK_OFFSET = INT64_C(0x4000000000002000);
+inline int64_t NodeRunningLockOffset(int node) { return NODE_NAME_CLAIM_LOCK_OFFSET + node; }
+
+struct DosFile;
+
+/* True when another open of the node information file (another node's
+** program) holds node's running lock. */
+bool NodeRunningLockHeld(DosFile *nodeInfo, int node);
+
 /* The status text of a record as the who's-on-line list shows it ("In
 ** <door> Door" for a node in a door; any status without a name of its
 ** own is a node chat channel). */

@@ -19,6 +19,7 @@
 #include "multinode/nodecommands.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/wait.h"
 #include "terminal/input.h"
@@ -226,10 +227,14 @@ static void ShowChatRecord(const uint8_t *raw) {
   if (DecodeChatRecord(raw, &r) != 0 || r.Channel != Chat.ChatChannel) return;
   switch (r.Code) {
     case CHAT_ENTERED: ShowEntered(r.Data); break;
-    case CHAT_LEFT: ShowDeparture(r.Data, "exited this channel", CountChannelNodes()); break;
+    case CHAT_LEFT:
+      Chat.ChannelNodes[r.Data] = false; /* its going is told */
+      ShowDeparture(r.Data, "exited this channel", CountChannelNodes());
+      break;
     /* The node forced off may still be listed in the channel, or may have
     ** cleared its record already. */
     case CHAT_FORCED_OFF:
+      Chat.ChannelNodes[r.Data] = false;
       ShowDeparture(r.Data, "was forced off", CountChannelNodes() - (ListedInChannel(r.Data) ? 1 : 0));
       break;
     default:
@@ -263,6 +268,25 @@ void PollNodeChat() {
   }
 }
 
+/* How often chat looks whether the nodes of its channel still run. */
+static const int64_t CHAT_NODE_LOOK_MS = 1000;
+
+/* Note the nodes in the own channel; with announce, a node that was in it
+** and whose program has ended since (killed: it wrote no departure) is
+** told as forced off. */
+static void LookAtChannelNodes(bool announce) {
+  uint8_t wanted = ChannelStatus(Chat.ChatChannel);
+  for (int n = 1; n <= SystemConfig.NodeCount && n <= CHAT_LAST_NODE; n++) {
+    if (n == OwnNode()) continue;
+    NodeRecord r;
+    bool here = ReadNodeOf(n, &r) && r.Status == wanted;
+    if (announce && Chat.ChannelNodes[n] && !here && !NodeIsRunning(n))
+      ShowDeparture(n, "was forced off", CountChannelNodes());
+    Chat.ChannelNodes[n] = here;
+  }
+  Chat.NextNodeLookMs = MonotonicMs() + CHAT_NODE_LOOK_MS;
+}
+
 /* --------------------------------------------------------- the menu */
 
 /* A channel typed at the menu: 0 for M, 1-99, or -1 for none. */
@@ -292,6 +316,7 @@ static void ChangeChannel() {
   Chat.PreviousChannel = Chat.ChatChannel;
   Chat.ChatChannel = channel;
   WriteOwnStatus(ChannelStatus(channel));
+  LookAtChannelNodes(false);
   if (channel != 0 && CountChannelNodes() > 2) {
     PrintNewlines(1);
     SetColor(COLOR_RED);
@@ -404,6 +429,7 @@ static void ChatLoop() {
     if (key == 0) {
       /* No idle limit in chat; the day's time still runs out. */
       PollNodeChat();
+      if (MonotonicMs() >= Chat.NextNodeLookMs) LookAtChannelNodes(true);
       RunTimeCheck();
       WaitForActivity(CHAT_PASS_MS);
       continue;
@@ -439,6 +465,7 @@ void EnterNodeChat() {
   WriteOwnStatus(ChannelStatus(0));
   AppendChatRecord(0, CHAT_ENTERED, OwnNode());
   Chat.InNodeChat = 1;
+  LookAtChannelNodes(false);
 
   ShowChannelCount(" (You are alone in this Channel) ");
   ForgetSpeaker();

@@ -51,6 +51,11 @@ struct ChatState {
   int SpeakerColour = 0;    /* colour group shown last, 0 none */
   int SpeakerNode = 0;      /* node whose " (N%d) " was shown last */
   int64_t ChatPosition = 0; /* next byte of the chat file to read */
+  /* The nodes (1 ... 99) in the own channel at the last look, and when to
+  ** look again: a node killed in chat leaves no record of its going, so
+  ** the look notices its running lock gone. */
+  bool ChannelNodes[100] = {};
+  int64_t NextNodeLookMs = 0;
 };
 
 extern ChatState Chat;

@@ -1,12 +1,15 @@
 /*
-** nodelist.cpp -- IsUserOnAnotherNode and the who's-on-line list.  See
+** nodelist.cpp -- IsUserOnAnotherNode, the claim of a name, and the
+** who's-on-line list.  See
 ** nodelist.h for the line layout and why other records are read apart
 ** from the node's record buffer.
 */
 #include "multinode/nodelist.h"
 
 #include "call/config.h"
+#include "call/datafiles.h"
 #include "call/state.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 bool IsUserOnAnotherNode(const std::string &name) {
@@ -17,6 +20,22 @@ bool IsUserOnAnotherNode(const std::string &name) {
     if (r.Status != 0 && r.UserName == name) return true;
   }
   return false;
+}
+
+/* Another node holds the claim lock only for the moment of its own claim;
+** one stuck longer is claimed past. */
+static const int64_t NAME_CLAIM_WAIT_MS = 2000;
+
+bool ClaimUserNameOnNode(const std::string &name) {
+  DosFile *f = &DataFiles.NodeInfo;
+  bool locked = FileLockRegionWaiting(f, NODE_NAME_CLAIM_LOCK_OFFSET, 1, NAME_CLAIM_WAIT_MS) == 0;
+  bool free = !IsUserOnAnotherNode(name);
+  if (free) {
+    Node.NodeBuffer.UserName = name;
+    WriteNodeRecord(OwnNodeIndex(), false);
+  }
+  if (locked) FileUnlockRegion(f, NODE_NAME_CLAIM_LOCK_OFFSET, 1);
+  return free;
 }
 
 /* Lay text over line at column, as far as the line reaches. */

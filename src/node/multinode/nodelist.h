@@ -35,6 +35,12 @@ constexpr size_t NODE_LINE_USER_COLUMN = 34;
 ** (Status not 0) with exactly this name (byte for byte). */
 bool IsUserOnAnotherNode(const std::string &name);
 
+/* Put name into the own record (written at once) unless another node
+** shows it: the look and the write under the name claim lock, so that of
+** two nodes claiming one name at the same moment exactly one gets it.
+** True when claimed. */
+bool ClaimUserNameOnNode(const std::string &name);
+
 /* The who's-on-line list.  withColours adds the chat colour column (node
 ** chat's page command); the WHO command and the sysop's node commands
 ** show it without. */

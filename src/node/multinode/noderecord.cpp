@@ -12,13 +12,27 @@
 
 using namespace NodeOffset;
 
+/* How long a starting node waits for its running lock. */
+static const int64_t NODE_RUNNING_LOCK_WAIT_MS = 3000;
+
 int OwnNodeIndex() { return SystemConfig.NodeNumber - 1; }
+
+bool NodeIsRunning(int node) {
+  if (node == SystemConfig.NodeNumber) return FileIsOpen(&DataFiles.NodeInfo);
+  return NodeRunningLockHeld(&DataFiles.NodeInfo, node);
+}
 
 bool ReadNodeOf(int node, NodeRecord *r) {
   uint8_t raw[NODE_RECORD_SIZE];
   if (node < 1 || node > NODE_FILE_RECORDS) return false;
   if (ReadRecordAt(&DataFiles.NodeInfo, node - 1, raw, sizeof raw) != 0) return false;
   DecodeNodeRecord(raw, r);
+  if (r->Status != 0 && !NodeIsRunning(node)) {
+    /* Left behind by a node that was killed: its caller is gone. */
+    r->Status = 0;
+    r->UserName.clear();
+    r->DoorName.clear();
+  }
   return true;
 }
 
@@ -56,6 +70,11 @@ void OpenNodeInformationFile() {
   bool opened = FileExists(path) && FileOpen(&DataFiles.NodeInfo, path, FileAccess::ReadWrite,
                                              FileShare::DenyNone, FILE_OPEN_EXISTING) == 0;
   if (!opened && CreateNodeInformationFile() != 0) FatalError("Cannot Open Node Information File");
+  /* Held until the program ends: the other nodes' sign that this one runs.
+  ** A program that ended a moment ago may still be letting it go. */
+  if (FileLockRegionWaiting(&DataFiles.NodeInfo, NodeRunningLockOffset(SystemConfig.NodeNumber), 1,
+                            NODE_RUNNING_LOCK_WAIT_MS) != 0)
+    FatalError("Node " + SystemConfig.NodeNumberText + " is Already Running");
   ReadNodeRecord(OwnNodeIndex());
   NodeRecord &own = Node.NodeBuffer;
   Node.PageBell = own.PageBell;

@@ -29,16 +29,25 @@
 #include "records/node_record.h"
 
 /* Open the node information file at start-up, creating it with 99 blank
-** records when it does not exist, and prepare the own record in the buffer
-** (Status 'm', requests cleared).  Fatal "Cannot Open Node Information
-** File" when neither works. */
+** records when it does not exist, take the node's running lock
+** (records/node_record.h) for the rest of the run, and prepare the own
+** record in the buffer (Status 'm', requests cleared).  Fatal "Cannot Open
+** Node Information File" when neither works, "Node n is Already Running"
+** when another program holds the lock. */
 void OpenNodeInformationFile();
+
+/* True when node's program runs: it holds its running lock (this node:
+** the file is open). */
+bool NodeIsRunning(int node);
 
 /* Record of node (1 ... 99) into *r: the one read of a node record from
 ** the file.  False when the file does not hold the whole record (a short
 ** file, a node number out of range, no file open); *r is then unchanged.
-** Reading another node's record into a record of the caller's own leaves
-** the node's record buffer as it is. */
+** The record of a node that does not run reads as not running (Status 0,
+** no caller, no door) whatever it says: a killed node's caller is gone
+** for the who's-on-line list, the logon check and chat alike.  Reading
+** another node's record into a record of the caller's own leaves the
+** node's record buffer as it is. */
 bool ReadNodeOf(int node, NodeRecord *r);
 
 /* Read record index (node number - 1) into the buffer.  A read beyond the

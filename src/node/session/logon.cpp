@@ -265,17 +265,22 @@ static void BirthDateOrBirthday() {
   }
 }
 
+void ClaimNameOrRefuse() {
+  if (ClaimUserNameOnNode(Caller.UserName)) return;
+  SetColor(COLOR_RED);
+  PrintRaw(1, Caller.UserName + " is Logged Onto Another Node!");
+  /* The record is the other node's to write back. */
+  Caller.RecordNumber = -1;
+  EndCall(END_FORCED_OFF);
+}
+
 void LogonSequence() {
   Caller.Identified = 1;
   ResetDisplayFlags();
   DrawStatusLines();
   PrintNewlines(1);
 
-  if (IsUserOnAnotherNode(Caller.UserName)) {
-    SetColor(COLOR_RED);
-    PrintRaw(1, Caller.UserName + " is Logged Onto Another Node!");
-    CloseOutAndEnd();
-  }
+  ClaimNameOrRefuse();
   int first = FirstRegisteredConference();
   if (first < 0) RefuseAndEnd("You have no Conference to Join!", 1, "User has no Conference to Join!");
   if (OpenConference(first) != 0)
@@ -371,7 +376,10 @@ void Logon() {
     Caller.LoggedOn = 1;
     Connection.ConnectText = Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps);
     Caller.LogonLine = CallTime.Today + " " + Caller.UserName + " (" + Connection.ConnectText + ") (" + TerminalText() + ")";
-    Node.NodeBuffer.UserName = Caller.UserName;
+    /* No name in the node record yet: it is claimed once the password
+    ** is right (ClaimNameOrRefuse), so that a stranger waiting at the
+    ** password prompt keeps nobody from logging on elsewhere. */
+    Node.NodeBuffer.UserName.clear();
     Node.NodeBuffer.Status = 'o';
     WriteNodeRecord(OwnNodeIndex(), false);
 
@@ -384,6 +392,7 @@ void Logon() {
     LoadKnownCaller(record);
     bool clearText = !PasswordIsHashed(Caller.User);
     if (!AskPassword(3, 0)) PasswordFailure();
+    ClaimNameOrRefuse();
     Caller.RecordNumber = record;
     if (clearText && PasswordIsHashed(Caller.User)) SaveUser();
     LogonSequence();

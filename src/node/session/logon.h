@@ -57,7 +57,14 @@ int AskPassword(int tries, int nodePassword);
 /* The security level's logon file: 1 when there was none, 0 when shown. */
 int ShowSecurityLogonFile();
 
-/* From the identified caller to the command dispatcher. */
+/* The caller's name into the own node record once he has proved it (his
+** password, or his registration); the call ends with "... is Logged Onto
+** Another Node!" when another running node shows the name, and nothing
+** of the record is written back. */
+void ClaimNameOrRefuse();
+
+/* From the identified caller to the command dispatcher (the name claimed
+** first). */
 [[noreturn]] void LogonSequence();
 
 /* New-user registration: 1 when the caller rejected his name (the name is

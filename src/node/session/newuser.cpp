@@ -19,7 +19,6 @@
 #include "display/displayfile.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
-#include "multinode/nodelist.h"
 #include "platform/files.h"
 #include "records/user_record.h"
 #include "session/logon.h"
@@ -143,13 +142,9 @@ int NewUserRegistration() {
   }
   Caller.LogonLine += " (New)";
   LogLogonLine(Caller.LogonLine);
-  /* The same new name typed on two nodes at once: neither registers it,
-  ** so the index never holds it twice. */
-  if (IsUserOnAnotherNode(Caller.UserName)) {
-    SetColor(COLOR_RED);
-    PrintRaw(1, Caller.UserName + " is Logged Onto Another Node!");
-    EndCall(END_FORCED_OFF);
-  }
+  /* The same new name typed on two nodes at once: only the node that
+  ** claims it first registers it, so the index never holds it twice. */
+  ClaimNameOrRefuse();
 
   if (!SystemConfig.NewUsersAllowed) {
     Term.NoSecurityVariant = 1;

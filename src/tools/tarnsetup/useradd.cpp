@@ -217,8 +217,8 @@ int NameFromCp437(std::string name, bool twoWords, std::string *out, std::string
 
 /* -------------------------------------------------- on line check */
 
-/* The node whose record shows name (logged on, in a door, or at the
-** registration of that name), or 0. */
+/* The running node whose record shows name (logged on, in a door, or at
+** the registration of that name), or 0. */
 int NodeShowingName(const std::string &nodeInfoPath, const std::string &name) {
   DosFile f;
   if (!FileExists(nodeInfoPath) ||
@@ -230,7 +230,8 @@ int NodeShowingName(const std::string &nodeInfoPath, const std::string &name) {
     if (FileReadAt(&f, NodeRecordOffset(n - 1), raw, sizeof raw) != static_cast<long>(sizeof raw)) break;
     NodeRecord r;
     DecodeNodeRecord(raw, &r);
-    if (r.Status != 0 && r.UserName == name) found = n;
+    /* A record left by a killed node (no running lock) names nobody. */
+    if (r.Status != 0 && r.UserName == name && NodeRunningLockHeld(&f, n)) found = n;
   }
   FileClose(&f);
   return found;

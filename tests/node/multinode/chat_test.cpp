@@ -256,6 +256,24 @@ TEST_F(ChatTest, NoticesOfComingAndGoingCountTheChannel) {
   }
 }
 
+// Node 2's program is killed in chat: it never appends its going, but
+// its running lock goes with it, and within a second of the fake clock
+// the caller is told, once.
+TEST_F(ChatTest, APartnerKilledInChatIsToldAsForcedOff) {
+  PutNode(2, 'd', "MARY JONES");
+  At(100, [&] {
+    PutNode(2, 'l', "MARY JONES");
+    Append(0, 0xFE, 2);
+  });
+  At(2000, [&] { PutStaleNode(2, 'l', "MARY JONES"); });
+  KeysAt(5000, "\x1bQ\r");
+  Chat("CH");
+  EXPECT_TRUE(Shows(" (Node 2 entered this channel, there are now 2 of you in this channel) \r\n"
+                    " (Node 2 was forced off, you are now alone in this channel) \r\n"))
+      << AllSent();
+  EXPECT_EQ(1u, Count(AllSent(), "Node 2 was forced off"));
+}
+
 TEST_F(ChatTest, ChannelsSeeNothingOfEachOther) {
   InMainChannel();
   Types(2, 3, "secret");

@@ -3,6 +3,12 @@
 #include "multinode/nodelist.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "../session/callfixture.h"
 #include "call/state.h"
@@ -58,11 +64,98 @@ TEST_F(NodeListTest, NodesPastTheEndOfTheFileAreNotOnLine) {
   Node.NodeBuffer.UserName = "JOHN SMITH";
   Node.NodeBuffer.Status = 'o';
   WriteNodeRecord(OwnNodeIndex(), true);
+  PutNode(2, 'o', "MARY JONES");
+  ASSERT_EQ(0, FileSetLength(&DataFiles.NodeInfo, 2 * NODE_RECORD_SIZE));
+  EXPECT_TRUE(IsUserOnAnotherNode("MARY JONES"));  // node 2's record is whole
   ASSERT_EQ(0, FileSetLength(&DataFiles.NodeInfo, NODE_RECORD_SIZE));
-  SystemConfig.NodeNumber = 3;
-  EXPECT_TRUE(IsUserOnAnotherNode("JOHN SMITH"));  // node 1 holds it
-  SystemConfig.NodeNumber = 1;
+  EXPECT_FALSE(IsUserOnAnotherNode("MARY JONES"));
   EXPECT_FALSE(IsUserOnAnotherNode("JOHN SMITH"));
+}
+
+// Node 2's program (a child process opening the file as node 2 does)
+// has a caller on line, then is killed with SIGKILL: its record still names
+// him, but nobody holds node 2's running lock any more.
+TEST_F(NodeListTest, AKilledNodesCallerIsGone) {
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SystemConfig.NodeNumber = 2;
+    OpenNodeInformationFile();
+    Node.NodeBuffer.Status = 'd';
+    Node.NodeBuffer.UserName = "MARY JONES";
+    WriteNodeRecord(OwnNodeIndex(), true);
+    (void)!write(ready[1], "r", 1);
+    for (;;) pause();
+  }
+  char c;
+  ASSERT_EQ(1, read(ready[0], &c, 1));
+  EXPECT_TRUE(NodeIsRunning(2));
+  EXPECT_TRUE(IsUserOnAnotherNode("MARY JONES"));
+  ShowNodeList(false);
+  EXPECT_NE(std::string::npos, Sent().find("MARY JONES"));
+
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ("MARY JONES", NodeOnDisk(2).UserName);  // left as it was
+  EXPECT_FALSE(NodeIsRunning(2));
+  EXPECT_FALSE(IsUserOnAnotherNode("MARY JONES"));
+  ShowNodeList(false);
+  EXPECT_EQ(std::string::npos, Sent().find("MARY JONES"));
+  EXPECT_TRUE(ClaimUserNameOnNode("MARY JONES"));
+  EXPECT_EQ("MARY JONES", NodeOnDisk(1).UserName);
+}
+
+// Eight nodes (child processes) whose callers all gave MARY JONES's
+// password at the same moment: exactly one of them gets the name, round
+// after round.
+TEST_F(NodeListTest, NodesClaimingOneNameAtOnceResolveToOne) {
+  const int kNodes = 8, kRounds = 20;
+  SystemConfig.NodeCount = kNodes + 1;
+  for (int round = 0; round < kRounds; round++) {
+    int gate[2], results[2], done[2];
+    ASSERT_EQ(0, pipe(gate));
+    ASSERT_EQ(0, pipe(results));
+    ASSERT_EQ(0, pipe(done));
+    std::vector<pid_t> children;
+    for (int node = 2; node <= kNodes + 1; node++) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int fd : {gate[1], results[0], done[1]}) close(fd);
+        SystemConfig.NodeNumber = node;
+        OpenNodeInformationFile();
+        Node.NodeBuffer.Status = 'o';  // at the password prompt: no name yet
+        Node.NodeBuffer.UserName.clear();
+        WriteNodeRecord(OwnNodeIndex(), true);
+        char go;
+        if (read(gate[0], &go, 1) != 1) _exit(2);
+        char claimed = ClaimUserNameOnNode("MARY JONES") ? 'y' : 'n';
+        (void)!write(results[1], &claimed, 1);
+        /* Still running while the others look. */
+        if (read(done[0], &go, 1) < 0) _exit(2);
+        _exit(0);
+      }
+      children.push_back(child);
+    }
+    close(gate[0]);
+    std::string go(kNodes, 'g');
+    ASSERT_EQ(kNodes, write(gate[1], go.data(), go.size()));
+    std::string answers;
+    while (answers.size() < static_cast<size_t>(kNodes)) {
+      char buf[16];
+      ssize_t n = read(results[0], buf, sizeof buf);
+      ASSERT_GT(n, 0);
+      answers.append(buf, static_cast<size_t>(n));
+    }
+    close(done[1]);
+    for (pid_t child : children) waitpid(child, nullptr, 0);
+    for (int fd : {gate[1], results[0], results[1], done[0]}) close(fd);
+    EXPECT_EQ(1, std::count(answers.begin(), answers.end(), 'y')) << "round " << round << ": " << answers;
+  }
 }
 
 TEST_F(NodeListTest, LineLayout) {

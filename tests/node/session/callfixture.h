@@ -54,6 +54,7 @@ class CallTest : public CallerTest {
   }
   void TearDown() override {
     CloseConference();
+    for (DosFile &f : running_) FileClose(&f);
     CallerTest::TearDown();
   }
 
@@ -156,8 +157,25 @@ class CallTest : public CallerTest {
     return u;
   }
 
-  /* Another node's record, written whole as that node would. */
+  /* Another node's record, written whole as that node would.  A status
+  ** other than 0 is a running node's: the node's running lock is held
+  ** (by an open of the file of its own) until a status 0 or the test's
+  ** end. */
   void PutNode(int node, uint8_t status, const std::string &name, const std::string &door = "") {
+    PutStaleNode(node, status, name, door);
+    DosFile &running = running_[node];
+    if (status == 0) {
+      FileClose(&running);
+    } else if (!FileIsOpen(&running)) {
+      ASSERT_EQ(0, FileOpen(&running, SystemConfig.NodeInfoPath, FileAccess::ReadWrite, FileShare::DenyNone,
+                            FILE_OPEN_EXISTING));
+      ASSERT_EQ(0, FileLockRegion(&running, NodeRunningLockOffset(node), 1));
+    }
+  }
+  /* The record as a node killed in the middle of a call left it: no
+  ** program holds its running lock. */
+  void PutStaleNode(int node, uint8_t status, const std::string &name, const std::string &door = "") {
+    FileClose(&running_[node]);
     NodeRecord r;
     r.Status = status;
     r.UserName = name;
@@ -175,6 +193,9 @@ class CallTest : public CallerTest {
     DecodeNodeRecord(raw, &r);
     return r;
   }
+
+ private:
+  DosFile running_[NODE_FILE_RECORDS + 1];
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "call/callernumber.h"
 #include "call/state.h"
 #include "callfixture.h"
+#include "multinode/noderecord.h"
 #include "records/password.h"
 #include "terminal/termstate.h"
 #include "users/userfile.h"
@@ -241,6 +242,34 @@ TEST_F(LogonTest, AWrongNodePasswordEndsTheCallUnlogged) {
   EXPECT_EQ(std::string::npos, AllSent().find("What is your full name"));
   EXPECT_EQ("", Log());
   EXPECT_EQ(before, RecordBytes(n));
+}
+
+// A stranger who types JOHN SMITH's name and waits at the password prompt
+// shows no name in the node record, so JOHN logs on at node 2 meanwhile;
+// the name is the node's once the password is right.
+TEST_F(LogonTest, TheNameIsClaimedOnlyAfterThePassword) {
+  StoreUser(StandardUser());
+  static NodeRecord atPassword, atPrompt;
+  FakeSerialOnSend([](const std::string &text) {
+    if (text.find("Enter Password (No Echo)") != std::string::npos) ReadNodeOf(1, &atPassword);
+    if (text.find("Conference Command") != std::string::npos) ReadNodeOf(1, &atPrompt);
+  });
+  EXPECT_EQ(EXIT_CALL_ENDED, Call(Keys()));
+  FakeSerialOnSend(nullptr);
+  EXPECT_EQ('o', atPassword.Status);
+  EXPECT_EQ("", atPassword.UserName);
+  EXPECT_EQ("JOHN SMITH", atPrompt.UserName);
+  EXPECT_TRUE(Logged("JOHN SMITH Logged Off"));
+
+  // The same caller logged on at node 2 in the meantime: refused here
+  // after the password, and the record is node 2's to write back.
+  NextCall();
+  PutNode(2, 'd', "JOHN SMITH");
+  std::string before = RecordBytes(0);
+  EXPECT_EQ(EXIT_CALL_ENDED, Call(Keys()));
+  EXPECT_NE(std::string::npos, AllSent().find("Enter Password (No Echo)? "));
+  EXPECT_NE(std::string::npos, AllSent().find("JOHN SMITH is Logged Onto Another Node!"));
+  EXPECT_EQ(before, RecordBytes(0));
 }
 
 // An index entry that names a record of another caller (left by damage):

@@ -8,6 +8,8 @@
 #include "call/exit.h"
 #include "call/state.h"
 #include "multinode/noderecord.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "nodefixture.h"
 #include "records/bytes.h"
 #include "startup/datafiles.h"
@@ -80,6 +82,27 @@ TEST_F(DataFiles_, SecondNodeOnSameCallerLogIsRefused) {
   OpenDataFiles();
   DosFile other;
   EXPECT_EQ(-1, FileOpen(&other, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite, FILE_CREATE));
+}
+
+// Two programs running as one node would write one record: the second is
+// refused while the first holds the node's running lock, and starts once
+// the first has ended.
+TEST_F(DataFiles_, ASecondProgramAsTheSameNodeIsRefused) {
+  DosFile first;
+  ASSERT_EQ(0, FileOpen(&first, "NODEINFO.DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE));
+  ASSERT_EQ(0, FileLockRegion(&first, NodeRunningLockOffset(1), 1));
+  UseFakeClock(0);  // the wait for the lock passes in fake time
+  try {
+    OpenNodeInformationFile();
+    FAIL() << "a second program as node 1 must stop";
+  } catch (const NodeExit &e) {
+    EXPECT_EQ(EXIT_FATAL, e.code);
+  }
+  EXPECT_NE(std::string::npos, dir->Read("TARN.ERR").find("): Node 1 is Already Running\n"));
+  FileClose(&first);
+  OpenNodeInformationFile();
+  EXPECT_TRUE(NodeIsRunning(1));
+  EXPECT_EQ('m', Node.NodeBuffer.Status);
 }
 
 TEST_F(DataFiles_, ExitResetsOwnRecordUnlessLeavingForADoor) {

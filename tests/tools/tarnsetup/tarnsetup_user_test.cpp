@@ -179,7 +179,10 @@ class UserCommandTest : public ::testing::Test {
     return all;
   }
 
-  void PutOnNode(int node, uint8_t status, const std::string &name) {
+  /* Node's record as that node writes it; a running node (status not 0,
+  ** running set) holds its running lock until the test ends. */
+  void PutOnNode(int node, uint8_t status, const std::string &name, bool running = true) {
+    FileClose(&running_[node]);
     std::string info = dir.Read("demo/data/NODEINFO.DAT");
     NodeRecord r;
     r.Status = status;
@@ -189,7 +192,15 @@ class UserCommandTest : public ::testing::Test {
     info.replace(static_cast<size_t>(node - 1) * NODE_RECORD_SIZE, NODE_RECORD_SIZE,
                  reinterpret_cast<const char *>(raw), NODE_RECORD_SIZE);
     dir.Write("demo/data/NODEINFO.DAT", info);
+    if (status == 0 || !running) return;
+    ASSERT_EQ(0, FileOpen(&running_[node], dir.path() + "/demo/data/NODEINFO.DAT", FileAccess::ReadWrite,
+                          FileShare::DenyNone, FILE_OPEN_EXISTING));
+    ASSERT_EQ(0, FileLockRegion(&running_[node], NodeRunningLockOffset(node), 1));
   }
+  void TearDown() override {
+    for (DosFile &f : running_) FileClose(&f);
+  }
+  DosFile running_[NODE_FILE_RECORDS + 1];
 
   TempDir dir;
   std::string initOutput;
@@ -434,10 +445,14 @@ TEST_F(UserCommandTest, LeavesAloneANameANodeShowsOnLine) {
   EXPECT_EQ(1, r.code);
   EXPECT_NE(std::string::npos, r.out.find("MARY JONES is on line on node 1")) << r.out;
   EXPECT_EQ(before, UserFiles());
-  // A node that has gone back to waiting (status 0) no longer counts.
+  // A node that has gone back to waiting (status 0) no longer counts, nor
+  // does the record of a node that was killed (no program holds its lock).
   PutOnNode(2, 0, "JOHN SMITH");
   EXPECT_EQ(0, Tarnsetup({"user", "demo", "JOHN SMITH", "--level", "110"}).code);
   EXPECT_EQ(110, Record(0).SecurityLevel);
+  PutOnNode(2, 'd', "JOHN SMITH", false);
+  EXPECT_EQ(0, Tarnsetup({"user", "demo", "JOHN SMITH", "--level", "100"}).code);
+  EXPECT_EQ(100, Record(0).SecurityLevel);
 }
 
 TEST_F(UserCommandTest, UsersMadeAtTheSameMomentGetTheirOwnRecords) {
