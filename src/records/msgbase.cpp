@@ -177,7 +177,7 @@ int WaitForMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
   return WaitForHeader(b, &w, wait, context);
 }
 
-int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
+int HoldMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
   WaitState w;
   for (;;) {
     if (WaitForHeader(b, &w, wait, context) != MSGBASE_OK) return MSGBASE_CORRUPT;
@@ -195,16 +195,24 @@ int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
     }
     /* The header read before the lock says block 0 is whole, and nothing
     ** cuts the .DAT below it: read it again, as the holder sees it. */
-    int result = ReadBaseHeader(b) == MSGBASE_OK ? MSGBASE_OK : MSGBASE_CORRUPT;
-    if (result != MSGBASE_OK) b->Damage = "its base header cannot be read";
-    if (result == MSGBASE_OK) result = RepairMessageBaseTail(b);
-    if (result == MSGBASE_WRITE_FAILED) b->Damage = "the leftovers past its end cannot be cut";
-    if (result != MSGBASE_OK) {
+    if (ReadBaseHeader(b) != MSGBASE_OK) {
+      b->Damage = "its base header cannot be read";
       UnlockMessageBase(b);
       return MSGBASE_CORRUPT;
     }
     return MSGBASE_OK;
   }
+}
+
+int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context) {
+  if (HoldMessageBase(b, wait, context) != MSGBASE_OK) return MSGBASE_CORRUPT;
+  int result = RepairMessageBaseTail(b);
+  if (result == MSGBASE_WRITE_FAILED) b->Damage = "the leftovers past its end cannot be cut";
+  if (result != MSGBASE_OK) {
+    UnlockMessageBase(b);
+    return MSGBASE_CORRUPT;
+  }
+  return MSGBASE_OK;
 }
 
 /* ------------------------------------------------------ records at offsets */
@@ -295,11 +303,9 @@ static void FinishLastReplyMark(MessageBase *b) {
   if (h.ReferTo >= bh.LowMessage && h.ReferTo < h.MessageNumber) MarkReplied(b, h.ReferTo);
 }
 
-/* What a writer that died in the middle leaves past the counted end of
-** the .DAT: at most one message, header and text, whose header (when it
-** got that far) carries the next number. */
-static std::string LeftoverProblem(MessageBase *b, int64_t datLen) {
+std::string LeftoverProblem(MessageBase *b) {
   const MessageBaseHeader &bh = b->Header;
+  int64_t datLen = FileLength(&b->Dat);
   int64_t end = static_cast<int64_t>(bh.NextFreeBlock) * static_cast<int64_t>(MSG_BLOCK_SIZE);
   int64_t past = datLen - end;
   if (past <= 0) return "";
@@ -307,10 +313,16 @@ static std::string LeftoverProblem(MessageBase *b, int64_t datLen) {
     return "the message file goes on " + std::to_string(past / static_cast<int64_t>(MSG_BLOCK_SIZE)) +
            " blocks past NextFreeBlock " + std::to_string(bh.NextFreeBlock) + ", more than one message";
   MessageHeader h;
-  if (past >= static_cast<int64_t>(MSG_BLOCK_SIZE) && ReadMessageHeader(b, bh.NextFreeBlock, &h) == MSGBASE_OK &&
-      static_cast<int64_t>(h.MessageNumber) != static_cast<int64_t>(bh.HighMessage) + 1)
+  if (past < static_cast<int64_t>(MSG_BLOCK_SIZE) || ReadMessageHeader(b, bh.NextFreeBlock, &h) != MSGBASE_OK)
+    return "";
+  if (static_cast<int64_t>(h.MessageNumber) != static_cast<int64_t>(bh.HighMessage) + 1)
     return "block " + std::to_string(bh.NextFreeBlock) + " past the counted end holds message " +
            std::to_string(h.MessageNumber) + ", not the next one";
+  /* The header went down with its TextBlocks, in the same write as the
+  ** text: nothing of that writer lies past them. */
+  if (past > (static_cast<int64_t>(h.TextBlocks) + 1) * static_cast<int64_t>(MSG_BLOCK_SIZE))
+    return "the message file goes on past message " + std::to_string(h.MessageNumber) +
+           " at block " + std::to_string(bh.NextFreeBlock) + ", the next one";
   return "";
 }
 
@@ -374,7 +386,7 @@ int CheckBaseEnds(MessageBase *b) {
     return MSGBASE_CORRUPT;
   }
   b->Damage = LastMessageProblem(b, entries);
-  if (b->Damage.empty()) b->Damage = LeftoverProblem(b, datLen);
+  if (b->Damage.empty()) b->Damage = LeftoverProblem(b);
   return b->Damage.empty() ? MSGBASE_OK : MSGBASE_CORRUPT;
 }
 

@@ -143,6 +143,18 @@ int WaitForMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context);
 ** contradicts its invariants. */
 int AcquireMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context);
 
+/* The protocol up to holding the lock, with b->Header read under it, but
+** no check and no repair: for the sysop's rebuild of a damaged base
+** (msgrepair.h).  MSGBASE_OK, or MSGBASE_CORRUPT (the lock released)
+** when the .DAT cannot hold a header. */
+int HoldMessageBase(MessageBase *b, MessageBaseWaitFn wait, void *context);
+
+/* What lies past block NextFreeBlock - 1 of the .DAT that a writer that
+** died in the middle cannot have left, or empty.  Such a writer leaves at
+** most one message, header and text, whose header (when it got that far)
+** carries the number HighMessage + 1 and the TextBlocks it wrote. */
+std::string LeftoverProblem(MessageBase *b);
+
 /* Whether the ends of both files are what b->Header describes, allowing
 ** the leftovers of a writer that died (above).  Reads only.  MSGBASE_OK,
 ** or MSGBASE_CORRUPT with b->Damage saying what does not fit, e.g. "the

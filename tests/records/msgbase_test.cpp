@@ -504,6 +504,7 @@ TEST_F(MessageBaseTest, DamagedBasesAreRefusedAndLeftAsTheyAre) {
       {"message file empty under a whole index", "", ndx},
       {"an entry past the end naming another block", dat, ndx + entryOfTwo},
       {"an old message past the end", dat + dat.substr(150, 300), ndx},
+      {"messages past the next one", headerWith(3, 1, 1), ndx.substr(0, 84)},
       {"more than one message past the end", dat + std::string(257 * 150, 'x'), ndx},
   };
   CloseMessageBase(&base);

@@ -131,15 +131,14 @@ static int RunFullScreenRounds(const EditorContext &ctx) {
 
 /* ------------------------------------------------------------ saving */
 
-static void SaveFailed(int r, const MessageDraft &d) {
+static void SaveFailed(const MessagePlace &place, int r, const MessageDraft &d) {
   SetColor(COLOR_RED);
-  PrintNewlines(1);
-  if (r == MSGBASE_FULL)
-    Print(1, "Sorry, the Message Base is Currently Full!");
-  else if (r == MSGBASE_CORRUPT)
-    Print(1, "Message Base Damaged, Please Tell the SysOp!");
-  else
-    Print(1, "Disk Full, Message Not Saved!");
+  if (r == MSGBASE_CORRUPT) {
+    ReportDamagedBase(place);
+  } else {
+    PrintNewlines(1);
+    Print(1, r == MSGBASE_FULL ? "Sorry, the Message Base is Currently Full!" : "Disk Full, Message Not Saved!");
+  }
   if (Caller.RecordNumber >= 0 && WriteDraft(DraftPathOf(Caller.RecordNumber), d))
     Print(1, "Your text is kept; E offers it again.");
   PrintNewlines(1);
@@ -163,7 +162,7 @@ static int32_t SaveMessage(const MessagePlace &place, const MessageDraft &d) {
   if (r != MSGBASE_OK) {
     MessageDraft keep = d;
     keep.Lines = m.Lines;
-    SaveFailed(r, keep);
+    SaveFailed(place, r, keep);
     return 0;
   }
   int16_t &entered = Caller.User.MessagesEntered;

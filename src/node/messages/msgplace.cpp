@@ -46,11 +46,15 @@ MessageReader CallerAsReader() {
   return r;
 }
 
+const char *const MESSAGE_BASE_DAMAGED = "Tarnwick Message Base is Damaged!  Please Tell the SysOp.";
+
 void ReportDamagedBase(const MessagePlace &place) {
   SetColor(COLOR_RED);
   PrintNewlines(1);
-  Print(2, "Message Base Damaged, Please Tell the SysOp!");
-  LogCaller(0, "Message Base Damaged (Conf # " + std::to_string(place.Conference) + ")");
+  Print(2, MESSAGE_BASE_DAMAGED);
+  /* The caller log's line is too narrow for the reason: msgview /C
+  ** tells it in full. */
+  LogCaller(0, "Tarnwick Message Base is Damaged! (Conf # " + std::to_string(place.Conference) + ")");
 }
 
 bool IsEchoConference(const ConferenceRecord &c) { return c.EchoMail != 0; }

@@ -36,8 +36,12 @@ void ShowMessageBaseLocked(void *context);
 /* The caller as a reader of messages. */
 MessageReader CallerAsReader();
 
-/* Red "Message Base Damaged, Please Tell the SysOp!" and a log line: the
-** answer to a base that contradicts itself (nothing is written to it). */
+/* What a caller is told of a base that contradicts itself; netxchg and
+** msgview say the same first words. */
+extern const char *const MESSAGE_BASE_DAMAGED;
+
+/* MESSAGE_BASE_DAMAGED in red and a caller log line: the answer to a base that contradicts itself (nothing is written
+** to it). */
 void ReportDamagedBase(const MessagePlace &place);
 
 /* Whether conference c takes echo mail (its record's EchoMail flag). */

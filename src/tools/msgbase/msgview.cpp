@@ -7,11 +7,16 @@
 **   msgview /C prefix       check the base against its invariants
 **   msgview /P prefix [/R]  pack the base: killed messages leave it; /R
 **                           also numbers the messages anew from 1
+**   msgview /B prefix       rebuild a damaged base's header and index
+**                           from the messages themselves (msgrepair.h)
 **
+** Listing and printing refuse a base whose header does not fit its files
+** ("Tarnwick Message Base is Damaged!", as the node and netxchg say),
+** with what does not fit and the way to rebuild it.
 ** Reading, it opens both files read-only, creates nothing and takes no
 ** lock, like any reader: a message being added while it runs may or may
-** not show.  The pack takes the base's lock like any writer, so nodes may
-** be on line while it runs (msgpack.h).
+** not show.  The pack and the rebuild take the base's lock like any
+** writer, so nodes may be on line while they run (msgpack.h).
 ** Exit codes: 0 done, 1 the base is missing or damaged or the message is
 ** not there, 2 usage.
 */
@@ -25,11 +30,13 @@
 #include "records/msgbase.h"
 #include "records/msgcheck.h"
 #include "records/msgpack.h"
+#include "records/msgrepair.h"
 
 static const char *const USAGE =
     "Usage: msgview Message_Prefix [number]\n"
     "       msgview /C Message_Prefix\n"
-    "       msgview /P Message_Prefix [/R]\n";
+    "       msgview /P Message_Prefix [/R]\n"
+    "       msgview /B Message_Prefix\n";
 
 /* Open the base for reading; a message and false when it cannot be. */
 static bool OpenForReading(MessageBase *b, const std::string &prefix) {
@@ -47,6 +54,15 @@ static bool OpenForReading(MessageBase *b, const std::string &prefix) {
     return false;
   }
   return true;
+}
+
+/* Open for listing or printing: also the ends must fit the header. */
+static bool OpenSoundForReading(MessageBase *b, const std::string &prefix) {
+  if (!OpenForReading(b, prefix)) return false;
+  if (CheckBaseEnds(b) == MSGBASE_OK) return true;
+  printf("Tarnwick Message Base is Damaged!\n%s: %s.\nmsgview /B %s rebuilds its header from the messages.\n",
+         prefix.c_str(), b->Damage.c_str(), prefix.c_str());
+  return false;
 }
 
 static std::string Flags(const MessageHeader &h) {
@@ -153,6 +169,27 @@ static int Pack(const std::string &prefix, bool renumber) {
   return 0;
 }
 
+static int Rebuild(const std::string &prefix) {
+  MessageBase b;
+  if (!FileExists(prefix + ".DAT") || !FileExists(prefix + ".NDX") || OpenMessageBase(&b, prefix, 1) != MSGBASE_OK) {
+    printf("Cannot open the message base %s\n", prefix.c_str());
+    return 1;
+  }
+  RebuildReport report;
+  int r = RebuildMessageBase(&b, &report, ShowLocked, nullptr);
+  CloseMessageBase(&b);
+  if (r == MSGBASE_CORRUPT) {
+    printf("%s cannot be rebuilt, left as it is: %s\n", prefix.c_str(), report.Problem.c_str());
+    return 1;
+  }
+  if (r != MSGBASE_OK) {
+    printf("%s could not be rebuilt (disk full?); its header is as it was\n", prefix.c_str());
+    return 1;
+  }
+  printf("%s\n", DescribeRebuild(prefix, report).c_str());
+  return 0;
+}
+
 /* A message number: digits only, 1 to 2^31 - 1. */
 static bool ParseNumber(const char *s, int32_t *out) {
   if (*s == '\0') return false;
@@ -172,6 +209,7 @@ int main(int argc, char **argv) {
     if (!OpenForReading(&b, argv[2])) return 1;
     return Check(&b, argv[2]);
   }
+  if (argc == 3 && strcasecmp(argv[1], "/B") == 0) return Rebuild(argv[2]);
   if ((argc == 3 || argc == 4) && strcasecmp(argv[1], "/P") == 0) {
     if (argc == 4 && strcasecmp(argv[3], "/R") != 0) {
       fputs(USAGE, stdout);
@@ -188,6 +226,6 @@ int main(int argc, char **argv) {
     fputs(USAGE, stdout);
     return 2;
   }
-  if (!OpenForReading(&b, argv[1])) return 1;
+  if (!OpenSoundForReading(&b, argv[1])) return 1;
   return argc == 3 ? PrintMessage(&b, number) : ListHeaders(&b, argv[1]);
 }

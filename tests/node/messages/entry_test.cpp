@@ -63,6 +63,22 @@ TEST_F(Entry, AbortedMessagesStoreNothing) {
   EXPECT_NE(std::string::npos, Run("E", "\rSubject\r\rS\rA\rY\r").find("There is no text to save."));
 }
 
+// A base header that counts fewer blocks than the messages take is damage:
+// the message is refused, the base left byte for byte, the sysop told.
+TEST_F(Entry, ABaseHeaderThatDescribesLessRefusesTheMessage) {
+  for (int i = 0; i < 3; i++) Post("MARY JONES", "ALL", "old", {"kept"});
+  std::string dat = dir->Read("MSGS/CONF0.DAT"), ndx = dir->Read("MSGS/CONF0.NDX");
+  ASSERT_EQ(7, dat[0]);
+  dat[0] = 3;  // NextFreeBlock at the second message
+  dir->Write("MSGS/CONF0.DAT", dat);
+  std::string out = Run("E", "\rNew\rtext\r\rS\r");
+  EXPECT_NE(std::string::npos, out.find("Tarnwick Message Base is Damaged!  Please Tell the SysOp.")) << out;
+  EXPECT_EQ(std::string::npos, out.find("Saved."));
+  EXPECT_EQ(dat, dir->Read("MSGS/CONF0.DAT"));
+  EXPECT_EQ(ndx, dir->Read("MSGS/CONF0.NDX"));
+  EXPECT_TRUE(Logged("Tarnwick Message Base is Damaged! (Conf # 0)")) << Log();
+}
+
 TEST_F(Entry, LineEditorCommands) {
   std::string keys = "\rEdited\r"
                      "one\rtwo\rthree\r\r"  // typed

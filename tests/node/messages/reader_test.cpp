@@ -219,7 +219,7 @@ TEST_F(Reading, DamagedBaseIsReportedAndLeftAlone) {
   dir->Write("MSGS/CONF0.NDX", ndx);
   std::string dat = dir->Read("MSGS/CONF0.DAT");
   for (const char *line : {"R 2", "K 2", "RE 2", "S 1+"})
-    EXPECT_NE(std::string::npos, Run(line, "S\r").find("Message Base Damaged, Please Tell the SysOp!")) << line;
+    EXPECT_NE(std::string::npos, Run(line, "S\r").find("Tarnwick Message Base is Damaged!  Please Tell the SysOp.")) << line;
   EXPECT_EQ(dat, dir->Read("MSGS/CONF0.DAT"));
   EXPECT_EQ(ndx, dir->Read("MSGS/CONF0.NDX"));
 }

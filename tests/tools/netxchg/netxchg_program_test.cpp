@@ -232,7 +232,37 @@ TEST(Msgview, ListsPrintsAndChecks) {
   EXPECT_EQ("BASE is damaged: message 2: index names block 1, which holds message 1\n", check.out);
   ProgramRun damaged = Msgview({"BASE", "2"});
   EXPECT_EQ(1, damaged.code);
-  EXPECT_NE(std::string::npos, damaged.out.find("Message 2 is damaged")) << damaged.out;
+  EXPECT_NE(std::string::npos, damaged.out.find("Tarnwick Message Base is Damaged!")) << damaged.out;
   dir.Write("BASE.DAT", "short");
   EXPECT_EQ("BASE.DAT is damaged: too short to hold its base header\n", Msgview({"BASE"}).out);
+}
+
+// The board: one bad byte in block 0.  Every tool refuses the
+// base; msgview /B rebuilds the header from the messages and says what it
+// did, and netxchg works on the base again with all 40 messages.
+TEST(Msgview, RebuildMendsTheHeaderThatEveryToolRefused) {
+  TempDir dir;
+  mkdir("FIDO", 0777);
+  for (int i = 1; i <= 40; i++) AddMessage("BASE", "A", "B", "number " + std::to_string(i), {"x", "y"}, 1);
+  std::string dat = dir.Read("BASE.DAT");
+  dat[0] = 'A';
+  dir.Write("BASE.DAT", dat);
+  ProgramRun list = Msgview({"BASE"});
+  EXPECT_EQ(1, list.code);
+  EXPECT_EQ(
+      "Tarnwick Message Base is Damaged!\nBASE: the last message, 40, ends before block 81, but NextFreeBlock is "
+      "65.\nmsgview /B BASE rebuilds its header from the messages.\n",
+      list.out);
+  EXPECT_EQ(1, Netxchg({"/E", "BASE", "FIDO"}).code);
+  EXPECT_EQ(dat, dir.Read("BASE.DAT"));
+
+  ProgramRun rebuild = Msgview({"/b", "BASE"});
+  EXPECT_EQ(0, rebuild.code);
+  EXPECT_EQ(
+      "BASE: rebuilt from 40 messages (1 to 40): NextFreeBlock 65 -> 81, HighMessage 40, LowMessage 1, "
+      "LastExported 0; 0 index entries rewritten, 0 reply marks set, 0 bytes past the end cut\n",
+      rebuild.out);
+  EXPECT_EQ("BASE is sound: 40 messages\n", Msgview({"/C", "BASE"}).out);
+  EXPECT_EQ(0, Netxchg({"/E", "BASE", "FIDO"}).code);
+  EXPECT_EQ("number 40", ReadFido("FIDO/41.msg").Subject);
 }
