@@ -178,9 +178,10 @@ int RunLineEditor(const EditorContext &ctx) {
   TypeLines(TextLineCount() + 1);
   for (;;) {
     PrintNewlines(1);
+    SetColor(COLOR_CYAN);
+    Print(1, "(S)ave, (A)bort, (C)ontinue, (L)ist, (E)dit #, (D)elete #, (I)nsert #, (Q)uote, (H)elp");
     SetColor(COLOR_GREEN);
-    InputLine(20, 12, 0, "Text Entry: (S)ave, (A)bort, (C)ontinue, (L)ist, (E)dit, (D)elete, (I)nsert, (Q)uote, (H)elp",
-              nullptr);
+    InputLine(20, 12, 0, "Text Entry Command", nullptr);
     char c = Term.WordCount ? AsciiUpper(Term.InputWords[0][0]) : 'H';
     int count = TextLineCount();
     if (c == 'S') {

@@ -289,7 +289,7 @@ static ReadChoice ReadPrompt(const MessagePlace &place, const StoredMessage &m, 
                              int32_t *jump) {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
-  InputLine(8, 8, 0, "(N)ext, (P)rev, (A)gain, (R)eply, (Q)uote, (K)ill, (T)hread, (S)top, or #", nullptr);
+  InputLine(6, 6, 0, "(N)ext, (P)rev, (A)gain, (R)eply, (Q)uote, (K)ill, (T)hread, (S)top", nullptr);
   if (Term.WordCount == 0) return CHOICE_NEXT;
   std::string answer = UpperText(Term.InputWords[0]);
   bool digits = false;
@@ -443,9 +443,9 @@ static ReadSelection AskReadSelection(const MessagePlace &place, const char *wha
     Print(1, high > 0 ? "Messages " + std::to_string(low) + " to " + std::to_string(high) + ", last read " +
                             std::to_string(CallerLastRead(place.Conference)) + "."
                       : std::string("There are no messages in this conference."));
+    Print(1, "#, #+, #-, (+)New, (Y)ours, (F)rom You, (S)earch Text, (T)hread");
     SetColor(COLOR_GREEN);
-    InputLine(60, 40, 0, std::string(what) + ": #, #+, #-, (+)New, (Y)ours, (F)rom You, (S)earch text, (T)hread",
-              nullptr);
+    InputLine(60, 30, 0, std::string(what) + " Which Messages, (Enter)=none", nullptr);
     words = CommandWords();
     words.insert(words.begin(), std::string());
   }
