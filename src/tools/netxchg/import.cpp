@@ -20,6 +20,17 @@
 ** Every message is committed on its own (AppendMessage writes the base
 ** header), so an import that stops early leaves a sound base and every
 ** file that was not committed in place.
+**
+** Exactly once across kills: before a message is committed, the import
+** note (prefix.IMP, written under the lock) names its file and the number
+** and block it is to get; the file is deleted after the commit and the
+** note after the file.  A run killed in between leaves the note, and the
+** next import settles it under the lock before anything else: when the
+** base holds that message at that block, made from what the file still
+** holds, only the deletion was lost and the file is deleted now;
+** otherwise the commit never happened (its leftovers were cut by the
+** next writer) and the file stays to be imported.  Either way nothing is
+** lost and nothing comes in twice.
 */
 #include <cstdio>
 #include <new>
@@ -90,36 +101,125 @@ static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, 
   h->Echo = 0; /* never exported again */
 }
 
-static ImportResult ImportOne(NetxchgRun *run, long n, const std::string &path, bool advanceExported) {
+/* What file n would become: the header and the stored lines.  False
+** (with a note) when it cannot be read; *ownExport for one of our own
+** exports come back through the directory. */
+static bool ImportedMessage(const NetxchgRun *run, long n, const std::string &path, MessageHeader *h,
+                            std::vector<std::string> *segments, bool *ownExport) {
   std::string bytes;
-  if (!ReadMessageFile(path, &bytes)) return SKIPPED;
+  if (!ReadMessageFile(path, &bytes)) return false;
   FidoMessage fido;
   DecodeFidoMessage(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &fido);
-  if (fido.Attribute & FIDO_ATTR_IN_TRANSIT) {
-    /* one of our own exports, come back through the directory */
+  *ownExport = (fido.Attribute & FIDO_ATTR_IN_TRANSIT) != 0;
+  if (*ownExport) return true;
+  BuildHeader(run, fido, n, path, h);
+  segments->clear();
+  for (const std::string &line : ImportedLines(fido.Text, run->KeepSeenBy)) WrapImportedLine(line, segments);
+  return true;
+}
+
+/* ------------------------------------------------------- the import note */
+
+struct ImportNote {
+  int32_t Number = 0; /* the number the message was to get */
+  int32_t Block = 0;  /* the block its header was to go to */
+  std::string Path;   /* the file it was made from */
+};
+
+static std::string NotePath(const NetxchgRun *run) { return run->Prefix + ".IMP"; }
+
+static bool WriteImportNote(const NetxchgRun *run, const ImportNote &note) {
+  std::string text = std::to_string(note.Number) + " " + std::to_string(note.Block) + "\n" + note.Path + "\n";
+  DosFile f;
+  if (FileOpen(&f, NotePath(run), FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) != 0)
+    return false;
+  bool ok = FileWrite(&f, text.data(), text.size()) == static_cast<long>(text.size());
+  FileClose(&f);
+  return ok;
+}
+
+/* The note left by a run that was stopped; false when there is none or it
+** was not written whole (the run was stopped before its commit). */
+static bool ReadImportNote(const NetxchgRun *run, ImportNote *note) {
+  std::string text;
+  if (!ReadWholeFile(NotePath(run), &text)) return false;
+  size_t line = text.find('\n');
+  if (line == std::string::npos || text.empty() || text.back() != '\n') return false;
+  long long number = 0, block = 0;
+  int used = 0;
+  if (sscanf(text.c_str(), "%lld %lld%n", &number, &block, &used) != 2 || static_cast<size_t>(used) != line ||
+      number < 1 || number > INT32_MAX || block < 1 || block > INT32_MAX)
+    return false;
+  note->Number = static_cast<int32_t>(number);
+  note->Block = static_cast<int32_t>(block);
+  note->Path = text.substr(line + 1, text.size() - line - 2);
+  return !note->Path.empty();
+}
+
+static void DropImportNote(const NetxchgRun *run) {
+  if (FileExists(NotePath(run))) FileDelete(NotePath(run));
+}
+
+/* Whether the base holds the noted message, made from what the file holds. */
+static bool NotedMessageCommitted(NetxchgRun *run, const ImportNote &note) {
+  MessageHeader want, have;
+  std::vector<std::string> segments, lines;
+  bool ownExport = false;
+  if (!ImportedMessage(run, 0, note.Path, &want, &segments, &ownExport) || ownExport) return false;
+  MessageIndexEntry e;
+  if (ReadIndexedHeader(&run->Base, note.Number, &e, &have) != MSGBASE_OK || e.HeaderBlock != note.Block) return false;
+  if (ReadMessageText(&run->Base, e.HeaderBlock, have, &lines) != MSGBASE_OK) return false;
+  return have.From == want.From && have.To == want.To && have.Subject == want.Subject && have.Date == want.Date &&
+         have.Time == want.Time && have.Private == want.Private &&
+         EncodeMessageText(lines) == EncodeMessageText(segments);
+}
+
+static void SettleImportNote(NetxchgRun *run) {
+  ImportNote note;
+  if (ReadImportNote(run, &note) && FileExists(note.Path) && NotedMessageCommitted(run, note)) {
+    if (FileDelete(note.Path) == 0)
+      Note("%s was imported as message %ld by a run that was stopped; deleted now", note.Path.c_str(),
+           static_cast<long>(note.Number));
+  }
+  DropImportNote(run);
+}
+
+/* ---------------------------------------------------------- one file */
+
+static ImportResult ImportOne(NetxchgRun *run, long n, const std::string &path, bool advanceExported) {
+  MessageHeader h;
+  std::vector<std::string> segments;
+  bool ownExport = false;
+  if (!ImportedMessage(run, n, path, &h, &segments, &ownExport)) return SKIPPED;
+  if (ownExport) {
     if (FileDelete(path) != 0) Note("%s cannot be deleted", path.c_str());
     return IMPORTED;
   }
 
-  MessageHeader h;
-  BuildHeader(run, fido, n, path, &h);
-  std::vector<std::string> segments;
-  for (const std::string &line : ImportedLines(fido.Text, run->KeepSeenBy)) WrapImportedLine(line, &segments);
+  /* A base whose numbers have run out gets no note: AppendMessage
+  ** refuses the message before it writes anything. */
+  bool numbersLeft = run->Base.Header.HighMessage < INT32_MAX - 1;
+  ImportNote note;
+  note.Number = numbersLeft ? run->Base.Header.HighMessage + 1 : 0;
+  note.Block = run->Base.Header.NextFreeBlock;
+  note.Path = path;
+  if (numbersLeft && !WriteImportNote(run, note)) return STOP_WRITE;
 
   MessageBaseHeader before = run->Base.Header;
-  if (advanceExported) run->Base.Header.LastExported = run->Base.Header.HighMessage + 1;
+  if (advanceExported && numbersLeft) run->Base.Header.LastExported = note.Number;
   int r = AppendMessage(&run->Base, &h, segments);
-  if (r == MSGBASE_TOO_LONG || r == MSGBASE_FULL) {
+  if (r != MSGBASE_OK) {
     run->Base.Header = before;
+    DropImportNote(run);
+  }
+  if (r == MSGBASE_TOO_LONG || r == MSGBASE_FULL) {
     Note(r == MSGBASE_TOO_LONG ? "%s holds more text than a message can; kept" : "%s: the message base is full; kept",
          path.c_str());
     return SKIPPED;
   }
-  if (r != MSGBASE_OK) {
-    run->Base.Header = before;
-    return STOP_WRITE;
-  }
+  if (r != MSGBASE_OK) return STOP_WRITE;
   if (FileDelete(path) != 0) Note("%s was imported but cannot be deleted", path.c_str());
+  DropImportNote(run);
   return IMPORTED;
 }
 
@@ -134,6 +234,7 @@ int RunImport(NetxchgRun *run) {
   /* LastExported follows the imports only while no message of the base is
   ** waiting for the export, so that echo mail entered on a node since the
   ** last export still goes out. */
+  SettleImportNote(run);
   bool advanceExported = run->Base.Header.LastExported == run->Base.Header.HighMessage;
   int code = NETXCHG_DONE;
   if (!ListMessageDirectory(run)) {
