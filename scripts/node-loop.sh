@@ -107,7 +107,8 @@ while :; do
       delay=$BACKOFF_FIRST
       log "exit 2, a door; running RUNDOOR.BAT, then starting again"
       if [ -f RUNDOOR.BAT ]; then
-        # Its lines may end in CR LF, as a batch file's do: drop the CRs,
+        # The node ends its lines with LF; one a sysop wrote may end them
+        # in CR LF, as a batch file's do: drop the CRs,
         # and keep the terminal as the door's standard input.
         sh -c "$(tr -d '\r' < RUNDOOR.BAT)"
         status=$?

@@ -22,18 +22,16 @@
 
 const char *const RUN_DOOR_FILE_NAME = "RUNDOOR.BAT";
 
-/* Write RUNDOOR.BAT in text mode.  0, or -1 when it cannot be created or
+/* Write RUNDOOR.BAT with its lines ended as the command interpreter, sh,
+** reads them: LF alone (a CR would end up in the last word of each
+** command, so that a sysop's own batch procedure running "sh RUNDOOR.BAT"
+** would look for "./door.sh\r").  0, or -1 when it cannot be created or
 ** written (nothing is left then). */
 static int WriteRunDoorBatch(const std::string &text) {
-  std::string dos;
-  for (char c : text) {
-    if (c == '\n') dos += '\r';
-    dos += c;
-  }
   DosFile f;
   if (FileOpen(&f, RUN_DOOR_FILE_NAME, FileAccess::Write, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) != 0)
     return -1;
-  bool written = FileWrite(&f, dos.data(), dos.size()) == static_cast<long>(dos.size());
+  bool written = FileWrite(&f, text.data(), text.size()) == static_cast<long>(text.size());
   FileClose(&f);
   if (written) return 0;
   FileDelete(RUN_DOOR_FILE_NAME); /* half a command line must not run */
@@ -56,8 +54,8 @@ bool CallSurvivesExit() {
   return strcmp(CurrentSerialDriver()->name, "vmodem") != 0;
 }
 
-/* The lines of RUNDOOR.BAT as the interpreter takes them: the batch file's
-** CRs dropped, as the node loop does. */
+/* The lines of RUNDOOR.BAT as the interpreter takes them: CRs dropped, as
+** the node loop does, should a sysop have written the file with CR LF. */
 static std::string BatchCommands() {
   std::string text, commands;
   if (!ReadWholeFile(RUN_DOOR_FILE_NAME, &text)) return commands;

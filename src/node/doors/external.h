@@ -4,8 +4,9 @@
 ** ways of running the batch file (shell mode and exit mode).
 **
 ** Invariants:
-**   1. RUNDOOR.BAT holds the sysop's lines exactly, each ending in CR LF;
-**      nothing a caller typed ever goes into it.
+**   1. RUNDOOR.BAT holds the sysop's lines exactly, each ending in LF, as
+**      sh (this platform's command interpreter) reads them; nothing a
+**      caller typed ever goes into it.
 **   2. In shell mode the node stays loaded and relays the batch file's
 **      programs to the caller (relay.h); afterwards it is back in its home
 **      directory, TARN.SYS has been taken back and is gone.
@@ -37,8 +38,7 @@ constexpr int EXTERNAL_SCREEN_SLOT = 3;
 bool CallSurvivesExit();
 
 /* The first half of starting a door or remote DOS: TARN.SYS for the call
-** as it stands, then RUNDOOR.BAT with batch (in text mode: each "\n"
-** becomes CR LF).  0, or -1 when either cannot be written: the caller is
+** as it stands, then RUNDOOR.BAT with batch as it is (LF line ends).  0, or -1 when either cannot be written: the caller is
 ** told "Sorry, the Program cannot be Started!", the log says which file,
 ** and neither file is left behind. */
 int PrepareExternal(const std::string &batch);

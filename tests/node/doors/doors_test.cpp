@@ -4,6 +4,7 @@
 #include "doors/doors.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "call/callerlog.h"
 #include "call/state.h"
@@ -136,7 +137,13 @@ TEST_F(Doors, ExitModeLeavesWithCode2AndKeepsTheNodeRecord) {
   WriteDoors({Door("HELLO", "sh hello.sh", 0, "", "TARNSYS")});
   EXPECT_EQ(2, Command("DO 1"));
   EXPECT_NE(std::string::npos, Sent().find("Loading HELLO ..."));
-  EXPECT_EQ("CONVERT TARNSYS\r\nsh hello.sh\r\n", dir->Read("RUNDOOR.BAT"));
+  EXPECT_EQ("CONVERT TARNSYS\nsh hello.sh\n", dir->Read("RUNDOOR.BAT"));
+  // A sysop's own batch procedure runs it with sh as it is.
+  dir->Write("CONVERT", "exit 0\n");
+  dir->Write("hello.sh", "echo hello > HELLO.OUT\n");
+  ASSERT_EQ(0, chmod("CONVERT", 0755));
+  EXPECT_EQ(0, system("PATH=.:$PATH sh RUNDOOR.BAT"));
+  EXPECT_EQ("hello\n", dir->Read("HELLO.OUT"));
   EXPECT_EQ(2855, dir->Size("TARN.SYS"));
   NodeRecord own = NodeOnDisk(1);
   EXPECT_EQ('g', own.Status);

@@ -43,7 +43,7 @@ TEST_F(DosShell, RemoteDosInExitModeLeavesLikeADoor) {
   SystemConfig.RemoteDosCommand = "/bin/sh -i";
   EXPECT_EQ(2, Command("7"));
   EXPECT_NE(std::string::npos, Sent().find("Loading Remote DOS ..."));
-  EXPECT_EQ("/bin/sh -i\r\n", dir->Read("RUNDOOR.BAT"));
+  EXPECT_EQ("/bin/sh -i\n", dir->Read("RUNDOOR.BAT"));
   EXPECT_EQ(2855, dir->Size("TARN.SYS"));
   NodeRecord own = NodeOnDisk(1);
   EXPECT_EQ('h', own.Status);
