@@ -49,14 +49,15 @@ void ExecuteDosCommand() {
     }
     command = Term.InputBuffer;
   }
-  SaveScreen(EXTERNAL_SCREEN_SLOT);
-  LocalClearScreen();
+  /* The command's output reaches the sysop where he typed it: a remote
+  ** sysop sees it on his own screen, as the local one does, and it stays
+  ** there (the screen is not put back over it).  The line stays the
+  ** node's, so that a caller who leaves meanwhile ends the command rather
+  ** than leaving it to run on. */
+  PrintNewlines(1);
   DrainOutput();
-  /* The line stays the node's, so that a caller who leaves meanwhile
-  ** ends the command rather than leaving it to run on. */
-  RunRelayed(command, 0, !Connection.LocalLogon);
+  RunRelayed(command, !Connection.LocalLogon, !Connection.LocalLogon);
   ReturnHome();
-  RestoreScreen(EXTERNAL_SCREEN_SLOT);
   std::string done = "(" + command + ") Executed ...";
   PrintNewlines(1);
   SetColor(COLOR_WHITE);

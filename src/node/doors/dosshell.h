@@ -13,8 +13,9 @@
 **   2. Remote DOS is a door in all but its name: TARN.SYS, RUNDOOR.BAT
 **      (the one line RemoteDosCommand), node status 'h', shell mode or
 **      exit mode by ShellToRemoteDos.
-**   3. The DOS command's output goes to the local screen only; the caller
-**      sees that it ran.  While it runs the carrier is watched.
+**   3. The DOS command's output goes to the local screen and to the
+**      caller (the sysop at a remote terminal), and stays on both screens.
+**      While it runs the carrier is watched.
 */
 #ifndef TARN_NODE_DOORS_DOSSHELL_H
 #define TARN_NODE_DOORS_DOSSHELL_H

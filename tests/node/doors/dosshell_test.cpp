@@ -1,6 +1,6 @@
 // Remote DOS (command 7) and the DOS command (command 2): the sysop's
 // level comes first, then the program runs as a door does (remote DOS) or
-// with its output on the local screen only (the DOS command).
+// with its output on both screens (the DOS command).
 #include "doors/dosshell.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include "call/state.h"
 #include "doorfixture.h"
 #include "platform/dos.h"
+#include "terminal/console.h"
+#include "terminal/screen.h"
 
 class DosShell : public DoorTest {
  protected:
@@ -69,13 +71,19 @@ TEST_F(DosShell, RemoteDosInShellModeGivesTheCallerTheProgram) {
   EXPECT_FALSE(dir->Exists("TARN.SYS"));
 }
 
-TEST_F(DosShell, TheDosCommandShowsItsOutputLocallyOnly) {
+// The sysop at a remote terminal sees what his command printed, and the
+// output stays on both screens after the command.
+TEST_F(DosShell, TheDosCommandShowsItsOutputOnBothScreens) {
   EXPECT_EQ(-1, Command("2 touch MARK; cd /; echo LOCAL $((6*7))"));
   std::string sent = Sent();
   EXPECT_TRUE(dir->Exists("MARK"));
-  EXPECT_EQ(std::string::npos, sent.find("LOCAL 42"));
-  EXPECT_TRUE(FakeConsoleEverShowed("LOCAL 42"));
   const std::string done = "(touch MARK; cd /; echo LOCAL $((6*7))) Executed ...";
+  EXPECT_NE(std::string::npos, sent.find("LOCAL 42\r\n"));
+  EXPECT_LT(sent.find("LOCAL 42"), sent.find(done));
+  bool onScreen = false;
+  for (int row = 0; row < SCREEN_ROWS; row++)
+    onScreen = onScreen || ScreenRowText(&LocalScreen(), row).find("LOCAL 42") != std::string::npos;
+  EXPECT_TRUE(onScreen);
   EXPECT_NE(std::string::npos, sent.find("\r\n" + done + "\r\n\r\n"));  // shown as typed
   EXPECT_NE(std::string::npos, Log().find(done));
   EXPECT_EQ(dir->path(), CurrentDirectory());
