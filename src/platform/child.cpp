@@ -226,6 +226,10 @@ int RunInterpreterOnTerminal() {
   if (pid < 0) return -1;
   if (pid == 0) {
     DefaultSignals();
+    /* The shell prompts, and takes itself for interactive at all, only
+    ** when its standard error is a terminal too: a node whose own standard
+    ** error goes to a log would give the sysop a shell without a prompt. */
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) dup2(STDOUT_FILENO, STDERR_FILENO);
     execl(shell.c_str(), shell.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
