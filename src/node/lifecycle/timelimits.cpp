@@ -47,16 +47,19 @@ static std::string Format(const char *fmt, int value) {
 ** Returns 1 when the minutes were granted (count again), 0 to end. */
 static int OfferTimeBank() {
   CallTime.BankOfferDeadline = ClockSeconds() + 30;
+  /* The offer comes while the caller types: his half-typed answer waits
+  ** aside, so that the offer's answer does not become part of it. */
+  InterruptedInput aside = SetInputAside();
   PrintNewlines(1);
   SetColor(COLOR_RED);
-  int dateMode = Term.DateEntryMode;
-  Term.DateEntryMode = 0;
   InputLine(1, 1, 0, "Time Expired.  30 Seconds: Remove Time from Time Bank to Stay on BBS", "Y");
-  Term.DateEntryMode = dateMode;
+  bool refused = Term.AnsweredNo;
   CallTime.BankOfferDeadline = 0;
-  if (Term.AnsweredNo) return 0;
+  PutInputBack(aside);
+  if (refused) return 0;
   AdjustTimeForEvent(Caller.User.TimeBankMinutes * 60);
   Caller.User.TimeBankMinutes = 0;
+  RedrawInputLine();
   return 1;
 }
 

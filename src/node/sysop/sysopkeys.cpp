@@ -160,13 +160,19 @@ static void SysopChatWindow() {
   uint8_t status = Node.NodeBuffer.Status;
   Node.NodeBuffer.Status = 'n';
   WriteNodeRecord(OwnNodeIndex(), false);
-  PrintNewlines(1);
+  /* The caller may be in the middle of a question: he is told why the
+  ** sysop's words appear, and gets his question back afterwards. */
+  PrintNewlines(2);
+  SetColor(COLOR_YELLOW);
+  Print(1, "The SysOp has Broken In for a Chat ...");
   int typist = -1; /* 0 the sysop, 1 the caller */
+  bool hungUp = false;
   for (;;) {
     RunTimeCheck();
     KeyOrigin origin;
     int key = TakeEitherKey(&origin);
-    if (origin == KEY_FROM_HANGUP) break; /* the call is ending already */
+    hungUp = origin == KEY_FROM_HANGUP;
+    if (hungUp) break; /* the call is ending already */
     int fromCaller = origin == KEY_FROM_CALLER ? 1 : 0;
     if (!key) {
       WaitBetweenPasses(false);
@@ -179,10 +185,14 @@ static void SysopChatWindow() {
     }
     ChatKey(key);
   }
-  PrintNewlines(1);
   Term.SysopChatActive = 0;
   Node.NodeBuffer.Status = status;
   WriteNodeRecord(OwnNodeIndex(), false);
+  if (hungUp) return;
+  PrintNewlines(1);
+  SetColor(COLOR_YELLOW);
+  Print(2, "Chat Ended, Back to the BBS ...");
+  RedrawInputLine();
 }
 
 /* Alt-C.  Opening chat while a page rings answers the page. */
@@ -194,45 +204,6 @@ static void OpenSysopChat() {
 }
 
 /* ------------------------------------------------- on-line user edit */
-
-/* What the interrupted input had under way: the caller's half-typed
-** answer and its words, the options set for it, answers queued with '~'
-** and keys typed ahead.  The edit's own questions must neither take the
-** caller's queued answers nor leave their options to the caller's prompt
-** (a hidden password would be echoed). */
-struct InterruptedInput {
-  std::string inputBuffer;
-  std::array<std::string, 15> inputWords;
-  int wordCount, answeredYes, answeredNo;
-  int dateEntryMode, hideInput, markWithX, keepLeadingSpace, noNewline, check7E1;
-  std::string stackedInput, typeAhead;
-};
-
-static InterruptedInput SetInputAside() {
-  InterruptedInput a{Term.InputBuffer, Term.InputWords, Term.WordCount, Term.AnsweredYes, Term.AnsweredNo,
-                     Term.DateEntryMode, Term.HideInput, Term.MarkWithX, Term.KeepLeadingSpace, Term.NoNewlineAfterInput,
-                     Term.Check7E1, Term.StackedInput, Term.TypeAheadBuffer};
-  Term.DateEntryMode = Term.HideInput = Term.MarkWithX = Term.KeepLeadingSpace = Term.NoNewlineAfterInput = Term.Check7E1 = 0;
-  Term.StackedInput.clear();
-  Term.TypeAheadBuffer.clear();
-  return a;
-}
-
-static void PutInputBack(const InterruptedInput &a) {
-  Term.InputBuffer = a.inputBuffer;
-  Term.InputWords = a.inputWords;
-  Term.WordCount = a.wordCount;
-  Term.AnsweredYes = a.answeredYes;
-  Term.AnsweredNo = a.answeredNo;
-  Term.DateEntryMode = a.dateEntryMode;
-  Term.HideInput = a.hideInput;
-  Term.MarkWithX = a.markWithX;
-  Term.KeepLeadingSpace = a.keepLeadingSpace;
-  Term.NoNewlineAfterInput = a.noNewline;
-  Term.Check7E1 = a.check7E1;
-  Term.StackedInput = a.stackedInput;
-  Term.TypeAheadBuffer = a.typeAhead;
-}
 
 static void EditRegistrations() {
   Caller.RegisteredFlags.resize(FLAG_ROWS * FLAG_ROW_WIDTH, ' ');

@@ -214,6 +214,24 @@ static bool HandleLineKey(int key, int maxlen, const std::string &dflt, bool *de
   return false;
 }
 
+/* The question being answered, for RedrawInputLine.  A question asked
+** while another waits for its answer (the time bank's offer) stands in
+** for it until it has its own answer. */
+struct QuestionUnderWay {
+  bool asked = false;
+  std::string prompt;
+  TextColor colour = COLOR_NORMAL;
+};
+static QuestionUnderWay underWay;
+
+namespace {
+struct QuestionScope {
+  QuestionUnderWay outer = underWay;
+  QuestionScope(const std::string &prompt) { underWay = {true, prompt, CurrentColor()}; }
+  ~QuestionScope() { underWay = outer; }
+};
+}  // namespace
+
 void InputLine(int maxlen, int width, int ruler, const std::string &prompt, const std::string &dflt) {
   if (maxlen <= 0 || maxlen > MAX_ANSWER) maxlen = MAX_ANSWER;
   if (width < 0) width = 0;
@@ -221,6 +239,7 @@ void InputLine(int maxlen, int width, int ruler, const std::string &prompt, cons
     SendBoth(Blanks(prompt.size() + 1) + "(" + Blanks(static_cast<size_t>(width)) + ")");
     PrintNewlines(1);
   }
+  QuestionScope question(prompt);
   Print(0, prompt);
   SendBoth("? ");
   Term.WordCount = 0;
@@ -254,6 +273,43 @@ void InputLine(int maxlen, int width, int ruler, const std::string &prompt, cons
 }
 
 void AskYesNo(const std::string &prompt, const char *dflt) { InputLine(1, 1, 0, prompt, dflt); }
+
+/* ---------------------------------------------- an answer interrupted */
+
+InterruptedInput SetInputAside() {
+  InterruptedInput a{Term.InputBuffer, Term.InputWords, Term.WordCount, Term.AnsweredYes, Term.AnsweredNo,
+                     Term.DateEntryMode, Term.HideInput, Term.MarkWithX, Term.KeepLeadingSpace, Term.NoNewlineAfterInput,
+                     Term.Check7E1, Term.StackedInput, Term.TypeAheadBuffer};
+  Term.DateEntryMode = Term.HideInput = Term.MarkWithX = Term.KeepLeadingSpace = Term.NoNewlineAfterInput = Term.Check7E1 = 0;
+  Term.StackedInput.clear();
+  Term.TypeAheadBuffer.clear();
+  return a;
+}
+
+void PutInputBack(const InterruptedInput &a) {
+  Term.InputBuffer = a.inputBuffer;
+  Term.InputWords = a.inputWords;
+  Term.WordCount = a.wordCount;
+  Term.AnsweredYes = a.answeredYes;
+  Term.AnsweredNo = a.answeredNo;
+  Term.DateEntryMode = a.dateEntryMode;
+  Term.HideInput = a.hideInput;
+  Term.MarkWithX = a.markWithX;
+  Term.KeepLeadingSpace = a.keepLeadingSpace;
+  Term.NoNewlineAfterInput = a.noNewline;
+  Term.Check7E1 = a.check7E1;
+  Term.StackedInput = a.stackedInput;
+  Term.TypeAheadBuffer = a.typeAhead;
+}
+
+void RedrawInputLine() {
+  if (!underWay.asked) return;
+  SetColor(underWay.colour);
+  Print(0, underWay.prompt);
+  SendBoth("? ");
+  SetColor(COLOR_WHITE);
+  Echo(Term.InputBuffer);
+}
 
 /* Columns blanked after the key: the 27 of the text and the cursor's. */
 static const int ANY_KEY_WIDTH = 28;

@@ -13,6 +13,7 @@
 #ifndef TARN_NODE_TERMINAL_LINEINPUT_H
 #define TARN_NODE_TERMINAL_LINEINPUT_H
 
+#include <array>
 #include <string>
 
 /* The longest answer (and the size the buffers hold, with the NUL). */
@@ -59,5 +60,32 @@ int AskPasswordOf(int tries, PasswordOwner owner, const std::string &given);
 /* One try at a clear-text password of a door or a bulletin, asked and
 ** answered as the caller's own: 1 when given. */
 int AskClearPassword(const std::string &password);
+
+/* ---------------------------------------------- an answer interrupted */
+
+/* What an answer under way has: the caller's half-typed answer and its
+** words, the options set for it, answers queued with '~' and keys typed
+** ahead.  A question asked in between (the sysop's on-line edit, the time
+** bank's offer) must neither take the caller's queued answers nor leave
+** him its own answer or options (a hidden password would be echoed). */
+struct InterruptedInput {
+  std::string inputBuffer;
+  std::array<std::string, MAX_INPUT_WORDS> inputWords;
+  int wordCount, answeredYes, answeredNo;
+  int dateEntryMode, hideInput, markWithX, keepLeadingSpace, noNewline, check7E1;
+  std::string stackedInput, typeAhead;
+};
+
+/* Keep the answer under way aside and clear its options and queues. */
+InterruptedInput SetInputAside();
+
+/* Give the answer under way back as it was set aside. */
+void PutInputBack(const InterruptedInput &a);
+
+/* Show the question being answered again on a line of its own, in its
+** colour, with what the caller has typed of it so far: after text that
+** came in between (sysop chat, the time bank's offer).  Nothing when no
+** question is being answered. */
+void RedrawInputLine();
 
 #endif

@@ -134,7 +134,13 @@ const char *ColorSequence(TextColor colour) {
   }
 }
 
+/* The colour last set, so that a prompt can be shown again in its own. */
+static TextColor lastColour = COLOR_NORMAL;
+
+TextColor CurrentColor() { return lastColour; }
+
 void SetColor(TextColor colour) {
+  lastColour = colour;
   if (Caller.TerminalType != TerminalKind::AnsiColour) return;
   SendBoth(ColorSequence(colour));
 }

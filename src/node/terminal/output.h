@@ -44,6 +44,9 @@ void PrintNewlines(int n);
 /* The colour's sequence to both sinks, only for colour ANSI callers. */
 void SetColor(TextColor colour);
 
+/* The colour SetColor was last given (for every terminal type). */
+TextColor CurrentColor();
+
 /* Form feed to the caller, "\x1b[2J" to the console. */
 void ClearScreen();
 

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "startup/datafiles.h"
+#include "terminal/lineinput.h"
 #include "terminal/termstate.h"
 
 class TimeLimits : public CallerTest {
@@ -112,6 +113,25 @@ TEST_F(TimeLimits, BankOfferEnterTakesTheBankedMinutes) {
   EXPECT_EQ(0, CallTime.BankOfferDeadline);
   EXPECT_NE(std::string::npos,
             FakeSerialOutput().find("Time Expired.  30 Seconds: Remove Time from Time Bank to Stay on BBS"));
+}
+
+// The offer comes while the caller types a command: his half-typed line
+// waits aside and comes back with its prompt; the offer's answer does not
+// become part of it.
+TEST_F(TimeLimits, BankOfferKeepsTheHalfTypedLineAside) {
+  Allow(2, 0);  // the offer comes once less than a minute is left
+  Caller.User.TimeBankMinutes = 15;
+  int64_t now = MonotonicMs();
+  FakeSerialFeed("HE");
+  FakeSerialFeedAt(now + 70000, "\r");  // the offer: Enter takes the minutes
+  FakeSerialFeedAt(now + 75000, "LLO\r");
+  InputLine(0, 0, 0, "Command", "");
+  EXPECT_EQ("HELLO", Term.InputBuffer);
+  EXPECT_EQ(0, Caller.User.TimeBankMinutes);
+  std::string sent = FakeSerialOutput();
+  size_t offer = sent.find("Remove Time from Time Bank to Stay on BBS");
+  ASSERT_NE(std::string::npos, offer);
+  EXPECT_NE(std::string::npos, sent.find("Command? HE", offer));
 }
 
 TEST_F(TimeLimits, BankOfferUnansweredForThirtySecondsEndsTheCall) {

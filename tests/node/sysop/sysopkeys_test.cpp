@@ -399,6 +399,27 @@ TEST_F(SysopKeyTest, ChatRunsUntilTheSysopsEscAndRenewsTheIdlePeriod) {
   EXPECT_EQ(MonotonicMs() + SystemConfig.IdleLimit * 1000, Term.IdleDeadline);
 }
 
+// Chat that breaks into a question: the caller is told, and gets his
+// question back with what he had typed of it.
+TEST_F(SysopKeyTest, ChatTellsTheCallerAndGivesHisQuestionBack) {
+  Node.NodeBuffer.Status = 'd';
+  int64_t now = MonotonicMs();
+  Type("HE");
+  FakeConsoleFeedKeysAt(now + 1000, Key(SCAN_ALT_C));
+  FakeConsoleFeedKeysAt(now + 2000, "hi\r\x1b");
+  FakeSerialFeedAt(now + 3000, "LLO\r");
+  InputLine(0, 0, 0, "Command", "");
+  EXPECT_EQ("HELLO", Term.InputBuffer);
+  std::string sent = Sent();
+  size_t broken = sent.find("The SysOp has Broken In for a Chat ...");
+  size_t ended = sent.find("Chat Ended, Back to the BBS ...");
+  ASSERT_NE(std::string::npos, broken) << sent;
+  ASSERT_NE(std::string::npos, ended) << sent;
+  EXPECT_LT(sent.find("Command? HE"), broken);
+  EXPECT_NE(std::string::npos, sent.find("hi\r\n", broken));
+  EXPECT_NE(std::string::npos, sent.find("Command? HELLO", ended)) << sent;
+}
+
 /* ----------------------------------------------------- the ring watch */
 
 TEST_F(SysopKeyTest, ARingInASnoopLogonHoldsTheNoticeUntilEnter) {
