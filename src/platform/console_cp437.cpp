@@ -85,12 +85,26 @@ int Utf8SequenceLength(uint8_t b) {
   return 0;
 }
 
-/* The held bytes did not make a character: hand them on as they are. */
+/* A strict decoder's stand-in for what it cannot take. */
+static void PutReplacement(Utf8Decoder *d, std::string *out) {
+  out->push_back('?');
+  d->replaced++;
+}
+
+/* The held bytes did not make a character: hand them on as they are (a
+** strict decoder: one stand-in). */
 static void PassHeldBytes(Utf8Decoder *d, std::string *out) {
-  for (int i = 0; i < d->have; i++) out->push_back(static_cast<char>(d->held[i]));
+  if (d->strict) {
+    PutReplacement(d, out);
+  } else {
+    for (int i = 0; i < d->have; i++) out->push_back(static_cast<char>(d->held[i]));
+  }
   d->have = 0;
   d->need = 0;
 }
+
+/* The CR of a 7E1 terminal on an 8N1 line: the 7E1 check must see it. */
+static const uint8_t CR_WITH_PARITY = 0x8D;
 
 static void FinishSequence(Utf8Decoder *d, std::string *out) {
   uint32_t cp;
@@ -110,7 +124,10 @@ static void FinishSequence(Utf8Decoder *d, std::string *out) {
   d->have = 0;
   d->need = 0;
   int ch = UnicodeToCp437(cp);
-  if (ch >= 0) out->push_back(static_cast<char>(ch));
+  if (ch >= 0)
+    out->push_back(static_cast<char>(ch));
+  else if (d->strict)
+    PutReplacement(d, out);
 }
 
 void Utf8DecodeByte(Utf8Decoder *d, uint8_t b, std::string *out) {
@@ -128,7 +145,10 @@ void Utf8DecodeByte(Utf8Decoder *d, uint8_t b, std::string *out) {
   }
   int n = Utf8SequenceLength(b);
   if (n == 0) {
-    out->push_back(static_cast<char>(b)); /* not UTF-8: taken as it came */
+    if (d->strict && b != CR_WITH_PARITY)
+      PutReplacement(d, out);
+    else
+      out->push_back(static_cast<char>(b)); /* not UTF-8: taken as it came */
     return;
   }
   d->held[0] = b;

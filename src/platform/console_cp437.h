@@ -10,7 +10,11 @@
 **   2. The UTF-8 decoder never loses a byte it cannot decode: a byte that
 **      is not part of a valid sequence is handed on as it came, so that a
 **      terminal sending code page 437 (or 7E1 parity) still gets through.
-**      A valid character without a code page 437 form is dropped.
+**      A valid character without a code page 437 form is dropped.  A
+**      strict decoder (a caller's line) instead puts one '?' for each such
+**      byte run or character, and counts it, so that nothing a caller
+**      typed is kept as other letters than he typed; only the 7E1
+**      terminal's CR (8Dh) still passes, for the 7E1 check.
 **   3. A sequence cut at the end of one read is held until its next byte.
 */
 #ifndef TARN_PLATFORM_CONSOLE_CP437_H
@@ -38,6 +42,8 @@ struct Utf8Decoder {
   uint8_t held[4] = {0, 0, 0, 0};
   int have = 0; /* bytes held of the sequence under way */
   int need = 0; /* its length */
+  bool strict = false;   /* replace what has no code page 437 form */
+  unsigned replaced = 0; /* '?' put by a strict decoder so far */
 };
 
 /* Feed one byte; the code page 437 bytes it completes are appended. */

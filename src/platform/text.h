@@ -1,6 +1,6 @@
 /*
 ** text.h -- the small text steps every program of the system needs, on
-** code page 437 bytes: ASCII upper case (names and words are compared in
+** code page 437 bytes: upper case (names and words are compared in
 ** capitals, whatever the locale says of the bytes above 127), blanks cut
 ** from the end, a number read from the start of a word, padding.
 */
@@ -16,9 +16,40 @@ inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>
 /* True for the ASCII letters only. */
 inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-/* text with its ASCII letters in upper case. */
+/* The code page 437 letters above 127 that have both cases there:
+** c cedilla, u and a umlaut, e acute, a ring, ae, o umlaut, n tilde.  The
+** others (a grave, i circumflex ...) have no capital in the code page and
+** stay as they are. */
+inline char Cp437Upper(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x87: return static_cast<char>(0x80);
+    case 0x81: return static_cast<char>(0x9A);
+    case 0x82: return static_cast<char>(0x90);
+    case 0x84: return static_cast<char>(0x8E);
+    case 0x86: return static_cast<char>(0x8F);
+    case 0x91: return static_cast<char>(0x92);
+    case 0x94: return static_cast<char>(0x99);
+    case 0xA4: return static_cast<char>(0xA5);
+    default: return AsciiUpper(c);
+  }
+}
+inline char Cp437Lower(char c) {
+  switch (static_cast<unsigned char>(c)) {
+    case 0x80: return static_cast<char>(0x87);
+    case 0x9A: return static_cast<char>(0x81);
+    case 0x90: return static_cast<char>(0x82);
+    case 0x8E: return static_cast<char>(0x84);
+    case 0x8F: return static_cast<char>(0x86);
+    case 0x92: return static_cast<char>(0x91);
+    case 0x99: return static_cast<char>(0x94);
+    case 0xA5: return static_cast<char>(0xA4);
+    default: return AsciiLower(c);
+  }
+}
+
+/* text with its letters in upper case (Cp437Upper). */
 inline std::string UpperText(std::string text) {
-  for (char &c : text) c = AsciiUpper(c);
+  for (char &c : text) c = Cp437Upper(c);
   return text;
 }
 

@@ -4,7 +4,7 @@
 */
 #include "call/datafiles.h"
 
-#include <cctype>
+#include "platform/text.h"
 
 OpenDataFileSet DataFiles;
 
@@ -12,12 +12,11 @@ std::string MixedCase(const std::string &name) {
   std::string out = name;
   bool wordStart = true;
   for (char &c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
     if (c == ' ') {
       wordStart = true;
       continue;
     }
-    c = static_cast<char>(wordStart ? toupper(u) : tolower(u));
+    c = wordStart ? Cp437Upper(c) : Cp437Lower(c);
     wordStart = false;
   }
   return out;

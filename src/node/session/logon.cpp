@@ -34,6 +34,7 @@
 #include "session/dispatcher.h"
 #include "session/logon_pending.h"
 #include "sysop/page.h"
+#include "terminal/charset.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
@@ -135,9 +136,17 @@ void AskUserName() {
     Caller.NameAttempts++;
     SetColor(COLOR_YELLOW);
     Term.Check7E1 = 1;
+    unsigned replaced = CallerCharactersReplaced();
     InputLine(25, 25, 1, "What is your full name (first and last)", nullptr);
     Term.Check7E1 = 0;
     if (Term.InputBuffer.empty()) continue;
+    if (CallerCharactersReplaced() != replaced) {
+      /* A letter the user file cannot hold would come back as another. */
+      SetColor(COLOR_RED);
+      PrintNewlines(1);
+      Print(1, "Sorry, your name holds a letter this BBS cannot store!");
+      continue;
+    }
     std::string name = UpperText(Term.InputBuffer);
     if (name == "ALL") continue;
     for (char &c : name)

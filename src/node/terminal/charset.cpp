@@ -9,7 +9,13 @@
 #include "call/state.h"
 #include "platform/console_cp437.h"
 
-static Utf8Decoder decoder;
+/* Strict: what a caller types is his letters, or a '?' he sees. */
+static Utf8Decoder StrictDecoder() {
+  Utf8Decoder d;
+  d.strict = true;
+  return d;
+}
+static Utf8Decoder decoder = StrictDecoder();
 static std::deque<uint8_t> queued;
 
 bool CallerUsesUtf8() { return SystemConfig.CallerCharset == "utf8" && !Connection.WaitingForCall; }
@@ -34,7 +40,11 @@ int TakeCallerKey() {
   return k;
 }
 
+unsigned CallerCharactersReplaced() { return decoder.replaced; }
+
 void ResetCallerInput() {
-  decoder = Utf8Decoder();
+  unsigned replaced = decoder.replaced;
+  decoder = StrictDecoder();
+  decoder.replaced = replaced;
   queued.clear();
 }

@@ -189,7 +189,7 @@ int NameFromCp437(std::string name, bool twoWords, std::string *out, std::string
       *problem = "the name holds '~', which the name prompt takes as the start of stacked answers";
       return -1;
     }
-    c = AsciiUpper(c);
+    c = Cp437Upper(c);
     if (c == ';') c = ' ';
   }
   if (name.size() > NAME_MAX_LENGTH) {

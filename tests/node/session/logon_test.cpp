@@ -97,6 +97,19 @@ TEST_F(LogonTest, NamesAreUpperCasedAndNeedTwoWords) {
   EXPECT_EQ("Prince", Caller.FirstNameMixed);
 }
 
+// A UTF-8 caller's name: letters code page 437 holds are taken in it and
+// upper-cased in it; a letter it does not hold, or bytes that are not
+// UTF-8, are refused, never stored as other letters.
+TEST_F(LogonTest, AUtf8CallersNameIsTakenInTheCodePage) {
+  SystemConfig.CallerCharset = "utf8";
+  Type("\xC5\x81ukasz Nowak\rJos\xE9 M\xFCller\rjos\xC3\xA9 m\xC3\xBCller\r");
+  AskUserName();
+  EXPECT_EQ("JOS\x90 M\x9ALLER", Caller.UserName);
+  EXPECT_EQ("Jos\x82 M\x81ller", Caller.UserNameMixed);
+  EXPECT_EQ(3, Caller.NameAttempts);
+  EXPECT_EQ(2u, Count(AllSent(), "Sorry, your name holds a letter this BBS cannot store!"));
+}
+
 TEST_F(LogonTest, SixRefusedNamesEndTheCall) {
   Type("\rALL\rONE\rA B C\r\r\rJOHN SMITH\r");
   EXPECT_EQ(EXIT_CALL_ENDED, ExitCodeOf([] { AskUserName(); }));

@@ -29,10 +29,14 @@ TEST_F(CharsetTest, KeysFromAUtf8Caller) {
   EXPECT_EQ("Caf", Keys());  // the cut character waits for its last byte
   FakeSerialFeed("\xA9!");
   EXPECT_EQ("\x82!", Keys());
+  unsigned replaced = CallerCharactersReplaced();
   FakeSerialFeed("\xE2\x95\x94\xF0\x9F\x98\x80x");  // a box corner; an emoji has no form
-  EXPECT_EQ("\xC9x", Keys());
-  FakeSerialFeed("\x8D\xFFz");  // not UTF-8: taken as it came (a 7E1 CR, say)
-  EXPECT_EQ("\x8D\xFFz", Keys());
+  EXPECT_EQ("\xC9?x", Keys());
+  // Not UTF-8: never taken as the code page 437 letters of its bytes.  The
+  // CR of a 7E1 terminal passes for the 7E1 check.
+  FakeSerialFeed("\x8D\xFFz\xE9t\xC3(");
+  EXPECT_EQ("\x8D?z?t?(", Keys());
+  EXPECT_EQ(replaced + 4, CallerCharactersReplaced());
 }
 
 TEST_F(CharsetTest, PurgeForgetsACharacterUnderWay) {
@@ -40,7 +44,7 @@ TEST_F(CharsetTest, PurgeForgetsACharacterUnderWay) {
   EXPECT_EQ("", Keys());
   PurgeInput();
   FakeSerialFeed("\xA9");
-  EXPECT_EQ("\xA9", Keys());
+  EXPECT_EQ("?", Keys());  // its lead byte was forgotten
 }
 
 TEST_F(CharsetTest, NothingIsTranslatedWhileWaitingForCalls) {
