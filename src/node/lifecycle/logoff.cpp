@@ -76,7 +76,10 @@ void LogOffEntry(int reason) {
   LogCaller(1, std::string(85, '*'));
 }
 
+/* The goodbye file greets the caller by name: a call that ends before he
+** gave one ends without it. */
 static void ShowGoodbyeFile(int moreOff) {
+  if (Caller.UserName.empty()) return;
   if (moreOff) Term.MoreOff = 1;
   DisplayFile(SystemConfig.GoodbyeFile);
 }

@@ -188,7 +188,12 @@ static void AppendModemResponse(char ch) {
 
 static bool ResponseHas(const char *word) { return Modem.ModemResponse.find(word) != std::string::npos; }
 
-void SendOffHook() { SendRemote(SystemConfig.OffHookString + "\r"); }
+void SendOffHook() {
+  /* A caller handed over on a descriptor is no modem: the command would
+  ** reach him as text. */
+  if (LineIsHandedOver()) return;
+  SendRemote(SystemConfig.OffHookString + "\r");
+}
 
 /* Whole seconds on the monotonic clock, for the answer's count. */
 static int64_t NowSeconds() { return MonotonicMs() / 1000; }

@@ -53,7 +53,8 @@ void ShowModemChar(char ch);
 void StartLocalLogon();
 
 /* Take the modem off hook (OffHookString and CR), so that callers find
-** the line busy while the node is away. */
+** the line busy while the node is away.  Nothing on a line handed over
+** (stdio, fd:N): there is no modem, only the caller. */
 void SendOffHook();
 
 #endif

@@ -65,6 +65,32 @@ TEST_F(EndCallTest, EachReasonsFarewellLogLineAndExitCode) {
   }
 }
 
+// The goodbye file greets the caller by name: a caller whose call ends
+// before he gave one (idle at the name prompt) sees the farewell without it.
+TEST_F(EndCallTest, TheGoodbyeFileOnlyForACallerWhoGaveHisName) {
+  dir->Write("GOODBYE", "Goodbye, $FIRSTNAMEM$, and thank you for calling.\r\n");
+  struct Case {
+    const char *name;
+    int reason;
+    bool goodbye;
+  } cases[] = {
+      {"JOHN SMITH", END_IDLE, true}, {"JOHN SMITH", END_GOODBYE, true},
+      {"", END_IDLE, false},          {"", END_TIME_EXPIRED, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.reason));
+    Connection.EndingCall = 0;
+    Caller.LoggedOn = c.name[0] != 0;
+    Caller.UserName = c.name;
+    Caller.FirstNameMixed = c.name[0] ? "John" : "";
+    Sent();
+    End(c.reason);
+    std::string sent = Sent();
+    EXPECT_EQ(c.goodbye, sent.find("Goodbye, John, and thank you for calling.") != std::string::npos) << sent;
+    EXPECT_EQ(std::string::npos, sent.find("Goodbye, ,"));
+  }
+}
+
 TEST_F(EndCallTest, CarrierLostIsToldToTheSysopOnly) {
   FakeSerialSetCarrier(0);
   EXPECT_EQ(0, End(END_CARRIER_LOST));
@@ -129,4 +155,24 @@ TEST_F(EndCallTest, AHandedOverCallEndsWithoutAPauseAndWithItsAddressLogged) {
   EXPECT_EQ(start, MonotonicMs());
   EXPECT_EQ(1, FakeSerialDtrDrops());
   EXPECT_NE(std::string::npos, Log().find("10:42    Caller Address: 192.0.2.7"));
+}
+
+// A handed-over line has no modem: its caller never gets the off-hook
+// command, also when a damaged TARN.SYS made the call a local one (so
+// that no hang-up closed the line first).
+TEST_F(EndCallTest, AHandedOverLineNeverGetsModemCommands) {
+  struct Case {
+    const char *port;
+    int local;
+    bool offHook;
+  } cases[] = {{"stdio", 0, false}, {"stdio", 1, false}, {"fd:3", 1, false}, {"tcp:127.0.0.1:2323", 0, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.port) + " " + std::to_string(c.local));
+    SystemConfig.SerialPort = c.port;
+    Connection.LocalLogon = c.local;
+    Connection.EndingCall = 0;
+    FakeSerialTakeOutput();
+    End(END_FORCED_OFF);
+    EXPECT_EQ(c.offHook, FakeSerialOutput().find("ATH1") != std::string::npos) << FakeSerialOutput();
+  }
 }
