@@ -90,7 +90,7 @@ void BM_SendRemoteToTelnetCaller(benchmark::State &state) {
   std::vector<std::string> pieces = Pieces(text, state.range(0) != 0);
   std::string error;
   SystemConfig.NoModem = 0;
-  if (OpenSerialDriver("tcp:127.0.0.1:0", &error) != 0) {
+  if (OpenSerialDriver("tcp:127.0.0.1:0", SerialCarrierWay::Auto, &error) != 0) {
     state.SkipWithError(error.c_str());
     return;
   }

@@ -4,7 +4,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev libsodium-dev libtelnet-dev libncurses-dev
-  python3 python3-pyte tmux telnet procps crashmail"
+  python3 python3-pyte tmux telnet procps crashmail socat"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -7,7 +7,8 @@
 ** operations; each backend gives them meaning:
 **
 **   - a real serial device (termios: speed and framing from the line
-**     parameter byte, carrier from DCD, DTR, RTS/CTS);
+**     parameter byte, RTS/CTS; carrier from DCD and DTR to hang up, or on
+**     a line without those signals from the modem's result codes);
 **   - the virtual modem: a Hayes-style modem on a TCP port that answers
 **     telnet callers;
 **   - a caller already connected on inherited descriptors (stdin/stdout or
@@ -27,6 +28,9 @@
 **      backends answer 0 at once rather than block the node.
 **   5. A send that makes no progress for SERIAL_SEND_STALL_MS (the caller
 **      takes no output at all) is treated as a lost carrier.
+**   6. A line whose far end is gone (end of file or an error on reading,
+**      a failed write, a hang-up seen by poll: the caller or the program
+**      that carried the line closed it) has no carrier from then on.
 */
 #ifndef TARN_PLATFORM_SERIAL_H
 #define TARN_PLATFORM_SERIAL_H
@@ -68,10 +72,16 @@ struct SerialDriver {
   void (*CallerInfo)(SerialCallerInfo *info);
 };
 
+/* Where a serial device's carrier comes from (SerialCarrier): the modem-
+** control signals (DCD, and DTR to hang up), the modem's own result codes
+** ("CONNECT", "NO CARRIER"; the escape and ATH0 to hang up), or whichever
+** the device has: its signals when it reports them, else the codes. */
+enum class SerialCarrierWay { Auto, ModemLines, ResultCodes };
+
 /* Choose and open the backend that a SerialPort setting names: "none", a
-** device path, "tcp:ADDRESS:PORT", "stdio" or "fd:N".  Returns 0, or -1
-** with a message in *error. */
-int OpenSerialDriver(const std::string &serialPort, std::string *error);
+** device path, "tcp:ADDRESS:PORT", "stdio" or "fd:N"; way is for a device.
+** Returns 0, or -1 with a message in *error. */
+int OpenSerialDriver(const std::string &serialPort, SerialCarrierWay way, std::string *error);
 
 /* The driver in use, never null: with no port it is a driver that answers
 ** 0 to Init and has no carrier. */
@@ -96,7 +106,9 @@ void SetSerialBusyText(const std::string &text);
 
 /* Each opens its line and returns its driver, or null with a message in
 ** *error.  OpenSerialDriver calls them; tests call them directly. */
-const SerialDriver *OpenTtyDriver(const std::string &path, std::string *error);
+const SerialDriver *OpenTtyDriver(const std::string &path, SerialCarrierWay way, std::string *error);
+/* The way the open device found for its carrier (never Auto). */
+SerialCarrierWay TtyCarrierWay();
 const SerialDriver *OpenVirtualModem(const std::string &address, std::string *error);
 /* A caller already connected on inFd (input) and outFd (output); the
 ** descriptors are taken over: the standard descriptors that lead to the

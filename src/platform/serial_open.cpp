@@ -26,7 +26,7 @@ void CloseSerialLines() {
   CloseStdioLine();
 }
 
-int OpenSerialDriver(const std::string &serialPort, std::string *error) {
+int OpenSerialDriver(const std::string &serialPort, SerialCarrierWay way, std::string *error) {
   const SerialDriver *driver = nullptr;
   if (serialPort == "none") {
     driver = NullSerialDriver();
@@ -38,7 +38,7 @@ int OpenSerialDriver(const std::string &serialPort, std::string *error) {
   } else if (serialPort.rfind("tcp:", 0) == 0) {
     driver = OpenVirtualModem(serialPort.substr(4), error);
   } else if (!serialPort.empty() && serialPort[0] == '/') {
-    driver = OpenTtyDriver(serialPort, error);
+    driver = OpenTtyDriver(serialPort, way, error);
   } else {
     *error = "Serial Port " + serialPort + " is not Supported";
   }

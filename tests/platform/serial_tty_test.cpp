@@ -1,7 +1,9 @@
 // The serial device backend on a pseudo-terminal: speed and framing from
 // the line-parameter byte, flow control, bytes both ways, purging.  A
-// pseudo-terminal has no modem lines, so carrier counts as present and
-// DTR requests do nothing there.
+// pseudo-terminal has no modem-control signals, so the line takes its
+// carrier from the modem's result codes and hangs up with the escape
+// dialogue; the test plays the modem on the master side, under the fake
+// clock.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +15,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/serial.h"
 
 namespace {
@@ -20,18 +23,26 @@ namespace {
 class TtyLine : public ::testing::Test {
  protected:
   void SetUp() override {
+    UseFakeClock(700000000);
     char name[PATH_MAX];
     ASSERT_EQ(0, openpty(&master, &slave, name, nullptr, nullptr));
     path = name;
     std::string error;
-    d = OpenTtyDriver(path, &error);
+    d = OpenTtyDriver(path, SerialCarrierWay::Auto, &error);
     ASSERT_NE(nullptr, d) << error;
   }
   void TearDown() override {
     CloseSerialLines();
     close(slave);
-    close(master);
+    if (master >= 0) close(master);
+    UseRealClock();
   }
+  // The modem says something; the line sees it at its next status call.
+  void ModemSays(const std::string &text) {
+    ASSERT_EQ(static_cast<ssize_t>(text.size()), write(master, text.data(), text.size()));
+    usleep(20000);
+  }
+  bool Carrier() { return (d->Status() & SERIAL_STATUS_CARRIER) != 0; }
   struct termios Settings() {
     struct termios t;
     tcgetattr(slave, &t);
@@ -91,26 +102,101 @@ TEST_F(TtyLine, BytesBothWaysAndPurge) {
   d->Send("ATZ\r", 4);
   EXPECT_EQ("ATZ\r", MasterRead());
   EXPECT_TRUE(d->Status() & SERIAL_STATUS_OUTPUT_EMPTY);
-  EXPECT_TRUE(d->Status() & SERIAL_STATUS_CARRIER);  // no modem lines on a pty
-  ASSERT_EQ(6, write(master, "\r\nOK\r\n", 6));
-  usleep(20000);
+  ModemSays("\r\nOK\r\n");
   std::string got;
   while (d->Status() & SERIAL_STATUS_DATA_READY) got.push_back(static_cast<char>(d->Receive()));
   EXPECT_EQ("\r\nOK\r\n", got);
   EXPECT_EQ(0, d->Receive());  // nothing waits: no block
-  ASSERT_EQ(5, write(master, "noise", 5));
-  usleep(20000);
+  ModemSays("noise");
   d->PurgeReceive();
   EXPECT_FALSE(d->Status() & SERIAL_STATUS_DATA_READY);
-  d->Dtr(0);  // ignored by a pty, and harmless
+}
+
+TEST_F(TtyLine, ALineWithoutModemSignalsTakesCarrierFromResultCodes) {
+  EXPECT_EQ(SerialCarrierWay::ResultCodes, TtyCarrierWay());
+  // A run may start in a call (back from a door, tarn <speed>): the
+  // carrier counts until the modem says otherwise.
+  EXPECT_TRUE(Carrier());
+  struct Case {
+    const char *modem;
+    bool carrier;
+  } cases[] = {
+      {"\r\nNO CARRIER\r\n", false},
+      {"\r\nRING\r\n", false},
+      {"\r\nCONNECT 2400\r\n", true},
+      {"caller types NO CARRIER without a line end", true},
+      {"\r\n", true},  // a line that does not start with the words
+      {"\r\nNO CARRIER\r", false},
+      {"\r\nCONN", false},  // half a result line moves nothing
+      {"ECT\r\n", true},
+      {"\r\nNO CARRIER\r\n\r\nCARRIER 9600\r\n", true},
+      {"\n  NO CARRIER\n", false},
+  };
+  for (const Case &c : cases) {
+    ModemSays(c.modem);
+    EXPECT_EQ(c.carrier, Carrier()) << c.modem;
+  }
+  // The node still reads every byte the modem sent.
+  std::string got;
+  while (d->Status() & SERIAL_STATUS_DATA_READY) got.push_back(static_cast<char>(d->Receive()));
+  EXPECT_NE(std::string::npos, got.find("CONNECT 2400"));
+}
+
+TEST_F(TtyLine, HangUpIsTheEscapeDialogueWithItsGuardTimes) {
+  d->Send("Goodbye", 7);
+  EXPECT_EQ("Goodbye", MasterRead());
+  int64_t sent = MonotonicMs();
+  // The modem's answers to "+++" and to ATH0, waiting on the line.
+  ModemSays("\r\nOK\r\n");
+  d->Dtr(0);
+  EXPECT_GE(MonotonicMs() - sent, 1100);  // a second's silence before "+++"
+  EXPECT_EQ("+++ATH0\r", MasterRead());
+  EXPECT_FALSE(Carrier());
+  EXPECT_FALSE(d->Status() & SERIAL_STATUS_DATA_READY);  // the answers were the dialogue's
   d->Dtr(1);
+  EXPECT_EQ("", MasterRead());
+
+  // On hook, or after NO CARRIER, the modem takes commands: ATH0 alone,
+  // given up on when the modem never answers.
+  ModemSays("\r\nCONNECT 1200\r\n\r\nNO CARRIER\r\n");
+  d->Status();
+  int64_t before = MonotonicMs();
+  d->Dtr(0);
+  EXPECT_EQ("ATH0\r", MasterRead());
+  EXPECT_LE(MonotonicMs() - before, 3100);
+  EXPECT_FALSE(Carrier());
+}
+
+TEST_F(TtyLine, FarSideClosedIsALostCarrierForGood) {
+  for (SerialCarrierWay way : {SerialCarrierWay::ResultCodes, SerialCarrierWay::ModemLines}) {
+    if (master < 0) {
+      char name[PATH_MAX];
+      ASSERT_EQ(0, openpty(&master, &slave, name, nullptr, nullptr));
+      path = name;
+    }
+    std::string error;
+    d = OpenTtyDriver(path, way, &error);
+    ASSERT_NE(nullptr, d) << error;
+    EXPECT_TRUE(Carrier());
+    close(slave);
+    slave = -1;
+    close(master);
+    master = -1;
+    EXPECT_FALSE(Carrier());
+    EXPECT_FALSE(d->Status() & SERIAL_STATUS_DATA_READY);
+    int fds[2];
+    EXPECT_EQ(0, d->WaitDescriptors(fds, 2));  // poll would report the hang-up for ever
+    d->Send("lost", 4);
+    d->Dtr(0);
+    EXPECT_FALSE(Carrier());
+  }
 }
 
 TEST_F(TtyLine, PathsThatAreNoSerialPort) {
   std::string error;
-  EXPECT_EQ(nullptr, OpenTtyDriver("/nonexistent/ttyS9", &error));
+  EXPECT_EQ(nullptr, OpenTtyDriver("/nonexistent/ttyS9", SerialCarrierWay::Auto, &error));
   EXPECT_EQ("Cannot Open Serial Port /nonexistent/ttyS9: No such file or directory", error);
-  EXPECT_EQ(nullptr, OpenTtyDriver("/dev/null", &error));
+  EXPECT_EQ(nullptr, OpenTtyDriver("/dev/null", SerialCarrierWay::Auto, &error));
   EXPECT_EQ("Cannot Open Serial Port /dev/null: not a terminal device", error);
 }
 
@@ -148,7 +234,7 @@ TEST(SerialOpen, SerialPortChoosesTheBackend) {
   };
   for (const Case &c : cases) {
     std::string error;
-    int r = OpenSerialDriver(c.port, &error);
+    int r = OpenSerialDriver(c.port, SerialCarrierWay::Auto, &error);
     if (c.driver) {
       EXPECT_EQ(0, r) << c.port << ": " << error;
       EXPECT_STREQ(c.driver, CurrentSerialDriver()->name);

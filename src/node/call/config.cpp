@@ -120,7 +120,7 @@ static const ConfigKey CONFIG_KEYS[] = {
     INT16(IdleLimit, 1, 32767),
     FLAG(BriefCallerLog), FLAG(Allow7E1), FLAG(BiosVideo), FLAG(ShellToDoors),
     TEXT(RemoteDosCommand, 0), FLAG(ShellToRemoteDos), FLAG(RemoteDosWatchdog),
-    TEXT(SerialPort, 0), TEXT(CallerCharset, 0), TEXT(LocalConsole, 0),
+    TEXT(SerialPort, 0), TEXT(SerialCarrier, 0), TEXT(CallerCharset, 0), TEXT(LocalConsole, 0),
 };
 
 #undef TEXT
@@ -278,6 +278,10 @@ static bool FinishConfiguration(SystemConfiguration *c, std::string *error) {
     return false;
   }
   if (c->SerialPort == "none") c->NoModem = 1;
+  if (c->SerialCarrier != "auto" && c->SerialCarrier != "dcd" && c->SerialCarrier != "result-codes") {
+    *error = KeyProblem("SerialCarrier", "must be \"auto\", \"dcd\" or \"result-codes\"");
+    return false;
+  }
   if (c->CallerCharset != "cp437" && c->CallerCharset != "utf8") {
     *error = KeyProblem("CallerCharset", "must be \"cp437\" or \"utf8\"");
     return false;

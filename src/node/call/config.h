@@ -107,6 +107,10 @@ struct SystemConfiguration {
   /* "none"; a serial device path; "tcp:ADDRESS:PORT" for the virtual
   ** modem; "stdio" or "fd:N" for a caller already connected. */
   std::string SerialPort = "none";
+  /* A serial device's carrier: "auto" (the modem-control signals when the
+  ** device has them, else the modem's result codes), "dcd" or
+  ** "result-codes". */
+  std::string SerialCarrier = "auto";
   std::string CallerCharset = "cp437"; /* or "utf8" */
   std::string LocalConsole = "auto";   /* "terminal", "none" or "auto" */
 };

@@ -178,6 +178,14 @@ void ShowModemChar(char ch) {
   column++;
 }
 
+/* A line of the node's own in the modem window, among the modem's. */
+static void ShowModemNote(const std::string &text) {
+  if (text.empty()) return;
+  for (char ch : text) ShowModemChar(ch);
+  ShowModemChar('\r');
+  ShowModemChar('\n');
+}
+
 /* ------------------------------------------------------------ helpers */
 
 static void AppendModemResponse(char ch) {
@@ -341,6 +349,7 @@ static void SetUpWaiting() {
   for (std::string &shown : shownField) shown.clear();
   ShowFixedFields();
   if (SystemConfig.NoModem) return;
+  ShowModemNote(SerialCarrierText(true));
   Connection.PortBps = SystemConfig.ModemPortSpeed;
   Connection.EightBitLine = 1;
   FossilSetLine();

@@ -146,14 +146,28 @@ static void TakeHandedOverCall() {
   SetHandedOverCallerInfo(info);
 }
 
+static SerialCarrierWay CarrierWaySetting() {
+  if (SystemConfig.SerialCarrier == "dcd") return SerialCarrierWay::ModemLines;
+  if (SystemConfig.SerialCarrier == "result-codes") return SerialCarrierWay::ResultCodes;
+  return SerialCarrierWay::Auto;
+}
+
 /* The line SerialPort names, opened as soon as the configuration says
 ** which it is: a caller on standard input and output must own them before
-** the local display chooses where it goes. */
+** the local display chooses where it goes.  For a serial device the sysop
+** is told how the node watches its modem (before the display covers it;
+** the modem window repeats it). */
 static void OpenSerialLine() {
   std::string error;
   SetSerialBusyText("\r\n" + SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText +
                     ") is busy.  Please call again later.\r\n");
-  if (OpenSerialDriver(SystemConfig.NoModem ? "none" : SystemConfig.SerialPort, &error) != 0) FatalError(error);
+  if (OpenSerialDriver(SystemConfig.NoModem ? "none" : SystemConfig.SerialPort, CarrierWaySetting(), &error) != 0)
+    FatalError(error);
+  std::string carrier = SerialCarrierText(false);
+  if (!carrier.empty()) {
+    fprintf(stderr, "Serial Port %s: %s\n", SystemConfig.SerialPort.c_str(), carrier.c_str());
+    fflush(stderr);
+  }
 }
 
 void ClearSessionState() {

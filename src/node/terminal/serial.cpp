@@ -165,3 +165,11 @@ void HangUp() {
   Driver()->Dtr(1);
   SleepMs(500);
 }
+
+std::string SerialCarrierText(bool brief) {
+  if (SystemConfig.NoModem || std::string(Driver()->name) != "tty") return std::string();
+  if (TtyCarrierWay() == SerialCarrierWay::ModemLines)
+    return brief ? "Carrier: DCD" : "carrier from DCD, hang-up by dropping DTR";
+  return brief ? "Carrier: result codes"
+               : "no modem-control signals: carrier from the modem's result codes, hang-up by +++ and ATH0";
+}

@@ -30,6 +30,11 @@ void HangUp();
 ** a modem needs after a connect and around a hang-up. */
 bool LineIsHandedOver();
 
+/* How the node watches the modem on a serial device, for the sysop: in
+** a sentence (brief: a few words for the modem window); empty when the
+** line is no serial device. */
+std::string SerialCarrierText(bool brief);
+
 /* The last line-parameter byte given to the port. */
 int LineParameterByte();
 

@@ -65,6 +65,7 @@ TEST(Configuration, BadValuesNameTheirKey) {
       {"CommandLevels.BX = 10\n", "CommandLevels.BX"},
       {"CommandLevels.B = \"ten\"\n", "CommandLevels.B"},
       {"SerialPort = \"COM1\"\n", "SerialPort"},
+      {"SerialCarrier = \"cts\"\n", "SerialCarrier"},
       {"CallerCharset = \"latin1\"\n", "CallerCharset"},
       {"LocalConsole = \"window\"\n", "LocalConsole"},
       {"IdelLimit = 10\n", "IdelLimit"},

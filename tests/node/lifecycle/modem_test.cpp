@@ -520,7 +520,7 @@ class CallerHangsUp : public NodeTest {
     SystemConfig.NodeCheckInterval = 0;
     OpenDataFiles();
     std::string error;
-    ASSERT_EQ(0, OpenSerialDriver("tcp:127.0.0.1:0", &error)) << error;
+    ASSERT_EQ(0, OpenSerialDriver("tcp:127.0.0.1:0", SerialCarrierWay::Auto, &error)) << error;
     FossilInit();
     Connection.PortBps = 38400;
     FossilSetLine();
