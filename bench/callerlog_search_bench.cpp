@@ -13,13 +13,13 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "info/boolsearch.h"
 #include "info/callerlogview.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "startup/startup.h"
 #include "terminal/console.h"
 #include "terminal/termstate.h"

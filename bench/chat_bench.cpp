@@ -34,7 +34,6 @@
 #include <thread>
 #include <vector>
 
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "multinode/chat.h"
@@ -43,6 +42,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "startup/startup.h"
 #include "support/pipeline.h"
 #include "terminal/console.h"

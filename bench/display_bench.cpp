@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <string>
 
-#include "call/config.h"
 #include "call/state.h"
 #include "display/displayfile.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "startup/startup.h"
 #include "terminal/console.h"
 #include "terminal/output.h"

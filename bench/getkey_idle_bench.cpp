@@ -28,11 +28,11 @@
 #include <thread>
 #include <vector>
 
-#include "call/config.h"
 #include "call/state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "startup/startup.h"
 #include "support/pipeline.h"
 #include "terminal/console.h"

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "call/config.h"
 #include "call/state.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "terminal/serial.h"
 
 namespace {

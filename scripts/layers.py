@@ -7,8 +7,8 @@
 LAYERS lists the folders of src/node from the bottom up.  A file may include
 the headers of its own folder and of the folders below it; a lower folder
 reaches a higher one only through a hook that start-up installs (ExitSteps,
-CallWatch, SettingsHooks).  The shared libraries beside the node (src/platform,
-src/records) include nothing of the node.  A folder of src/node that is not
+CallWatch, SettingsHooks).  The programs and libraries beside the node
+(src/platform, src/records, src/tools, src/frontend) include nothing of it.  A folder of src/node that is not
 in LAYERS fails the check too: give it its place here and in the README.
 """
 
@@ -31,8 +31,6 @@ LAYERS = [
     "session",
     "startup",
 ]
-
-BESIDE_THE_NODE = ["platform", "records"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"')
 
@@ -81,7 +79,8 @@ def Check(src):
                 if target in rank and rank[target] > rank[folder]:
                     faults.append("%s:%d: %s -- %s/ is above %s/" %
                                   (os.path.relpath(path, src), number, text, target, folder))
-    for beside in BESIDE_THE_NODE:
+    beside_the_node = sorted(d for d in os.listdir(src) if d != "node" and os.path.isdir(os.path.join(src, d)))
+    for beside in beside_the_node:
         for path in Sources(os.path.join(src, beside)):
             for number, target, text in Includes(path):
                 if target in rank:

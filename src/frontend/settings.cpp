@@ -8,7 +8,7 @@
 
 #include "build.h"
 #include "platform/files.h"
-#include "call/config.h"
+#include "records/config.h"
 
 /* A path from TARN.DAT, which the node takes relative to its directory. */
 static std::string FromNodeDirectory(const std::string &dir, const std::string &path) {

@@ -29,6 +29,7 @@ class LayersCheck(unittest.TestCase):
         ("up, spaced", "node/call/exit.cpp", '  # include "terminal/console.h"\n', 1),
         ("up from a header", "node/display/more.h", '#include "startup/startup.h"\n', 1),
         ("records on the node", "records/user_record.cpp", '#include "call/state.h"\n', 1),
+        ("a tool on the node", "tools/tarnsetup/show.cpp", '#include "call/callerlog.h"\n', 1),
         ("folder without a layer", "node/nowhere/x.cpp", '#include "call/state.h"\n', 1),
     ]
 

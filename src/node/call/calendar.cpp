@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "call/config.h"
 #include "platform/clock.h"
+#include "records/config.h"
 
 static int Digit(const std::string &s, size_t i) {
   if (i >= s.size() || s[i] < '0' || s[i] > '9') return 0;

@@ -5,22 +5,14 @@
 
 #include <cerrno>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/fatal.h"
 #include "call/state.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "records/config.h"
 
 int32_t LogEntryCount = 0;
-
-std::string BuildCallerLogEntry(const std::string &timeText, int mainLine,
-                                const std::string &text) {
-  std::string body = mainLine ? text : "   " + text;
-  body = timeText.substr(0, 5) + " " + body;
-  body.resize(77, ' ');
-  return body + "\r\n";
-}
 
 void LogCaller(int mainLine, const std::string &text) {
   if (SystemConfig.BriefCallerLog && !mainLine && text.compare(0, 5, "Event") != 0) return;

@@ -1,13 +1,6 @@
 /*
-** callerlog.h -- the node's caller log: fixed 79-byte entries.
-**
-**   OFFSET WIDTH CONTENT
-**        0     5 time of writing "HH:MM"
-**        5     1 a blank
-**        6    71 text: a main line at once, a detail line after three
-**                blanks; cut at 71, padded with blanks
-**       77     1 CR
-**       78     1 LF
+** callerlog.h -- the node's caller log: fixed 79-byte entries
+** (records/callerlog_entry.h).
 **
 ** LogEntryCount counts whole entries from the file length at start-up; a
 ** partial last entry is overwritten by the next one.  Only this node writes
@@ -19,13 +12,9 @@
 #include <cstdint>
 #include <string>
 
-constexpr int CALLER_LOG_ENTRY_SIZE = 79;
+#include "records/callerlog_entry.h"
 
 extern int32_t LogEntryCount;
-
-/* Build the 79 bytes of an entry written at time "HH:MM". */
-std::string BuildCallerLogEntry(const std::string &timeText, int mainLine,
-                                const std::string &text);
 
 /* Append one entry: mainLine 1 a main line, 0 an indented detail line.
 ** With BriefCallerLog only main lines and detail lines that begin "Event"

@@ -3,10 +3,10 @@
 */
 #include "call/callernumber.h"
 
-#include "call/config.h"
 #include "call/fatal.h"
 #include "platform/files.h"
 #include "records/bytes.h"
+#include "records/config.h"
 
 int32_t CallerNumber = 0;
 

@@ -9,12 +9,12 @@
 
 #include <cstdio>
 
-#include "call/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/files.h"
+#include "records/config.h"
 
 const char *const ERROR_LOG_NAME = "TARN.ERR";
 

@@ -12,7 +12,6 @@
 #include <memory>
 #include <new>
 
-#include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "display/activeconference.h"
@@ -20,6 +19,7 @@
 #include "platform/text.h"
 #include "records/bytes.h"
 #include "records/conference_record.h"
+#include "records/config.h"
 #include "records/msgbase.h"
 #include "terminal/termstate.h"
 

@@ -8,12 +8,12 @@
 ** conference opened: a refused join leaves the caller where he was.
 */
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/displayfile.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "records/user_record.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

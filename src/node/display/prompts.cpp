@@ -7,11 +7,11 @@
 #include <cctype>
 #include <cstdio>
 
-#include "call/config.h"
 #include "call/state.h"
 #include "display/activeconference.h"
 #include "display/displayfile.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "terminal/callwatch.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

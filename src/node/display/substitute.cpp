@@ -22,11 +22,11 @@
 #include <cstdio>
 
 #include "call/callernumber.h"
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "display/activeconference.h"
 #include "platform/clock.h"
+#include "records/config.h"
 #include "records/limits_record.h"
 #include "records/password.h"
 #include "terminal/callwatch.h"

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "conference/conference.h"
@@ -17,6 +16,7 @@
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "records/door_info.h"
 #include "terminal/console.h"
 #include "terminal/output.h"

@@ -8,7 +8,6 @@
 #include <new>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "conference/conference.h"
@@ -16,6 +15,7 @@
 #include "doors/external.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "records/door_record.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/home.h"
 #include "call/state.h"
 #include "doors/external.h"
 #include "doors/relay.h"
+#include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

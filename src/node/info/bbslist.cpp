@@ -12,12 +12,12 @@
 #include <memory>
 #include <new>
 
-#include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "display/more.h"
 #include "info/infotext.h"
 #include "records/bytes.h"
+#include "records/config.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

@@ -13,12 +13,12 @@
 #include <new>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "display/more.h"
 #include "info/boolsearch.h"
 #include "info/infotext.h"
+#include "records/config.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/termstate.h"

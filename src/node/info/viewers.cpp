@@ -6,12 +6,12 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "display/activeconference.h"
 #include "display/displayfile.h"
 #include "info/infotext.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

@@ -21,7 +21,6 @@
 #include <cstdint>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"
@@ -32,6 +31,7 @@
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

@@ -29,7 +29,6 @@
 
 #include <cstdio>
 
-#include "call/config.h"
 #include "call/exit.h"
 #include "call/fatal.h"
 #include "call/state.h"
@@ -38,6 +37,7 @@
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/screen.h"

@@ -6,7 +6,7 @@
 #include "messages/msgstore.h"
 #include "platform/files.h"
 #include "platform/text.h"
-#include "call/config.h"
+#include "records/config.h"
 
 static const char *const DRAFT_MARK = "TARN DRAFT 1";
 

@@ -8,12 +8,12 @@
 #include <exception>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "messages/draft.h"
 #include "messages/editor.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

@@ -6,9 +6,9 @@
 #include "messages/msgplace.h"
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
+#include "records/config.h"
 #include "terminal/output.h"
 
 MessagePlace CurrentMessagePlace() {

@@ -7,12 +7,12 @@
 #include <set>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/more.h"
 #include "messages/entry.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "records/user_record.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"

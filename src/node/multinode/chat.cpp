@@ -13,7 +13,6 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "multinode/nodecommands.h"
@@ -22,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/wait.h"
+#include "records/config.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

@@ -5,11 +5,11 @@
 */
 #include "multinode/nodecommands.h"
 
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "multinode/nodelist.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

@@ -6,11 +6,11 @@
 */
 #include "multinode/nodelist.h"
 
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "records/config.h"
 
 bool IsUserOnAnotherNode(const std::string &name) {
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {

@@ -4,11 +4,11 @@
 */
 #include "multinode/noderecord.h"
 
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "platform/files.h"
+#include "records/config.h"
 
 using namespace NodeOffset;
 

@@ -24,10 +24,10 @@
 */
 #include "multinode/notices.h"
 
-#include "call/config.h"
 #include "call/state.h"
 #include "multinode/nodecommands.h"
 #include "platform/clock.h"
+#include "records/config.h"
 #include "terminal/callwatch.h"
 #include "terminal/console.h"
 #include "terminal/output.h"

@@ -14,7 +14,6 @@
 
 #include <string>
 
-#include "call/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/prompts.h"
@@ -26,6 +25,7 @@
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "session/commands.h"
 #include "session/logon_pending.h"
 #include "terminal/console.h"

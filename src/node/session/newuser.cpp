@@ -14,12 +14,12 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "display/displayfile.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "records/user_record.h"
 #include "session/logon.h"
 #include "session/logon_pending.h"

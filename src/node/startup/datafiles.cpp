@@ -4,10 +4,10 @@
 #include "startup/datafiles.h"
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/fatal.h"
 #include "multinode/noderecord.h"
+#include "records/config.h"
 
 static void OpenShared(DosFile *f, const std::string &path, FileShare share, const char *failure) {
   if (FileOpen(f, path, FileAccess::ReadWrite, share, FILE_CREATE) != 0) FatalError(failure);

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/fatal.h"
@@ -33,6 +32,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "session/dispatcher.h"
 #include "session/logon.h"
 #include "session/logon_pending.h"

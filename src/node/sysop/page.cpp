@@ -10,10 +10,10 @@
 
 #include "call/calendar.h"
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "sysop/tune.h"
 #include "terminal/console.h"
 #include "terminal/input.h"

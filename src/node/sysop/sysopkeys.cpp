@@ -10,7 +10,6 @@
 #include <random>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/home.h"
 #include "call/state.h"
 #include "conference/scan.h"
@@ -24,6 +23,7 @@
 #include "platform/console_keys.h"
 #include "platform/text.h"
 #include "platform/wait.h"
+#include "records/config.h"
 #include "sysop/page.h"
 #include "terminal/console.h"
 #include "terminal/input.h"

@@ -5,9 +5,9 @@
 
 #include <deque>
 
-#include "call/config.h"
 #include "call/state.h"
 #include "platform/console_cp437.h"
+#include "records/config.h"
 
 /* Strict: what a caller types is his letters, or a '?' he sees. */
 static Utf8Decoder StrictDecoder() {

@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <new>
 
-#include "call/config.h"
 #include "call/exit.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "platform/wait.h"
+#include "records/config.h"
 #include "terminal/termstate.h"
 
 static ScreenModel model;

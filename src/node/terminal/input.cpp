@@ -10,10 +10,10 @@
 */
 #include "terminal/input.h"
 
-#include "call/config.h"
 #include "call/state.h"
 #include "platform/clock.h"
 #include "platform/wait.h"
+#include "records/config.h"
 #include "terminal/callwatch.h"
 #include "terminal/console.h"
 #include "terminal/output.h"

@@ -16,9 +16,9 @@
 #include <cstdio>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "records/password.h"
 #include "terminal/callwatch.h"
 #include "terminal/input.h"

@@ -11,10 +11,10 @@
 */
 #include "terminal/output.h"
 
-#include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "platform/clock.h"
+#include "records/config.h"
 #include "terminal/callwatch.h"
 #include "terminal/console.h"
 #include "terminal/input.h"

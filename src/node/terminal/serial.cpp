@@ -11,12 +11,12 @@
 */
 #include "terminal/serial.h"
 
-#include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "terminal/callwatch.h"
 #include "terminal/charset.h"
 

@@ -14,9 +14,9 @@
 #include <cstdio>
 
 #include "call/callernumber.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "platform/clock.h"
+#include "records/config.h"
 #include "records/password.h"
 #include "terminal/callwatch.h"
 #include "terminal/console.h"

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/fatal.h"
 #include "call/state.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "terminal/output.h"
 
 /* ------------------------------------------------------------- limits */

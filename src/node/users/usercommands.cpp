@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "call/config.h"
 #include "call/state.h"
 #include "conference/scan.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

@@ -4,11 +4,11 @@
 */
 #include "users/userfile.h"
 
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "records/user_index.h"
 
 int32_t FindUser(const std::string &name) { return FindUser(SystemConfig.UserFileBase, name); }

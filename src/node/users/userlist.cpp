@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "call/callerlog.h"
-#include "call/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/displayfile.h"
 #include "display/more.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
 #include "terminal/input.h"

@@ -43,7 +43,7 @@
 #include "records/door_record.h"
 #include "records/limits_record.h"
 #include "records/node_record.h"
-#include "call/config.h"
+#include "records/config.h"
 
 const char *const DESCRIPTION_NAME = "system.toml";
 

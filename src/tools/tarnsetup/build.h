@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "description.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "platform/files.h"
 
 /* Permissions of the files, whatever the sysop's umask: nothing is for

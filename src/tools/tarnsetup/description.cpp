@@ -27,7 +27,7 @@
 #include "records/conference_record.h"
 #include "records/door_record.h"
 #include "records/user_record.h"
-#include "call/config.h"
+#include "records/config.h"
 
 const MadePath MADE_PATHS[] = {
     {"CallerLogPath", "CALLER", true},          {"CallerLogBase", "CALLER", false},

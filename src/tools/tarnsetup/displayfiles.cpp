@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "call/config.h"
+#include "records/config.h"
 
 namespace {
 

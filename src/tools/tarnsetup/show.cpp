@@ -14,6 +14,7 @@
 #include "records/bbslist_record.h"
 #include "records/bulletin_record.h"
 #include "records/bytes.h"
+#include "records/callerlog_entry.h"
 #include "records/conference_record.h"
 #include "records/door_info.h"
 #include "records/door_record.h"
@@ -23,7 +24,6 @@
 #include "records/node_record.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "call/callerlog.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "records/password.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "ttypassword.h"
 
 namespace {

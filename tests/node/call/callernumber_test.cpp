@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "call/config.h"
+#include "records/config.h"
 #include "nodefixture.h"
 #include "platform/clock.h"
 

@@ -1,5 +1,5 @@
 // TARN.DAT: the version mark, the keys and their checks.
-#include "call/config.h"
+#include "records/config.h"
 
 #include <gtest/gtest.h>
 

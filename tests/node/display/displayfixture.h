@@ -13,7 +13,7 @@
 #include <string>
 
 #include "call/callernumber.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "callerfixture.h"

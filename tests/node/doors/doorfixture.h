@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../session/callfixture.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "call/home.h"
 #include "call/state.h"
 #include "conference/conference.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "call/config.h"
+#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"

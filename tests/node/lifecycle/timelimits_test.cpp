@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "call/calendar.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "call/callerlog.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"

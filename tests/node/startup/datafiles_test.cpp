@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "call/callerlog.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "multinode/noderecord.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "call/config.h"
+#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "nodefixture.h"

@@ -2,10 +2,10 @@
 
 #include "call/callerlog.h"
 #include "call/callernumber.h"
-#include "call/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "platform/clock.h"
+#include "records/config.h"
 #include "startup/startup.h"
 
 void NodeTest::SetUp() {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "call/config.h"
+#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "callerfixture.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"

@@ -15,7 +15,7 @@
 #include "records/limits_record.h"
 #include "records/node_record.h"
 #include "platform/clock.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "tempdir.h"
 
 namespace {

@@ -9,8 +9,8 @@
 ** a malformed or out-of-range value stops the node with a message naming
 ** the key.
 */
-#ifndef TARN_NODE_CALL_CONFIG_H
-#define TARN_NODE_CALL_CONFIG_H
+#ifndef TARN_RECORDS_CONFIG_H
+#define TARN_RECORDS_CONFIG_H
 
 #include <cstdint>
 #include <map>

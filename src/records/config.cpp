@@ -6,7 +6,7 @@
 ** value out of range are refused with a message that names the key, so a
 ** sysop's typing error never starts a node with a silently wrong setting.
 */
-#include "call/config.h"
+#include "records/config.h"
 
 #include <cctype>
 #include <cstdio>
