@@ -86,6 +86,20 @@ bool CheckMessagePassword(const MessageHeader &h, const std::string &entry);
 typedef std::function<bool(int32_t number, const MessageIndexEntry &e)> MessageVisitor;
 int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit);
 
+/* A window on the .DAT for reading many messages in file order (the
+** text search): the file is read a megabyte at a time instead of twice
+** per message. */
+struct MessageWindow {
+  std::vector<uint8_t> bytes;
+  int64_t offset = 0; /* file offset of bytes[0] */
+};
+
+/* The header at block and its raw text (TextBlocks x 150 bytes, fewer at
+** the end of the file), through the window.  false when the header cannot
+** be read or holds no message of number m. */
+bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h,
+                   std::string *rawText);
+
 /* Read block 0 afresh (another node may have added messages since), even
 ** while a writer holds the lock.  MSGBASE_OK or MSGBASE_FAILED. */
 int FreshBaseHeader(MessageBase *b);

@@ -82,15 +82,17 @@ static bool EntrySelected(const ReadSelection &sel, const MessageReader &r, cons
   return true;
 }
 
-/* Whether message m holds the search text in its header or its text. */
-static bool MessageMatches(MessageBase *b, ReadSelection *sel, int32_t m) {
-  StoredMessage msg;
-  if (ReadStoredMessage(b, m, &msg) != MSGBASE_OK) return false;
+/* Whether message m (entry e) holds the search text in its header or
+** its text.  The text is searched as stored, its lines at once: no term
+** holds the line end byte. */
+static bool MessageMatches(MessageBase *b, ReadSelection *sel, int32_t m, const MessageIndexEntry &e) {
+  if (!sel->Window) sel->Window = std::make_shared<MessageWindow>();
+  MessageHeader h;
+  std::string text;
+  if (!WindowMessage(b, sel->Window.get(), m, e.HeaderBlock, &h, &text)) return false;
   TermState state;
-  const MessageHeader &h = msg.Header;
-  for (const std::string *field : {&h.From, &h.To, &h.Subject})
+  for (const std::string *field : {&h.From, &h.To, &h.Subject, &text})
     MatchParsedTerms(MATCH_MESSAGE_TEXT, &state, sel->Search, *field);
-  for (const std::string &line : msg.Lines) MatchParsedTerms(MATCH_MESSAGE_TEXT, &state, sel->Search, line);
   return EvaluateTerms(sel->Search, &state) == 1;
 }
 
@@ -122,21 +124,23 @@ int32_t NextSelected(MessageBase *b, ReadSelection *sel, const MessageReader &r,
   if (MessageRange(b, &low, &high) != MSGBASE_OK || high < 1) return 0;
   /* A backward read runs down the base on "next". */
   bool down = (sel->Mode == READ_BACKWARD) != (dir < 0);
-  int32_t first;
+  /* In 64 bits: a pointer or a number from a damaged file may be the
+  ** last there is. */
+  int64_t first;
   if (from == 0) {
     first = sel->Start > 0 ? sel->Start : low;
-    if (sel->Mode == READ_NEW) first = pointer + 1;
+    if (sel->Mode == READ_NEW) first = static_cast<int64_t>(pointer) + 1;
   } else {
-    first = down ? from - 1 : from + 1;
+    first = down ? static_cast<int64_t>(from) - 1 : static_cast<int64_t>(from) + 1;
   }
   if (first < low) first = down ? 0 : low;
   if (first < 1 || first > high) {
     if (!down || first < 1) return 0;
     first = high;
   }
-  return WalkMessages(b, first, down ? low : high, [&](int32_t m, const MessageIndexEntry &e) {
+  return WalkMessages(b, static_cast<int32_t>(first), down ? low : high, [&](int32_t m, const MessageIndexEntry &e) {
     if (!EntrySelected(*sel, r, e)) return true;
-    if (sel->Mode == READ_SEARCH && !MessageMatches(b, sel, m)) return true;
+    if (sel->Mode == READ_SEARCH && !MessageMatches(b, sel, m, e)) return true;
     return false;
   });
 }

@@ -22,6 +22,7 @@
 #ifndef TARN_NODE_MESSAGES_READER_H
 #define TARN_NODE_MESSAGES_READER_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ struct ReadSelection {
   std::string SearchText;          /* READ_SEARCH */
   SearchExpression Search;
   std::vector<int32_t> Thread;     /* READ_THREAD: the numbers, in order */
+  std::shared_ptr<MessageWindow> Window; /* READ_SEARCH: the .DAT read ahead */
 };
 
 /* The selection the words name (words[first...]); READ_NONE when they
