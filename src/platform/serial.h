@@ -154,10 +154,20 @@ int ApplyLineSettings(int fd, uint8_t parameterByte, int rtsCts);
 
 /* ----------------------------------------------------- sending, shared */
 
-/* How long a send may make no progress before the caller counts as gone. */
+/* How long a send may make no progress before the caller counts as gone,
+** unless the node sets its own limit (SendStallSeconds). */
 constexpr int64_t SERIAL_SEND_STALL_MS = 60000;
 
-/* Tests shorten the stall limit; 0 puts the default back. */
+/* The send buffer of a caller's socket: what may wait for a caller who
+** takes no output is bounded by it (and his own receive window), not by
+** what the system would grow it to. */
+constexpr int SERIAL_SOCKET_SEND_BUFFER = 16384;
+
+/* Bound the send buffer of a caller's socket (SERIAL_SOCKET_SEND_BUFFER). */
+void LimitSocketSendBuffer(int fd);
+
+/* The node's stall limit (SendStallSeconds), tests' shorter ones; 0 puts
+** the default back. */
 void SetSerialSendStallLimit(int64_t ms);
 
 /* Write all of data to fd (non-blocking: MSG_DONTWAIT for a socket, else

@@ -89,6 +89,11 @@ static int64_t stallLimitMs = SERIAL_SEND_STALL_MS;
 
 void SetSerialSendStallLimit(int64_t ms) { stallLimitMs = ms > 0 ? ms : SERIAL_SEND_STALL_MS; }
 
+void LimitSocketSendBuffer(int fd) {
+  int size = SERIAL_SOCKET_SEND_BUFFER;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
 /* One write attempt with SIGPIPE held back and swallowed. */
 static ssize_t WriteOnce(int fd, const char *data, size_t n, bool socket) {
   if (socket) return send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);

@@ -225,5 +225,6 @@ const SerialDriver *OpenStdioDriver(int inFd, int outFd, std::string *error) {
   sd.isTerminal = isatty(in) && tcgetattr(in, &sd.saved) == 0;
   struct stat st;
   sd.outIsSocket = fstat(out, &st) == 0 && S_ISSOCK(st.st_mode);
+  if (sd.outIsSocket) LimitSocketSendBuffer(out);
   return &stdioDriver;
 }

@@ -132,6 +132,7 @@ static bool Ready() { return vm.initialised && vm.dtr && !vm.offHook && vm.phase
 static void StartRinging(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  LimitSocketSendBuffer(fd);
   vm.fd = fd;
   vm.phase = LINE_RINGING;
   TelnetOpen(&vm.telnet);

@@ -109,7 +109,7 @@ static const ConfigKey CONFIG_KEYS[] = {
     FLAG(NoModem), INT32(ModemPortSpeed, 1, 2147483647), INT32(LockPortSpeed, -2147483647 - 1, 2147483647),
     INT32(MinimumBps, 0, 2147483647), TEXT(InitString, 0), TEXT(AnswerString, 0),
     TEXT(OffHookString, 0), INT16(RingsToIgnore, 0, 32767), FLAG(IgnoreInitFailure),
-    INT16(NodeCheckInterval, 0, 32767), INT16(FossilPort, 0, 32767), FLAG(CtsRtsFlow),
+    INT16(NodeCheckInterval, 0, 32767), INT16(FossilPort, 0, 32767), FLAG(CtsRtsFlow), INT16(SendStallSeconds, 1, 600),
     FLAG(NewUsersAllowed), INT16(NewUserSecurity, -32768, 32767),
     INT16(NewUserSeconds, -32768, 32767), FLAG(OneWordNamesAllowed),
     INT16(LimitedAccessLevel, -32768, 32767), TEXT(NodePassword, 20),

@@ -70,6 +70,7 @@ struct SystemConfiguration {
   int NodeCheckInterval = 5;
   int FossilPort = 0;
   int CtsRtsFlow = 1;
+  int SendStallSeconds = 20; /* a caller taking no output: the call ends */
 
   /* ---- Logon and new users -------------------------------------------- */
   int NewUsersAllowed = 1;

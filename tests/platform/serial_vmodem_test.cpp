@@ -255,12 +255,25 @@ TEST_F(VirtualModem, CallerWhoLeavesDuringOutputDropsTheCarrier) {
   EXPECT_LT(sends, 200);
 }
 
+// A caller who reads nothing: the send gives up after the stall limit,
+// and what the node put on its way to him meanwhile is bounded by the
+// socket's send buffer and his receive window, not megabytes.
 TEST_F(VirtualModem, CallerWhoTakesNoOutputCountsAsGone) {
   int c = ConnectedCall();
   SetSerialSendStallLimit(300);
   std::string block(8 << 20, 'x');
   d->Send(block.data(), block.size());  // returns: the caller never reads
   EXPECT_FALSE(Carrier());
+  size_t arrived = 0;
+  char buf[65536];
+  for (;;) {
+    struct pollfd p = {c, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) break;
+    ssize_t n = read(c, buf, sizeof buf);
+    if (n <= 0) break;
+    arrived += static_cast<size_t>(n);
+  }
+  EXPECT_LT(arrived, static_cast<size_t>(512 * 1024));
   close(c);
 }
 

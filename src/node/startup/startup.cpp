@@ -163,6 +163,7 @@ static void OpenSerialLine() {
                     ") is busy.  Please call again later.\r\n");
   if (OpenSerialDriver(SystemConfig.NoModem ? "none" : SystemConfig.SerialPort, CarrierWaySetting(), &error) != 0)
     FatalError(error);
+  SetSerialSendStallLimit(SystemConfig.SendStallSeconds * INT64_C(1000));
   std::string carrier = SerialCarrierText(false);
   if (!carrier.empty()) {
     fprintf(stderr, "Serial Port %s: %s\n", SystemConfig.SerialPort.c_str(), carrier.c_str());

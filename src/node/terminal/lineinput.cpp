@@ -153,6 +153,27 @@ static std::string TakeStackedAnswer(int maxlen) {
   return answer;
 }
 
+/* Empty queued answers to one prompt in a row beyond which the queue is
+** dropped: a prompt that only asks again on an empty answer (the command
+** prompt under a menu) would otherwise be drawn once for every '~' of a
+** line of them. */
+static const int EMPTY_STACKED_ROUNDS = 3;
+
+/* True when an empty queued answer to prompt makes no progress: the same
+** prompt got one a few times in a row.  The queue is then dropped. */
+static bool StackedAnswersStalled(const std::string &answer, const std::string &prompt) {
+  if (!answer.empty() || prompt != Term.EmptyStackedPrompt) {
+    Term.EmptyStackedPrompt = answer.empty() ? prompt : std::string();
+    Term.EmptyStackedRounds = answer.empty() ? 1 : 0;
+    return false;
+  }
+  if (++Term.EmptyStackedRounds <= EMPTY_STACKED_ROUNDS) return false;
+  Term.StackedInput.clear();
+  Term.EmptyStackedRounds = 0;
+  Term.EmptyStackedPrompt.clear();
+  return true;
+}
+
 /* A 7E1 caller: the line goes to 7E1; a node that does not take them ends
 ** the call, one that does starts the answer again. */
 static void SevenE1Caller() {
@@ -255,16 +276,22 @@ void InputLine(int maxlen, int width, int ruler, const std::string &prompt, cons
 
   if (!Term.StackedInput.empty()) {
     std::string answer = TakeStackedAnswer(maxlen);
-    if (!answer.empty()) {
-      if (defaultShown) TakeBackDefault(dflt.size());
-      Echo(answer);
+    /* A queue that makes no progress is dropped: the question is then
+    ** asked as if nothing were queued. */
+    if (!StackedAnswersStalled(answer, prompt)) {
+      if (!answer.empty()) {
+        if (defaultShown) TakeBackDefault(dflt.size());
+        Echo(answer);
+      }
+      Term.InputBuffer = answer;
+      FinishAnswer(width, usedDefault);
+      return;
     }
-    Term.InputBuffer = answer;
-    FinishAnswer(width, usedDefault);
-    return;
   }
   while (!HandleLineKey(NextLineKey(), maxlen, dflt, &defaultShown)) {
   }
+  Term.EmptyStackedRounds = 0;
+  Term.EmptyStackedPrompt.clear();
   FinishAnswer(width, usedDefault);
 }
 

@@ -3,7 +3,9 @@
 ** prints the prompt, draws the field with its default, edits the answer as
 ** keys come and leaves it in Term.InputBuffer, split into
 ** InputWords / WordCount, with AnsweredYes / AnsweredNo.  Answers queued
-** with '~' (StackedInput) answer the following questions without a key.
+** with '~' (StackedInput) answer the following questions without a key;
+** a queue that only answers one prompt empty, round after round, is
+** dropped after three rounds and the prompt waits for keys.
 ** InputTextLine edits one line of free text with word wrap.
 **
 ** The options HideInput, DateEntryMode, MarkWithX, KeepLeadingSpace,

@@ -32,6 +32,8 @@ struct TerminalState {
   bool AnsweredYes = false;               /* the answer begins Y or y */
   bool AnsweredNo = false;                /* the answer begins N or n */
   std::string StackedInput;               /* answers queued after a '~' */
+  std::string EmptyStackedPrompt;         /* the prompt the last empty ones answered */
+  int EmptyStackedRounds = 0;             /* empty queued answers to it in a row */
   bool HideInput = false;                 /* echo '*' (one answer) */
   bool DateEntryMode = false;             /* MM/DD/YY entry, slashes typed */
   bool MarkWithX = false;                 /* echo and enter 'X' */

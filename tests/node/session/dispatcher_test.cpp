@@ -12,6 +12,8 @@
 #include "multinode/noderecord.h"
 #include "platform/files.h"
 #include "startup/datafiles.h"
+#include "terminal/lineinput.h"
+#include "terminal/termstate.h"
 
 class Dispatcher : public DisplayTest {
  protected:
@@ -68,6 +70,25 @@ TEST_F(Dispatcher, SecurityChecksAndThePause) {
   EXPECT_EQ(refused, Run("D"));
   Caller.User.SecurityLevel = 100;
   EXPECT_EQ(invalid, Run("6"));
+}
+
+// A line of 250 '~' at the command prompt: each is an empty answer, and
+// each would draw the menu again.  After a few such rounds the queue is
+// dropped and the prompt waits for the caller's next line.
+TEST_F(Dispatcher, EmptyStackedAnswersStopAfterAFewRounds) {
+  Caller.User.ExpertMode = 0;
+  dir->Write("MENU", "THE MENU\r\n");
+  Conference.CurrentConferenceRecord.MenuFile = "MENU";
+  Type(std::string(250, '~') + "\rX\r");
+  DispatchOneCommand();
+  std::string sent = Sent();
+  EXPECT_LE(Count(sent, "THE MENU"), 5u);
+  EXPECT_EQ(1, Caller.User.ExpertMode);  // the next line was taken as typed
+  EXPECT_EQ("", Term.StackedInput);
+  // Queued answers that move on are all taken.
+  Type("~~~~~~~~~~\r");
+  for (int i = 0; i < 10; i++) InputLine(20, 0, 0, "Question " + std::to_string(i), nullptr);
+  EXPECT_EQ(0, FakeSerialPending());
 }
 
 TEST_F(Dispatcher, ExpertModeToggles) {
