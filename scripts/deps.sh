@@ -4,6 +4,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev libsodium-dev libtelnet-dev libncurses-dev
+  libarchive-dev lrzsz
   python3 python3-pyte tmux telnet procps crashmail socat"
 missing=""
 for p in $PACKAGES; do

@@ -102,6 +102,11 @@ SerialCallerInfo CurrentCallerInfo();
 ** busy (a call in progress, the line off hook, a local session). */
 void SetSerialBusyText(const std::string &text);
 
+/* A file transfer runs (on) or has ended (off): the virtual modem passes
+** the caller's data untouched meanwhile (no telnet line-end rules), as a
+** binary stream needs.  The other lines carry bytes as they are anyway. */
+void SetSerialTransparent(int on);
+
 /* ------------------------------------------------------- the backends */
 
 /* Each opens its line and returns its driver, or null with a message in

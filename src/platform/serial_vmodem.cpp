@@ -375,6 +375,8 @@ static const SerialDriver vmodemDriver = {
 
 void SetSerialBusyText(const std::string &text) { vm.busyText = text; }
 
+void SetSerialTransparent(int on) { vm.telnet.transparent = on ? 1 : 0; }
+
 int VirtualModemPort() { return vm.port; }
 
 /* The busy text is the node's setting, not the line's: it outlives the

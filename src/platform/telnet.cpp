@@ -25,6 +25,11 @@ static const telnet_telopt_t nodeOptions[] = {
 /* The caller's data, with CR NUL and CR LF made CR. */
 static void DataToNode(TelnetLink *link, const char *bytes, size_t n) {
   if (link->discarding) return;
+  if (link->transparent) {
+    link->toNode.append(bytes, n);
+    link->lastWasCr = 0;
+    return;
+  }
   for (size_t i = 0; i < n; i++) {
     char c = bytes[i];
     if (link->lastWasCr && (c == '\0' || c == '\n')) {

@@ -13,7 +13,9 @@
 **   1. No IAC sequence ever reaches toNode: IAC IAC arrives as one 0xFF,
 **      commands and negotiations are answered or dropped.
 **   2. CR NUL and CR LF from the client arrive as CR alone, also when the
-**      pair is split between two reads.
+**      pair is split between two reads; except while the link is
+**      transparent (a file transfer runs in binary), when the caller's
+**      data arrives byte for byte.
 **   3. Node data goes out with every 0xFF doubled; while the client has not
 **      agreed to binary reception, a CR not followed by LF goes out as
 **      CR NUL, as the network virtual terminal requires.
@@ -42,6 +44,7 @@ struct TelnetLink {
   int clientSendsBinary = 0;
   int lastWasCr = 0;          /* the last data byte to the node was CR */
   int discarding = 0;         /* an overlong sub-negotiation: drop to IAC SE */
+  int transparent = 0;        /* a file transfer runs: data passes untouched */
   int errors = 0;             /* malformed sequences dropped (for tests) */
 };
 

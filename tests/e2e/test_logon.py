@@ -150,6 +150,8 @@ class LogonEndToEnd(unittest.TestCase):
         c.answer("Page Length: (15-255), (0=Continuous)? ", "\r")
         c.answer("Use Full Screen Editor: (Y)es, (N)o, (A)sk? ", "\r")
         c.answer("Clear the Screen Before Each Message? ", "\r")
+        c.answer("Default Transfer Protocol, (Enter)=no default? ", "Z\r")
+        c.expect("Default Protocol Set To (Z).")
         c.answer("Press (Any Key) To Continue", " ")
         c.expect(PROMPT)
         self.assertTrue(tarnlib.wait_for(lambda: "Main Board (0) Conference Command?" in c.screen(), 5), c.screen())

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "call/config.h"
 #include "call/state.h"
 #include "platform/text.h"
 #include "terminal/input.h"
@@ -28,10 +29,23 @@ static bool PageHasRoom() {
   return Term.LineCount + 2 < pageLength;
 }
 
+static void (*flagDialogue)(int) = nullptr;
+static void (*viewDialogue)() = nullptr;
+
+void SetMoreFileDialogues(void (*flag)(int), void (*view)()) {
+  flagDialogue = flag;
+  viewDialogue = view;
+}
+
+static bool OffersFlag() { return flagDialogue && Caller.User.SecurityLevel >= CommandLevel("FL"); }
+static bool OffersView() { return viewDialogue && Caller.User.SecurityLevel >= CommandLevel("VI"); }
+
 static std::string MorePromptText() {
   std::string text = "More: (Y)es";
   if (Term.BreakAllowed) text += ", (N)o";
   text += ", (C)ontinuous";
+  if (OffersFlag()) text += ", (F)lag Files";
+  if (OffersView()) text += ", (V)iew File";
   if (Term.OfferRedisplay) text += ", (R)edisplay";
   return text + "? ";
 }
@@ -42,11 +56,31 @@ static void EndPrompt() {
   SetColor(COLOR_WHITE);
 }
 
+/* Show the prompt and take the answer, running the file dialogues the
+** caller chose on the way (each is followed by the prompt again). */
+static char MoreAnswer() {
+  for (;;) {
+    SetColor(COLOR_YELLOW);
+    Print(0, MorePromptText());
+    char key = AsciiUpper(static_cast<char>(GetKey()));
+    if (key == 'F' && OffersFlag()) {
+      flagDialogue(1);
+      Term.WordCount = 0;
+      continue;
+    }
+    if (key == 'V' && OffersView()) {
+      ClearLine(MORE_PROMPT_WIDTH);
+      Term.WordCount = 0;
+      viewDialogue();
+      continue;
+    }
+    return key;
+  }
+}
+
 int MorePrompt() {
   if (PageHasRoom()) return 0;
-  SetColor(COLOR_YELLOW);
-  Print(0, MorePromptText());
-  char key = AsciiUpper(static_cast<char>(GetKey()));
+  char key = MoreAnswer();
   EndPrompt();
   if (key == 'N' && Term.BreakAllowed) return 1;
   if (key == 'C') {

@@ -5,8 +5,9 @@
 ** The prompt reads "More: (Y)es" followed by ", (N)o" while breaks are
 ** allowed, ", (C)ontinuous", and ", (R)edisplay" while the display file
 ** offers it (OfferRedisplay), then "? ".  The file-area options (F)lag
-** Files and (V)iew File join the prompt when the file areas exist; until
-** then F and V count as Yes.
+** Files and (V)iew File join the prompt (before (R)edisplay) when the file
+** area has installed its dialogues (SetMoreFileDialogues) and the caller's
+** level reaches that of FL or VI; otherwise F and V count as Yes.
 **
 ** Invariants:
 **   1. A page of PageLength lines holds PageLength - 2 counted lines and
@@ -24,5 +25,10 @@
 ** No (stop the output), 0 to go on.  (C)ontinuous sets MoreOff;
 ** (R)edisplay sets RedisplayRequested. */
 int MorePrompt();
+
+/* The file area's dialogues behind (F)lag Files (called with 1: from a More
+** prompt) and (V)iew File; null leaves the option out.  Start-up installs
+** them. */
+void SetMoreFileDialogues(void (*flag)(int fromMore), void (*view)());
 
 #endif

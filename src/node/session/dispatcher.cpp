@@ -5,10 +5,10 @@
 ** The table is data: the words of a row, the key of its level in
 ** CommandLevels (none for C, T and ?), and its action.  An action returns
 ** PAUSE when the end-of-command pause follows and NO_PAUSE when it does
-** not.  The actions of other features are in commands.h; the features
-** that no part of this system provides (message reading and entry, file
-** areas and transfers, questionnaires and the rest) answer as an unknown
-** word does, after the security check.
+** not.  The actions of other features are in commands.h and, for the file
+** area, files/filecommands.h; the features that no part of this system
+** provides (questionnaires, offline mail and the rest)
+** answer as an unknown word does, after the security check.
 */
 #include "session/dispatcher.h"
 
@@ -17,6 +17,7 @@
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/prompts.h"
+#include "files/filecommands.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
 #include "messages/entry.h"
@@ -174,6 +175,25 @@ static int Maintenance() {
   return PAUSE;
 }
 
+/* L, N and Z end with one line end. */
+static int LocateFiles() {
+  int pause = CommandLocateFiles();
+  PrintNewlines(1);
+  return pause;
+}
+
+static int NewFiles() {
+  int pause = CommandNewFiles();
+  PrintNewlines(1);
+  return pause;
+}
+
+static int SearchFiles() {
+  int pause = CommandSearchFiles();
+  PrintNewlines(1);
+  return pause;
+}
+
 /* ------------------------------------------------------------ the table */
 
 struct Command {
@@ -186,25 +206,25 @@ struct Command {
 /* In the order the words are compared. */
 static const Command COMMAND_TABLE[] = {
     {{"A"}, "J", MainBoard, 0},
-    {{"BI"}, "BI", NotProvided, 0},
+    {{"BI"}, "BI", CommandBidirectional, 0},
     {{"BB"}, "BB", CommandBbsList, 0},
     {{"B"}, "B", CommandBulletins, 0},
     {{"CH", "NO", "CHAT", "NODE"}, "CH", CommandNodeChat, 0},
     {{"C"}, nullptr, TerminalType, 0},
     {{"DO", "OP", "DOOR", "OPEN"}, "DO", CommandDoors, 0},
-    {{"D"}, "D", NotProvided, 0},
-    {{"ED"}, "ED", NotProvided, 0},
+    {{"D"}, "D", CommandDownload, 0},
+    {{"ED"}, "ED", CommandEditFile, 0},
     {{"E"}, "E", Enter, 0},
-    {{"FL"}, "FL", NotProvided, 0},
-    {{"F"}, "F", NotProvided, 0},
+    {{"FL"}, "FL", CommandFlagFiles, 0},
+    {{"F"}, "F", CommandListFiles, 0},
     {{"G"}, "G", GoodbyeCommand, 0},
     {{"I"}, "I", CommandWelcomeNews, 0},
     {{"J"}, "J", Join, 0},
     {{"K"}, "K", Kill, 0},
-    {{"L"}, "L", NotProvided, 0},
+    {{"L"}, "L", LocateFiles, 0},
     {{"M"}, "M", CommandScanSelection, 0},
     {{"?"}, nullptr, Help, 0},
-    {{"N"}, "N", NotProvided, 0},
+    {{"N"}, "N", NewFiles, 0},
     {{"O"}, "O", NotProvided, 0},
     {{"P"}, "P", PageForRemoteCallers, 0},
     {{"Q"}, "Q", NotProvided, 0},
@@ -214,14 +234,14 @@ static const Command COMMAND_TABLE[] = {
     {{"TI"}, "TI", TimeBank, 0},
     {{"T"}, nullptr, DefaultProtocol, 0},
     {{"US"}, "US", CommandUserList, 0},
-    {{"U"}, "U", NotProvided, 0},
-    {{"VI"}, "VI", NotProvided, 0},
+    {{"U"}, "U", CommandUpload, 0},
+    {{"VI"}, "VI", CommandViewFile, 0},
     {{"V"}, "V", NotProvided, 0},
     {{"WH", "WHO"}, "WH", WhoIsOnLine, 0},
     {{"W"}, "M", CommandUserSettings, 0},
     {{"X"}, "X", ExpertToggle, 0},
     {{"Y"}, "Y", YourMail, 0},
-    {{"Z"}, "Z", NotProvided, 0},
+    {{"Z"}, "Z", SearchFiles, 0},
     {{"11"}, "11", CommandDropNode, 0},
     {{"10"}, "10", CommandSearchCallerLog, 0},
     {{"1"}, "1", CommandViewCallerLog, 0},

@@ -13,5 +13,3 @@ void LogonMessageScan() { YourMailCommand(1); }
 void LeavePasswordFailureMessage() { MessageToSysop("Password Failure"); }
 
 void RunNewUserQuestionnaire(const std::string &, const std::string &) {}
-
-char ChooseTransferProtocol(const std::string &) { return 0; }

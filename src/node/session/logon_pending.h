@@ -23,7 +23,8 @@ void LeavePasswordFailureMessage();
 /* The new-user questionnaire on its script, answers in answerFile. */
 void RunNewUserQuestionnaire(const std::string &script, const std::string &answerFile);
 
-/* The file feature's protocol menu: a protocol letter, or 0 for none. */
+/* The file feature's protocol menu: a protocol letter, or 0 for none
+** (files/protocols.cpp). */
 char ChooseTransferProtocol(const std::string &prompt);
 
 #endif

@@ -6,6 +6,7 @@
 ** reverse of the order on the PC), because TARN.DAT says which display the
 ** node has: the sysop's terminal, or none.
 */
+#include "files/filearea.h"
 #include "startup/startup.h"
 
 #include <cctype>
@@ -222,6 +223,7 @@ static void RunNode(const StartRequest &request) {
   HomeDirectory = CurrentDirectory();
   ReplaceBreakHandler();
   OpenDataFiles();
+  InstallFileAreaHooks();
 
   bool returningFromDoor = FileExists(DOOR_FILE_NAME);
   if (!returningFromDoor) Node.NodeBuffer.UserName.clear();

@@ -93,6 +93,19 @@ void SendRemote(const std::string &text) {
   Driver()->Send(text.data(), text.size());
 }
 
+void SendRemoteBytes(const char *data, size_t n) {
+  if (Connection.RemoteSuspended || SystemConfig.NoModem || n == 0) return;
+  Driver()->Send(data, n);
+}
+
+size_t ReadRemoteBytes(char *buf, size_t n) {
+  if (SystemConfig.NoModem) return 0;
+  size_t got = 0;
+  while (got < n && (Driver()->Status() & SERIAL_STATUS_DATA_READY))
+    buf[got++] = static_cast<char>(Driver()->Receive() & 0xFF);
+  return got;
+}
+
 /* A UTF-8 caller: take what the driver holds until a whole key is
 ** queued (a character cut between reads waits for its last byte). */
 static bool QueueCallerKey() {

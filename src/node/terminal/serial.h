@@ -10,6 +10,7 @@
 #ifndef TARN_NODE_TERMINAL_SERIAL_H
 #define TARN_NODE_TERMINAL_SERIAL_H
 
+#include <cstddef>
 #include <string>
 
 void FossilInit();
@@ -34,6 +35,12 @@ bool LineIsHandedOver();
 ** a sentence (brief: a few words for the modem window); empty when the
 ** line is no serial device. */
 std::string SerialCarrierText(bool brief);
+
+/* The file transfers' data stream: bytes to and from the caller exactly as
+** they are, never translated for a UTF-8 caller.  ReadRemoteBytes takes
+** what waits, at most n, and answers the count (0 when nothing waits). */
+void SendRemoteBytes(const char *data, size_t n);
+size_t ReadRemoteBytes(char *buf, size_t n);
 
 /* The last line-parameter byte given to the port. */
 int LineParameterByte();

@@ -8,12 +8,17 @@
 **   USERS.DAT NODEINFO.DAT CALLERS.NUM              seeded when missing
 **   PAGE.TUN  the page tune, seeded when missing (the sysop's own tune
 **             replaces it and stays)
-**   CALLERn USERS.x NODECHAT.DAT FILES.DAT          the nodes' own
+**   CALLERn USERS.x NODECHAT.DAT                    the nodes' own
+**   FILES.DIR FILES.DAT FILES.x                     the file directories, the
+**                                                   file base (records kept,
+**                                                   new files added) and its
+**                                                   name index (fileareas.h)
 **   TXT/      the system's screens and the conference list
 **   HELP/     HLP<word> for every command word, HLPOE for the
 **             full-screen editor's keys
 **   SEC/      the logon file of each level that has one
 **   CONFn/    MENU, SYSMENU, NEWS, DOORS, BLTMENU (and their variants),
+**             a directory per file directory (DirId) with its files,
 **             DOORS.DAT, BLTS.DAT, BLTk, DOORk.SH; MSGS.DAT/.NDX (the
 **             message base, made by the node)
 **   UNUSED/   the message base named by the records of numbers between
@@ -30,10 +35,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <map>
 
 #include "displayfiles.h"
+#include "fileareas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "records/bbslist_record.h"
@@ -100,6 +107,7 @@ class Builder {
     if (!NodeConfigurations()) return false;
     Directories();
     if (!Conferences()) return false;
+    if (!FileAreas()) return false;
     Limits();
     Aliases();
     Screens();
@@ -325,6 +333,18 @@ class Builder {
 
   bool HasGaps() const {
     return static_cast<size_t>(d_.conferences.back().Number) + 1 != d_.conferences.size();
+  }
+
+  /* ----------------------------------------------------- file areas */
+
+  bool FileAreas() {
+    time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    char today[32];
+    snprintf(today, sizeof today, "%02d/%02d/%02d", (t.tm_mon + 1) % 100, t.tm_mday % 100, t.tm_year % 100);
+    FileAreaPlaces where{root_, layout_.disk, layout_.node, today};
+    return BuildFileAreas(d_, where, out_, error_) == 0;
   }
 
   /* ---------------------------------------------------- conferences */

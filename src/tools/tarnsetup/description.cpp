@@ -26,6 +26,8 @@
 #include "records/bytes.h"
 #include "records/conference_record.h"
 #include "records/door_record.h"
+#include "records/filebase_record.h"
+#include "records/filedir_record.h"
 #include "records/user_record.h"
 #include "records/config.h"
 
@@ -63,6 +65,20 @@ std::string DescriptionError(const std::string &fileName, int line, const std::s
   std::string where = fileName;
   if (line > 0) where += ":" + std::to_string(line);
   return where + ": " + key + ": " + problem;
+}
+
+std::vector<std::string> DescriptionLines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(at, end - at);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+    at = end + 1;
+  }
+  return lines;
 }
 
 std::string TomlKey(const std::string &k) {
@@ -476,6 +492,61 @@ class Parser {
     return true;
   }
 
+  bool File(const toml::table &t, int line, FileDirDescription *dir) {
+    FileDescription f;
+    f.line = line;
+    for (const auto &[k, v] : t) {
+      std::string key(k.str());
+      std::string path = "conference.filedir.file." + key;
+      bool ok;
+      if (key == "Name") ok = Text(k, v, path, MAX_FILE_NAME, false, &f.Name);
+      else if (key == "Text") ok = Described(k, v, path, 0, true, &f.Text);
+      else if (key == "Description") ok = Text(k, v, path, 0, true, &f.Description);
+      else if (key == "Free") ok = Flag(k, v, path, &f.Free);
+      else return Fail(LineOf(k), path, "is not a key of a [[conference.filedir.file]]");
+      if (!ok) return false;
+    }
+    if (!Required(line, "conference.filedir.file.Name", !f.Name.empty())) return false;
+    if (!FileNameIsSound(f.Name) || f.Name != UpperText(f.Name) || f.Name.find(' ') != std::string::npos ||
+        f.Name[0] == '.')
+      return Fail(line, "conference.filedir.file.Name", f.Name + " is not a DOS file name in upper case");
+    if (!Required(line, "conference.filedir.file.Text", f.Text.line != 0)) return false;
+    std::vector<std::string> lines = DescriptionLines(f.Description);
+    if (lines.size() > static_cast<size_t>(DESCRIPTION_LINE_COUNT))
+      return Fail(line, "conference.filedir.file.Description", "has more than 5 lines");
+    for (const std::string &l : lines)
+      if (l.size() > static_cast<size_t>(DESCRIPTION_LINE_WIDTH))
+        return Fail(line, "conference.filedir.file.Description", "has a line longer than 45 characters");
+    for (const FileDescription &o : dir->files)
+      if (o.Name == f.Name) return Fail(line, "conference.filedir.file.Name", f.Name + " is described twice");
+    dir->files.push_back(f);
+    return true;
+  }
+
+  bool FileDir(const toml::table &t, int line, ConferenceDescription *c) {
+    FileDirDescription r;
+    r.line = line;
+    for (const auto &[k, v] : t) {
+      std::string key(k.str());
+      std::string path = "conference.filedir." + key;
+      bool ok;
+      if (key == "DirId") ok = Text(k, v, path, FileDirWidth::DirId - 1, false, &r.DirId);
+      else if (key == "Title") ok = Text(k, v, path, FileDirWidth::Title - 1, false, &r.Title);
+      else if (key == "Path") ok = Described(k, v, path, FileDirWidth::Path - 4, false, &r.Path);
+      else if (key == "DownloadLevel") ok = Int16(k, v, path, 0, 32767, &r.DownloadLevel);
+      else if (key == "Uploads") ok = Flag(k, v, path, &r.Uploads);
+      else if (key == "file") ok = Tables(k, v, "conference.filedir.file", [&](const toml::table &f) { return File(f, LineOf(f), &r); });
+      else return Fail(LineOf(k), path, "is not a key of a [[conference.filedir]]");
+      if (!ok) return false;
+    }
+    if (!Required(line, "conference.filedir.DirId", !r.DirId.empty())) return false;
+    if (!DirIdIsSound(r.DirId))
+      return Fail(line, "conference.filedir.DirId", r.DirId + " is not 1 to 4 upper-case letters and digits");
+    if (r.Title.empty()) r.Title = r.DirId;
+    c->filedirs.push_back(r);
+    return true;
+  }
+
   bool Conference(const toml::table &t, int line, SystemDescription *d) {
     ConferenceDescription c;
     c.line = line;
@@ -525,6 +596,8 @@ class Parser {
         ok = Tables(k, v, "conference.bulletin", [&](const toml::table &b) { return Bulletin(b, LineOf(b), &c); });
       } else if (key == "door") {
         ok = Tables(k, v, "conference.door", [&](const toml::table &r) { return Door(r, LineOf(r), &c); });
+      } else if (key == "filedir") {
+        ok = Tables(k, v, "conference.filedir", [&](const toml::table &r) { return FileDir(r, LineOf(r), &c); });
       } else {
         return Fail(LineOf(k), path, "is not a key of a [[conference]]");
       }
@@ -537,6 +610,17 @@ class Parser {
         return Fail(line, "conference.Number", "conference " + std::to_string(c.Number) +
                                                    " is described twice (also at line " + std::to_string(o.line) + ")");
     if (c.Name.empty()) c.Name = c.Number == 0 ? "Main Board" : "Conference " + std::to_string(c.Number);
+    /* A DirId names one directory of the whole system: the file base's
+    ** records say only the DirId. */
+    for (size_t i = 0; i < c.filedirs.size(); i++) {
+      const FileDirDescription &f = c.filedirs[i];
+      for (size_t j = 0; j < i; j++)
+        if (c.filedirs[j].DirId == f.DirId) return Fail(f.line, "conference.filedir.DirId", f.DirId + " is described twice");
+      for (const ConferenceDescription &o : d->conferences)
+        for (const FileDirDescription &g : o.filedirs)
+          if (g.DirId == f.DirId)
+            return Fail(f.line, "conference.filedir.DirId", f.DirId + " is described twice (also at line " + std::to_string(g.line) + ")");
+    }
     d->conferences.push_back(c);
     return true;
   }

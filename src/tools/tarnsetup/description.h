@@ -22,7 +22,10 @@
 **                   [[conference.bulletin]] Title, Text or File, Security,
 **                   Password; [[conference.door]] Name, Description,
 **                   Script or CommandLine, Security, Password,
-**                   ConverterArgument, Watchdog.
+**                   ConverterArgument, Watchdog; [[conference.filedir]]
+**                   DirId (required), Title, Path, DownloadLevel, Uploads,
+**                   and its [[conference.filedir.file]] Name, Text,
+**                   Description, Free.
 **   [[event]]       Number (1-3), Time "HH:MM", Command (the script the
 **                   node loop runs when the event falls due), Enabled.
 **   [[bbs]]         Name, Phone, Software, MaxBps: the first entries of a
@@ -103,6 +106,26 @@ struct DoorDescription {
   int16_t Watchdog = 0;
 };
 
+/* A file written into a file directory and listed in the file base. */
+struct FileDescription {
+  int line = 0;
+  std::string Name;        /* DOS form, upper case */
+  DescribedText Text;      /* the file's text, written when missing */
+  std::string Description; /* up to five lines of 45 */
+  int16_t Free = 0;
+};
+
+/* A file directory of a conference. */
+struct FileDirDescription {
+  int line = 0;
+  std::string DirId;
+  std::string Title;
+  DescribedText Path; /* on disk, relative to the system directory; made when not given */
+  int16_t DownloadLevel = 0;
+  int16_t Uploads = 0;
+  std::vector<FileDescription> files;
+};
+
 struct ConferenceDescription {
   int line = 0;
   int Number = 0;
@@ -116,6 +139,7 @@ struct ConferenceDescription {
   int entriesLine = 0; /* 0: no Entries key, the file's own table is kept */
   std::vector<BulletinDescription> bulletins;
   std::vector<DoorDescription> doors;
+  std::vector<FileDirDescription> filedirs;
 };
 
 struct EventDescription {
@@ -194,6 +218,10 @@ int ParseDescription(const std::string &text, const std::string &fileName,
 /* "FILE:LINE: KEY: problem" -- the form of every description error. */
 std::string DescriptionError(const std::string &fileName, int line, const std::string &key,
                              const std::string &problem);
+
+/* The lines of a multi-line text, without the line ends and a last empty
+** line. */
+std::vector<std::string> DescriptionLines(const std::string &text);
 
 /* A text as a TOML basic string, quoted and escaped. */
 std::string TomlString(const std::string &s);

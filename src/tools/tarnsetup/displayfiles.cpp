@@ -213,7 +213,7 @@ const CommandWord COMMAND_WORDS[] = {
      false},
     {"BI", false, "Bidirectional transfer",
      "BI sends and receives files at the same time, with a protocol that\n"
-     "can do both.",
+     "can do both.  None of the protocols here can, and BI says so.",
      false},
     {"C", true, "Change terminal type",
      "C tells the system what your terminal can show: plain text,\n"
@@ -226,7 +226,10 @@ const CommandWord COMMAND_WORDS[] = {
     {"NO", false, "Node chat", "NO is another word for CH: chat with the callers on the other nodes.", false},
     {"CHAT", false, "Node chat", "CHAT is another word for CH: chat with the callers on the other nodes.", false},
     {"NODE", false, "Node chat", "NODE is another word for CH: chat with the callers on the other nodes.", false},
-    {"D", false, "Download a file", "D sends a file from this system to you.", false},
+    {"D", false, "Download files",
+     "D sends files to you: D NAME.ZIP at once, D alone the files you flagged\n"
+     "(FL) or those you name.  Your protocol (T) is used, or asked for.",
+     false},
     {"DO", false, "Open a door",
      "DO (or OP, DOOR, OPEN) lists the doors of this conference and opens one:\n"
      "DO 2 opens door 2, DO TR the first door whose name holds TR.  You can\n"
@@ -241,11 +244,18 @@ const CommandWord COMMAND_WORDS[] = {
      "editor (W sets it); others type numbered lines.  E MARY JONES writes to\n"
      "her at once.",
      false},
-    {"ED", false, "Edit file entries", "ED maintains the entries of the file directories.", false},
-    {"F", false, "File directories", "F lists the file directories of this conference.", false},
+    {"ED", false, "Edit file entries",
+     "ED NAME edits a file's entry: its description, the free and delete\n"
+     "marks, and the directory it is in.",
+     false},
+    {"F", false, "File directories",
+     "F lists the file directories of this conference and asks which to show:\n"
+     "F 1 lists directory 1, F 1 2 two of them, F A all of them.",
+     false},
     {"FL", false, "Flag files",
-     "FL flags files for download.  At a More prompt, (F)lag Files does the\n"
-     "same without leaving the listing.",
+     "FL flags files for download: FL NAME.ZIP, or FL *.TXT for all that\n"
+     "match.  The list shows their sizes and the time a download takes.  At\n"
+     "a More prompt, (F)lag Files does the same without leaving the listing.",
      false},
     {"G", false, "Goodbye",
      "G ends your call: you see the goodbye screen and the line is hung up.\n"
@@ -261,12 +271,15 @@ const CommandWord COMMAND_WORDS[] = {
      "J alone shows the list of conferences first.",
      false},
     {"K", false, "Kill a message", "K deletes a message you wrote or one written to you: K 25.", false},
-    {"L", false, "Locate files", "L finds files by a part of their name.", false},
+    {"L", false, "Locate files", "L finds files by name, with the wildcards * and ?: L *.ZIP, L DOC?.TXT.", false},
     {"M", false, "Message scan choice",
      "M chooses the conferences your message scans include, one Yes/No\n"
      "question each or all of them in a grid.",
      false},
-    {"N", false, "New files", "N lists the files that are new since a date you give.", false},
+    {"N", false, "New files",
+     "N lists the files that are new since your last look, or since a date:\n"
+     "N 12/01/26.",
+     false},
     {"O", false, "Offline mail", "O packs your mail to read it off line.", false},
     {"P", false, "Page the sysop",
      "P calls the sysop to a chat.  Between $SYSOPSTART$ and $SYSOPEND$ the\n"
@@ -294,15 +307,18 @@ const CommandWord COMMAND_WORDS[] = {
      "TI keeps minutes of today's time in the time bank for another day, or\n"
      "takes them out again.  The bank holds only so many minutes.",
      false},
-    {"U", false, "Upload a file", "U sends a file from you to this system.", false},
+    {"U", false, "Upload files",
+     "U receives files from you into this conference's upload directory.\n"
+     "Each file is checked, then you describe it in up to five lines.",
+     false},
     {"US", false, "User list",
      "US lists the users of this system.  Give a text to list only the names\n"
      "that hold it, and a conference to list only its members.",
      false},
     {"V", false, "Voting booth", "V opens the voting booth.", false},
     {"VI", false, "View a file",
-     "VI shows what is inside a file.  At a More prompt, (V)iew File does the\n"
-     "same.",
+     "VI NAME shows what an archive holds (ZIP, 7Z, RAR, LHA, TAR and more)\n"
+     "or the text of a text file.  At a More prompt, (V)iew File does the same.",
      false},
     {"W", false, "Write your settings",
      "W changes your settings: terminal type, phone numbers, city, birth date,\n"
@@ -318,7 +334,10 @@ const CommandWord COMMAND_WORDS[] = {
      "Y counts the new messages to you in the conferences you scan (chosen\n"
      "with M) and offers to read them.  It also runs when you log on.",
      false},
-    {"Z", false, "Search descriptions", "Z searches the file descriptions for a text.", false},
+    {"Z", false, "Search descriptions",
+     "Z searches the names and descriptions of the files: words joined by &\n"
+     "(and), | (or) and parentheses, Z MODEM & (DOS | UNIX).",
+     false},
     {"?", true, "Help on a command",
      "? shows the menu and asks which command to explain.  Type the command's\n"
      "word, or press Enter to go back to the prompt.",
@@ -412,6 +431,20 @@ static void CommandColumns(Screen *s, const std::vector<const CommandWord *> &wo
   }
 }
 
+/* The file commands are on the menu of a conference with file
+** directories; U where one of them takes uploads. */
+static bool OffersFileCommand(const ConferenceDescription &c, const std::string &word) {
+  static const char *const FILE_WORDS[] = {"F", "N", "Z", "L", "FL", "VI", "D", "BI", "ED"};
+  if (word == "U") {
+    for (const FileDirDescription &f : c.filedirs)
+      if (f.Uploads) return true;
+    return false;
+  }
+  for (const char *w : FILE_WORDS)
+    if (word == w) return !c.filedirs.empty();
+  return true;
+}
+
 DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
                                const SystemConfiguration &levels) {
   std::vector<const CommandWord *> words;
@@ -422,6 +455,7 @@ DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel
     if (word == "B" && c.bulletins.empty() && !c.BulletinMenuFile.line) continue;
     if (word == "DO" && c.doors.empty()) continue;
     if (word == "A" && c.Number == 0) continue;
+    if (!OffersFileCommand(c, word)) continue;
     if (securityLevel >= 0 && !w.open && securityLevel < CommandLevelIn(levels, w.word)) continue;
     words.push_back(&w);
   }

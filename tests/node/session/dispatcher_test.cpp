@@ -65,9 +65,9 @@ TEST_F(Dispatcher, SecurityChecksAndThePause) {
 
   // Features this system does not have answer as unknown words, after
   // their own security check.
-  EXPECT_EQ(invalid, Run("D"));
-  SystemConfig.CommandLevels["D"] = 30;
-  EXPECT_EQ(refused, Run("D"));
+  EXPECT_EQ(invalid, Run("O"));
+  SystemConfig.CommandLevels["O"] = 30;
+  EXPECT_EQ(refused, Run("O"));
   Caller.User.SecurityLevel = 100;
   EXPECT_EQ(invalid, Run("6"));
 }
@@ -105,9 +105,18 @@ TEST_F(Dispatcher, DefaultProtocol) {
   EXPECT_EQ('Z', Caller.User.DefaultProtocol);
   EXPECT_EQ("\r\nDefault Protocol Set To (Y).\r\n\r\n", Run("t ymodem"));
   EXPECT_EQ('Y', Caller.User.DefaultProtocol);
-  // No protocol chooser installed: Enter keeps the letter.
-  EXPECT_EQ("\r\nDefault Protocol Set To (Y).\r\n\r\n", Run("t"));
+  // The menu offers the installed protocols; Enter keeps the letter, a
+  // letter offered replaces it, one not offered keeps it too.
+  std::string menu = Run("t", "\r");
+  EXPECT_NE(std::string::npos, menu.find("(Z) Zmodem (crash recovery)")) << menu;
+  EXPECT_NE(std::string::npos, menu.find("(O) Xmodem-1K"));
+  EXPECT_NE(std::string::npos, menu.find("Default Transfer Protocol, (Enter)=no change? "));
+  EXPECT_NE(std::string::npos, menu.find("Default Protocol Set To (Y).\r\n\r\n"));
   EXPECT_EQ('Y', Caller.User.DefaultProtocol);
+  Run("t", "x\r");
+  EXPECT_EQ('X', Caller.User.DefaultProtocol);
+  Run("t", "q\r");
+  EXPECT_EQ('X', Caller.User.DefaultProtocol);
 }
 
 TEST_F(Dispatcher, PageBellIsKeptInTheNodeRecord) {

@@ -36,7 +36,8 @@ const char *const DETAILS =
     "031570\r"           // birth date, slashes typed by the node
     "\r"                 // page length: 24
     "y\r"                // full-screen editor
-    "\r";                // clear the screen before each message: Y
+    "\r"                 // clear the screen before each message: Y
+    "\r";                // the transfer protocol menu: none
 
 }  // namespace
 

@@ -77,7 +77,9 @@ TEST_F(SettingsCommandTest, EachOptionChangesTheRecordThatEnterSaves) {
       {"M\rm\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.ClearBeforeMessage); }, "Clear Screen Before Each Message Off ...\r\n"},
       {"X\r\r", [](const UserRecord &u) { EXPECT_EQ(1, u.ExpertMode); }, "Expert Mode On ...\r\n"},
       {"X\rX\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.ExpertMode); }, "Expert Mode Off ...\r\n"},
-      {"T\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.DefaultProtocol); }, "Default Protocol Set To ().\r\n"},
+      // The protocol menu: Enter alone is no default, a letter offered is taken.
+      {"T\r\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.DefaultProtocol); }, "Default Protocol Set To ().\r\n"},
+      {"T\ry\r\r", [](const UserRecord &u) { EXPECT_EQ('Y', u.DefaultProtocol); }, "(Y) Ymodem Batch"},
       {"P\rwizard\rWIZARD\r\r",
        [](const UserRecord &u) {
          EXPECT_EQ(1, CheckUserPassword(u, "Wizard"));

@@ -1,0 +1,201 @@
+/*
+** fileareas.cpp -- BuildFileAreas.  See fileareas.h.
+*/
+#include "fileareas.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <map>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "records/bytes.h"
+#include "records/filebase_record.h"
+#include "records/filedir_record.h"
+
+static std::string OnDiskPath(const std::string &root, const std::string &path) {
+  return !path.empty() && path[0] == '/' ? path : root + "/" + path;
+}
+
+static std::string Bytes(const uint8_t *p, size_t n) { return std::string(reinterpret_cast<const char *>(p), n); }
+
+std::vector<std::pair<std::string, std::string>> ParseFileList(const std::string &text) {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const std::string &raw : DescriptionLines(text)) {
+    if (raw.empty()) continue;
+    if (raw[0] == ' ' || raw[0] == '\t' || raw[0] == '|') {
+      if (list.empty()) continue;
+      size_t start = raw.find_first_not_of(" \t|");
+      if (start == std::string::npos) continue;
+      list.back().second += "\n" + raw.substr(start);
+      continue;
+    }
+    size_t blank = raw.find_first_of(" \t");
+    std::string name = UpperText(raw.substr(0, blank));
+    std::string rest = blank == std::string::npos ? "" : raw.substr(blank);
+    size_t start = rest.find_first_not_of(" \t");
+    list.push_back({name, start == std::string::npos ? "" : rest.substr(start)});
+  }
+  return list;
+}
+
+/* A description text as the record's 225 bytes: five lines of 45, each
+** cut to 45 and padded with blanks; lines beyond five dropped. */
+static std::string DescriptionField(const std::string &text) {
+  std::string field(FileBaseWidth::Description, ' ');
+  std::vector<std::string> lines = DescriptionLines(text);
+  for (size_t k = 0; k < lines.size() && k < static_cast<size_t>(DESCRIPTION_LINE_COUNT); k++) {
+    std::string l = lines[k].substr(0, DESCRIPTION_LINE_WIDTH);
+    field.replace(k * DESCRIPTION_LINE_WIDTH, l.size(), l);
+  }
+  return field;
+}
+
+static std::string DateOf(time_t t) {
+  struct tm tmv;
+  localtime_r(&t, &tmv);
+  char buf[32];
+  snprintf(buf, sizeof buf, "%02d/%02d/%02d", (tmv.tm_mon + 1) % 100, tmv.tm_mday % 100, tmv.tm_year % 100);
+  return buf;
+}
+
+/* A file a directory offers: its record as it would be made. */
+struct Offered {
+  FileBaseRecord record;
+};
+
+class FileAreaBuilder {
+ public:
+  FileAreaBuilder(const SystemDescription &d, const FileAreaPlaces &w, SystemBuild *out, std::string *error)
+      : d_(d), w_(w), out_(out), error_(error) {}
+
+  bool Run() {
+    ReadOldBase();
+    std::string list;
+    for (const ConferenceDescription &c : d_.conferences)
+      for (const FileDirDescription &f : c.filedirs)
+        if (!Directory(c, f, &list)) return false;
+    out_->files.push_back({w_.disk + "/FILES.DIR", list, false, FILE_MODE_READ});
+    Base();
+    return true;
+  }
+
+ private:
+  const SystemDescription &d_;
+  const FileAreaPlaces &w_;
+  SystemBuild *out_;
+  std::string *error_;
+  std::vector<FileBaseRecord> records_; /* the base: the old records, then the new */
+  std::map<std::string, bool> named_;   /* names the base holds */
+
+  void ReadOldBase() {
+    std::string bytes;
+    if (!ReadWholeFile(OnDiskPath(w_.root, w_.disk + "/FILES.DAT"), &bytes)) return;
+    for (size_t off = 0; off + FILEBASE_RECORD_SIZE <= bytes.size(); off += FILEBASE_RECORD_SIZE) {
+      FileBaseRecord r;
+      /* A damaged record keeps its place (record numbers stay) but is
+      ** never indexed. */
+      if (DecodeFileBaseRecord(reinterpret_cast<const uint8_t *>(bytes.data() + off), &r) != 0) r.FileName.clear();
+      records_.push_back(r);
+      if (!r.FileName.empty()) named_[r.FileName] = true;
+    }
+  }
+
+  void Offer(const std::string &name, int64_t size, const std::string &date, const std::string &dirId,
+             const std::string &description, int16_t free) {
+    if (named_.count(name) || size < 0 || size > INT32_MAX) return;
+    FileBaseRecord r;
+    r.FileName = name;
+    r.FileSize = static_cast<int32_t>(size);
+    r.UploadedBy = SysopName();
+    r.UploadDate = date;
+    r.DirId = dirId;
+    r.Description = DescriptionField(description);
+    r.FreeFile = free;
+    records_.push_back(r);
+    named_[name] = true;
+  }
+
+  std::string SysopName() const {
+    for (const DescribedValue &v : d_.values)
+      if (v.key == "SysopName" && v.toml.size() >= 2) return v.toml.substr(1, v.toml.size() - 2);
+    return "SYSOP";
+  }
+
+  bool Directory(const ConferenceDescription &c, const FileDirDescription &f, std::string *list) {
+    std::string disk = f.Path.line ? f.Path.value : w_.disk + "/CONF" + std::to_string(c.Number) + "/" + f.DirId;
+    std::string node = f.Path.line ? (f.Path.value[0] == '/' ? f.Path.value : "../" + f.Path.value)
+                                   : w_.node + "/CONF" + std::to_string(c.Number) + "/" + f.DirId;
+    if (node.size() > FileDirWidth::Path - 1) {
+      *error_ = DescriptionError(d_.fileName, f.Path.line ? f.Path.line : f.line, "conference.filedir.Path",
+                                 "makes the directory \"" + node + "\" longer than " +
+                                     std::to_string(FileDirWidth::Path - 1) + " characters");
+      return false;
+    }
+    out_->directories.push_back(disk);
+    FileDirRecord r;
+    r.Conference = static_cast<int16_t>(c.Number);
+    r.DirId = f.DirId;
+    r.Title = f.Title;
+    r.Path = node;
+    r.DownloadLevel = f.DownloadLevel;
+    r.UploadHere = f.Uploads;
+    uint8_t buf[FILEDIR_RECORD_SIZE];
+    EncodeFileDirRecord(r, buf);
+    *list += Bytes(buf, sizeof buf);
+
+    for (const FileDescription &file : f.files) {
+      std::string text;
+      for (char ch : file.Text.value) {
+        if (ch == '\n') text += '\r';
+        text += ch;
+      }
+      std::string path = disk + "/" + file.Name;
+      out_->files.push_back({path, text, true, FILE_MODE_READ});
+      struct stat st;
+      bool there = stat(OnDiskPath(w_.root, path).c_str(), &st) == 0;
+      Offer(file.Name, there ? st.st_size : static_cast<int64_t>(text.size()), w_.today, f.DirId, file.Description,
+            file.Free);
+    }
+    /* Files the sysop put there himself, described in FILES.BBS. */
+    std::string listText;
+    std::map<std::string, std::string> descriptions;
+    if (ReadWholeFile(OnDiskPath(w_.root, disk + "/" + FILE_LIST_NAME), &listText))
+      for (const auto &[name, text] : ParseFileList(listText)) descriptions[name] = text;
+    std::vector<std::string> names;
+    if (::ListDirectory(OnDiskPath(w_.root, disk), &names) == 0) {
+      for (const std::string &name : names) {
+        std::string up = UpperText(name);
+        if (up == FILE_LIST_NAME || name[0] == '.' || name != up || !FileNameIsSound(up)) continue;
+        struct stat st;
+        if (stat(OnDiskPath(w_.root, disk + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        Offer(up, st.st_size, DateOf(st.st_mtime), f.DirId, descriptions[up], 0);
+      }
+    }
+    return true;
+  }
+
+  void Base() {
+    std::string base;
+    std::map<std::string, std::string> index; /* by index file suffix */
+    for (size_t n = 0; n < records_.size(); n++) {
+      uint8_t buf[FILEBASE_RECORD_SIZE];
+      EncodeFileBaseRecord(records_[n], buf);
+      base += Bytes(buf, sizeof buf);
+      const FileBaseRecord &r = records_[n];
+      if (r.FileName.empty()) continue;
+      uint8_t e[FILE_INDEX_ENTRY_SIZE];
+      EncodeFileIndexEntry(MakeFileIndexEntry(r, static_cast<int32_t>(n)), e);
+      index[IndexFileSuffix(r.FileName[0])] += Bytes(e, sizeof e);
+    }
+    out_->files.push_back({w_.disk + "/FILES.DAT", base, false, FILE_MODE_NODES_WRITE});
+    for (const auto &[suffix, bytes] : index)
+      out_->files.push_back({w_.disk + "/FILES." + suffix, bytes, false, FILE_MODE_NODES_WRITE});
+  }
+};
+
+int BuildFileAreas(const SystemDescription &d, const FileAreaPlaces &where, SystemBuild *out, std::string *error) {
+  FileAreaBuilder b(d, where, out, error);
+  return b.Run() ? 0 : -1;
+}

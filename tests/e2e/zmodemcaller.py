@@ -1,0 +1,194 @@
+"""zmodemcaller -- a telnet caller for the transfer tests: it speaks the
+telnet protocol itself (binary both ways), keeps what the node sent, and
+during a transfer hands the data stream to lrzsz's rz or sz, as a
+caller's terminal program does.
+
+The same expect/send/plain surface as tarnlib.Terminal, so that
+tarnlib.log_on_sysop works with it."""
+
+import os
+import select
+import socket
+import subprocess
+import time
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+BINARY, ECHO, SGA = 0, 1, 3
+
+
+class TelnetCaller:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.sock.setblocking(False)
+        self.received = bytearray()  # the node's data, telnet removed
+        self.state = 0               # telnet parser: 0 data, 1 IAC, 2 option verb, 3 sub-negotiation
+        self.verb = 0
+        self.closed_by_node = False
+
+    # ---- the telnet protocol -------------------------------------------
+
+    def _answer(self, verb, option):
+        # Binary, echo and suppress-go-ahead are welcome; nothing else.
+        if verb == DO:
+            reply = WILL if option in (BINARY, SGA) else WONT
+        elif verb == WILL:
+            reply = DO if option in (BINARY, SGA, ECHO) else DONT
+        else:
+            return
+        self.sock.sendall(bytes([IAC, reply, option]))
+
+    def _decode(self, data):
+        """The node's data out of bytes from the network."""
+        out = bytearray()
+        for b in data:
+            if self.state == 0:
+                if b == IAC:
+                    self.state = 1
+                else:
+                    out.append(b)
+            elif self.state == 1:
+                if b == IAC:
+                    out.append(IAC)
+                    self.state = 0
+                elif b in (DO, DONT, WILL, WONT):
+                    self.verb, self.state = b, 2
+                elif b == SB:
+                    self.state = 3
+                else:
+                    self.state = 0
+            elif self.state == 2:
+                self._answer(self.verb, b)
+                self.state = 0
+            elif self.state == 3:
+                if b == IAC:
+                    self.state = 4
+            elif self.state == 4:
+                self.state = 0 if b == SE else 3
+        return bytes(out)
+
+    def _pump(self, timeout):
+        """Read what the network has within timeout; the data, b"" on
+        nothing, None once the node closed."""
+        r, _, _ = select.select([self.sock], [], [], timeout)
+        if not r:
+            return b""
+        try:
+            data = self.sock.recv(65536)
+        except (BlockingIOError, InterruptedError):
+            return b""
+        except OSError:
+            data = b""
+        if not data:
+            self.closed_by_node = True
+            return None
+        return self._decode(data)
+
+    def _send_raw(self, data):
+        self.sock.setblocking(True)
+        try:
+            self.sock.sendall(data)
+        finally:
+            self.sock.setblocking(False)
+
+    # ---- what tarnlib.log_on_sysop needs --------------------------------
+
+    def send(self, data):
+        self._send_raw(data.replace(b"\xff", b"\xff\xff"))
+
+    def plain(self):
+        """Everything the node sent so far (what has arrived is read first)."""
+        while True:
+            data = self._pump(0)
+            if not data:
+                return bytes(self.received)
+            self.received += data
+
+    def expect(self, text, after=0, timeout=30.0):
+        needle = text.encode("cp437") if isinstance(text, str) else text
+        deadline = time.time() + timeout
+        while True:
+            at = self.received.find(needle, after)
+            if at >= 0:
+                return at + len(needle)
+            if time.time() > deadline or self.closed_by_node:
+                raise AssertionError("never saw %r; the node sent:\n%s" %
+                                     (needle, self.received[after:][-2000:].decode("cp437")))
+            data = self._pump(0.05)
+            if data:
+                self.received += data
+
+    def closed(self, timeout=30.0):
+        deadline = time.time() + timeout
+        while not self.closed_by_node and time.time() < deadline:
+            data = self._pump(0.1)
+            if data:
+                self.received += data
+        return self.closed_by_node
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
+
+    # ---- a transfer ------------------------------------------------------
+
+    def transfer(self, argv, cwd, cut_after=None, timeout=60.0):
+        """Run a transfer program (rz or sz with its options) on the data
+        stream until it ends.  With cut_after, the connection is dropped
+        once that many bytes came from the node.  Returns (exit status or
+        None when cut, bytes from the node, bytes to the node)."""
+        p = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C"))
+        os.set_blocking(p.stdout.fileno(), False)
+        got = sent = 0
+        deadline = time.time() + timeout
+        try:
+            while time.time() < deadline:
+                r, _, _ = select.select([self.sock, p.stdout], [], [], 0.2)
+                if self.sock in r:
+                    data = self._pump(0)
+                    if data is None:
+                        break
+                    if data and p.poll() is not None:
+                        self.received += data  # the node talks again
+                        break
+                    if data:
+                        got += len(data)
+                        try:
+                            p.stdin.write(data)
+                            p.stdin.flush()
+                        except BrokenPipeError:
+                            self.received += data
+                            break
+                        if cut_after is not None and got >= cut_after:
+                            self.close()
+                            p.kill()
+                            p.wait()
+                            return None, got, sent
+                if p.stdout in r:
+                    try:
+                        data = os.read(p.stdout.fileno(), 65536)
+                    except BlockingIOError:
+                        data = b""
+                    if data:
+                        sent += len(data)
+                        self._send_raw(data.replace(b"\xff", b"\xff\xff"))
+                    elif p.poll() is not None:
+                        break
+                if p.poll() is not None and p.stdout not in r:
+                    # drain what it still wrote
+                    try:
+                        data = os.read(p.stdout.fileno(), 65536)
+                    except BlockingIOError:
+                        data = b""
+                    if data:
+                        sent += len(data)
+                        self._send_raw(data.replace(b"\xff", b"\xff\xff"))
+                        continue
+                    break
+        finally:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+        return p.returncode, got, sent
