@@ -13,6 +13,7 @@
 #include "call/state.h"
 #include "files/filearea.h"
 #include "files/filecommands.h"
+#include "platform/files.h"
 #include "files/transfer.h"
 #include "info/filebase.h"
 #include "info/infotext.h"

@@ -183,6 +183,7 @@ void ClearSessionState() {
   Conference = ConferenceState();
   Chat = ChatState();
   Doors = DoorState();
+  ClearFileArea();
 }
 
 void InstallHooks() {
