@@ -19,7 +19,7 @@
 #include "files/protocols.h"
 #include "files/transfer.h"
 #include "info/infotext.h"
-#include "session/timelimits.h"
+#include "lifecycle/timelimits.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

@@ -7,7 +7,6 @@
 #include "call/state.h"
 #include "platform/program.h"
 #include "platform/text.h"
-#include "session/logon_pending.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
@@ -70,6 +69,4 @@ const TransferProtocol *ProtocolForTransfer() {
   return c && c != 'N' ? FindProtocol(c) : nullptr;
 }
 
-/* The settings, the registration and T ask through this; 0 keeps the
-** letter the caller had. */
 char ChooseTransferProtocol(const std::string &prompt) { return AskProtocol(prompt); }

@@ -40,6 +40,10 @@ const TransferProtocol *FindProtocol(char letter);
 ** answer that names nothing offered. */
 char AskProtocol(const std::string &prompt);
 
+/* The protocol menu as the settings, the registration and T ask it: the
+** letter chosen, 'N' for none, 0 for Enter alone (keep the letter). */
+char ChooseTransferProtocol(const std::string &prompt);
+
 /* The protocol of a transfer: the caller's DefaultProtocol when it is
 ** installed, else the menu.  Null when the caller chose none. */
 const TransferProtocol *ProtocolForTransfer();

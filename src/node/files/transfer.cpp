@@ -16,7 +16,7 @@
 #include "platform/program.h"
 #include "platform/serial.h"
 #include "platform/wait.h"
-#include "session/timelimits.h"
+#include "lifecycle/timelimits.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

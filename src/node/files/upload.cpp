@@ -34,7 +34,7 @@
 #include "files/transfer.h"
 #include "info/filebase.h"
 #include "info/infotext.h"
-#include "session/timelimits.h"
+#include "lifecycle/timelimits.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

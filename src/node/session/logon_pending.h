@@ -2,8 +2,7 @@
 ** logon_pending.h -- what the logon and the settings questions hand to
 ** features that are not installed on this node yet: the message feature's
 ** logon scan and its message to the sysop after password failures, the
-** new-user questionnaire, and the file feature's transfer protocol
-** chooser (asked at registration, by the settings and by T).
+** new-user questionnaire.
 **
 ** Each does nothing (or answers "none") until its feature lands; they are
 ** called at the places where the features take over, so a feature that
@@ -22,9 +21,5 @@ void LeavePasswordFailureMessage();
 
 /* The new-user questionnaire on its script, answers in answerFile. */
 void RunNewUserQuestionnaire(const std::string &script, const std::string &answerFile);
-
-/* The file feature's protocol menu: a protocol letter, or 0 for none
-** (files/protocols.cpp). */
-char ChooseTransferProtocol(const std::string &prompt);
 
 #endif

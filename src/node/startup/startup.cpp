@@ -6,7 +6,6 @@
 ** reverse of the order on the PC), because TARN.DAT says which display the
 ** node has: the sysop's terminal, or none.
 */
-#include "files/filearea.h"
 #include "startup/startup.h"
 
 #include <cctype>
@@ -23,6 +22,8 @@
 #include "display/substitute.h"
 #include "doors/doorfile.h"
 #include "doors/doors.h"
+#include "files/filearea.h"
+#include "files/protocols.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/modem.h"
 #include "lifecycle/timelimits.h"
@@ -36,7 +37,6 @@
 #include "records/config.h"
 #include "session/dispatcher.h"
 #include "session/logon.h"
-#include "session/logon_pending.h"
 #include "startup/datafiles.h"
 #include "sysop/sysopkeys.h"
 #include "sysop/tune.h"
@@ -211,6 +211,7 @@ void InstallHooks() {
   CallWatch.ShowModemChar = ShowModemChar;
 
   SettingsHooks.ChooseTransferProtocol = ChooseTransferProtocol;
+  InstallFileAreaHooks();
 }
 
 static void RunNode(const StartRequest &request) {
@@ -224,7 +225,6 @@ static void RunNode(const StartRequest &request) {
   HomeDirectory = CurrentDirectory();
   ReplaceBreakHandler();
   OpenDataFiles();
-  InstallFileAreaHooks();
 
   bool returningFromDoor = FileExists(DOOR_FILE_NAME);
   if (!returningFromDoor) Node.NodeBuffer.UserName.clear();

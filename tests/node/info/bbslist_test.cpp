@@ -163,7 +163,7 @@ TEST_F(BbsList, ListShowsColumnsAndStopsAtTheMorePrompt) {
   for (int i = 0; i < 30; i++) many.push_back(Entry("Board " + std::to_string(i), std::to_string(1000 + i)));
   Store(many);
   out = Run("BB", "L\rn\r\r");
-  EXPECT_NE(std::string::npos, out.find("Board 19\r\nMore: (Y)es, (N)o, (C)ontinuous? "));
+  EXPECT_NE(std::string::npos, out.find("Board 19\r\nMore: (Y)es, (N)o, (C)ontinuous, (F)lag Files, (V)iew File? "));
   EXPECT_EQ(std::string::npos, out.find("Board 20"));
   EXPECT_EQ(0, Term.LineCount);
 }

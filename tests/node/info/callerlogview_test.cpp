@@ -130,7 +130,7 @@ TEST_F(CallerLogs, TheListingPagesAndStopsAtNo) {
   WriteLog(2, log);
   std::string out = Run("1 2", "n");
   // 24-line pages: 22 lines, the prompt; No ends the listing.
-  EXPECT_NE(std::string::npos, out.find("Line 8\r\nMore: (Y)es, (N)o, (C)ontinuous? "));
+  EXPECT_NE(std::string::npos, out.find("Line 8\r\nMore: (Y)es, (N)o, (C)ontinuous, (F)lag Files, (V)iew File? "));
   EXPECT_EQ(std::string::npos, out.find("Line 7"));
   EXPECT_EQ(0, Term.LineCount);
   // Continuous: no more prompts, and it ends with the listing.
@@ -198,6 +198,6 @@ TEST_F(CallerLogs, TheSearchStopsAtCtrlXOrAtNo) {
   for (int i = 0; i < 30; i++) two.push_back(Line("Match newer " + std::to_string(i)));
   WriteLog(2, two);
   std::string out = Run("10 2", "match\rn");
-  EXPECT_NE(std::string::npos, out.find("More: (Y)es, (N)o, (C)ontinuous? "));
+  EXPECT_NE(std::string::npos, out.find("More: (Y)es, (N)o, (C)ontinuous, (F)lag Files, (V)iew File? "));
   EXPECT_EQ(std::string::npos, out.find("Match older"));
 }

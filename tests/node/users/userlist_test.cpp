@@ -144,7 +144,7 @@ TEST_F(UserListTest, PagesOfTheCallersLength) {
     Caller.User.PageLength = 15;
     Names names = List(std::string("\r") + c.keys);
     EXPECT_EQ(c.listed, names.size());
-    EXPECT_EQ(c.prompts, Count(shown, "More: (Y)es, (N)o, (C)ontinuous? "));
+    EXPECT_EQ(c.prompts, Count(shown, "More: (Y)es, (N)o, (C)ontinuous, (F)lag Files, (V)iew File? "));
     EXPECT_EQ(0, Term.MoreOff);  // the paging state is reset afterwards
     EXPECT_EQ(0, Term.LineCount);
   }
