@@ -7,7 +7,7 @@
 LAYERS lists the folders of src/node from the bottom up.  A file may include
 the headers of its own folder and of the folders below it; a lower folder
 reaches a higher one only through a hook that start-up installs (ExitSteps,
-CallWatch, SettingsHooks).  The programs and libraries beside the node
+CallWatch, SettingsHooks, the More prompt's file dialogues).  The programs and libraries beside the node
 (src/platform, src/records, src/tools, src/frontend) include nothing of it.  A folder of src/node that is not
 in LAYERS fails the check too: give it its place here and in the README.
 """
@@ -27,6 +27,7 @@ LAYERS = [
     "info",
     "doors",
     "messages",
+    "files",
     "sysop",
     "session",
     "startup",
