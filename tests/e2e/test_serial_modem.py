@@ -39,6 +39,7 @@ REGISTRATION = [
     (b"Page Length: (15-255), (0=Continuous)? ", b"\r"),
     (b"Use Full Screen Editor: (Y)es, (N)o, (A)sk? ", b"\r"),
     (b"Clear the Screen Before Each Message? ", b"\r"),
+    (b"Default Transfer Protocol, (Enter)=no default? ", b"\r"),
     (b"Press (Any Key) To Continue", b" "),
 ]
 
