@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "call/config.h"
+#include "records/config.h"
 #include "call/state.h"
 #include "platform/text.h"
 #include "terminal/input.h"

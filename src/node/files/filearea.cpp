@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "call/config.h"
+#include "records/config.h"
 #include "call/state.h"
 #include "platform/files.h"
 

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "call/callerlog.h"
-#include "call/config.h"
+#include "records/config.h"
 #include "call/state.h"
 #include "files/archive.h"
 #include "files/download.h"
