@@ -22,19 +22,15 @@
 #include "records/config.h"
 #include "startup/startup.h"
 #include "terminal/console.h"
+#include "support/tempnode.h"
 #include "terminal/termstate.h"
 
 namespace {
 
 const int CALLS = 20000;
 
-struct Node {
-  std::string dir, previous;
-  Node() {
-    char templ[] = "/tmp/tarnbench-XXXXXX";
-    dir = mkdtemp(templ);
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+struct Node : TempNode {
+  Node() : TempNode(100) {
     std::string log;
     for (int call = 0; call < CALLS; call++) {
       std::string name = call % 1000 == 7 ? "JOHN SMITH" : "CALLER " + std::to_string(call);
@@ -47,25 +43,7 @@ struct Node {
     FILE *f = fopen("CALLER2", "wb");
     fwrite(log.data(), 1, log.size(), f);
     fclose(f);
-    ResetSystemConfig();
-    ClearSessionState();
-    SystemConfig.NodeCheckInterval = 0;
     SystemConfig.NodeCount = 2;
-    FakeSerialReset();
-    InstallSerialDriver(FakeSerialDriver());
-    FakeConsoleReset();
-    InstallConsoleBackend(FakeConsoleBackend());
-    VideoInit();
-    Caller.TerminalType = TerminalKind::AnsiColour;
-    CallTime.LogonTime = ClockSeconds();
-    CallTime.AllowedSeconds = 24 * 3600;
-    Caller.User.SecurityLevel = 100;
-    Caller.User.PageLength = 0;
-  }
-  ~Node() {
-    VideoShutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
   }
   // One search of node 2's log, the expression answered ahead.
   void Search(const std::string &expression) {

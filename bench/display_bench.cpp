@@ -13,6 +13,7 @@
 
 #include "call/state.h"
 #include "display/displayfile.h"
+#include "display/substitute.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "call/config.h"
+#include "records/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "messages/editor.h"
@@ -31,6 +31,7 @@
 #include "records/user_record.h"
 #include "startup/startup.h"
 #include "terminal/console.h"
+#include "support/tempnode.h"
 #include "terminal/termstate.h"
 
 namespace {
@@ -96,33 +97,8 @@ void WriteBase(const std::string &prefix, int32_t count) {
   fclose(ndx);
 }
 
-struct BenchNode {
-  std::string dir, previous;
-  BenchNode() {
-    char templ[] = "/tmp/tarnbench-XXXXXX";
-    dir = mkdtemp(templ);
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    ResetSystemConfig();
-    ClearSessionState();
-    SystemConfig.NodeCheckInterval = 0;
-    FakeSerialReset();
-    InstallSerialDriver(FakeSerialDriver());
-    FakeConsoleReset();
-    InstallConsoleBackend(FakeConsoleBackend());
-    VideoInit();
-    Caller.TerminalType = TerminalKind::AnsiColour;
-    Caller.UserName = "JOHN SMITH";
-    CallTime.LogonTime = ClockSeconds();
-    CallTime.AllowedSeconds = 24 * 3600;
-    Caller.User.SecurityLevel = 20;
-    Caller.User.PageLength = 0;
-  }
-  ~BenchNode() {
-    VideoShutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
-  }
+struct BenchNode : TempNode {
+  BenchNode() : TempNode(20) { Caller.UserName = "JOHN SMITH"; }
   MessagePlace Open(const std::string &prefix, MessageBase *b) {
     OpenMessageBase(b, prefix, 1);
     MessagePlace p;

@@ -362,26 +362,34 @@ class DemoSystem:
             return f.read().decode("cp437")
 
 
-def log_on_sysop(caller, password=SYSOP_PASSWORD):
-    """Through the logon of the sysop made by DemoSystem.build, answering
-    what a first call of the day asks, to the command prompt; returns the
-    offset in caller.plain() where the prompt ends."""
+def log_on(caller, name, password, terminal=b"C"):
+    """Through the logon of a known caller, answering what a first call of
+    the day asks (the birth date, the pauses; the mail waiting is left for
+    later), to the command prompt; returns the offset in caller.plain()
+    where the prompt ends."""
     at = caller.expect("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? ")
-    caller.send(b"C\r")
+    caller.send(terminal + b"\r")
     at = caller.expect("What is your full name (first and last)? ", at)
-    caller.send(b"Ada Lovelace\r")
+    caller.send(name + b"\r")
     at = caller.expect("Enter Password (No Echo)? ", at)
-    caller.send(password.encode() + b"\r")
-    marks = (b"Conference Command? ", b"Press (Any Key) To Continue", b"Enter Your Birth Date")
+    caller.send(password + b"\r")
+    answers = ((b"Enter Your Birth Date", "(MM/DD/YY)", b"12/10/15\r"),
+               (b"Read Your Mail Now", "Read Your Mail Now", b"N\r"),
+               (b"Press (Any Key) To Continue", "Press (Any Key) To Continue", b" "))
     for _ in range(10):
-        wait_for(lambda: any(t in caller.plain()[at:] for t in marks), 30)
+        wait_for(lambda: b"Conference Command? " in caller.plain()[at:] or
+                 any(mark in caller.plain()[at:] for mark, _, _ in answers), 30)
         tail = caller.plain()[at:]
         if b"Conference Command? " in tail:
             break
-        if b"Enter Your Birth Date" in tail:
-            at = caller.expect("(MM/DD/YY)", at)
-            caller.send(b"12/10/15\r")
-        else:
-            at = caller.expect("Press (Any Key) To Continue", at)
-            caller.send(b" ")
+        for mark, prompt, answer in answers:
+            if mark in tail:
+                at = caller.expect(prompt, at)
+                caller.send(answer)
+                break
     return caller.expect("Conference Command? ", at)
+
+
+def log_on_sysop(caller, password=SYSOP_PASSWORD):
+    """log_on of the sysop made by DemoSystem.build, on a colour terminal."""
+    return log_on(caller, b"Ada Lovelace", password.encode())

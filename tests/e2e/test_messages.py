@@ -66,30 +66,6 @@ class Messages(unittest.TestCase):
         self.callers.append(t)
         return t
 
-    def log_on(self, caller, name, password, terminal):
-        at = caller.expect("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? ")
-        caller.send(terminal + b"\r")
-        at = caller.expect("What is your full name (first and last)? ", at)
-        caller.send(name + b"\r")
-        at = caller.expect("Enter Password (No Echo)? ", at)
-        caller.send(password + b"\r")
-        marks = (PROMPT.encode(), b"Press (Any Key) To Continue", b"Enter Your Birth Date", b"Read Your Mail Now")
-        for _ in range(10):
-            tarnlib.wait_for(lambda: any(m in caller.plain()[at:] for m in marks), 30)
-            tail = caller.plain()[at:]
-            if PROMPT.encode() in tail:
-                return caller.expect(PROMPT, at)
-            if b"Enter Your Birth Date" in tail:
-                at = caller.expect("(MM/DD/YY)", at)
-                caller.send(b"12/10/15\r")
-            elif b"Read Your Mail Now" in tail:
-                at = caller.expect("Read Your Mail Now", at)
-                caller.send(b"N\r")
-            else:
-                at = caller.expect("Press (Any Key) To Continue", at)
-                caller.send(b" ")
-        self.fail("no command prompt; the screen:\n" + caller.text())
-
     def to_prompt(self, caller, at):
         """Through the end-of-command pause (and the menu) to the next
         command prompt; the offset after it."""
@@ -103,6 +79,14 @@ class Messages(unittest.TestCase):
             at = caller.expect("Press (Any Key) To Continue", at)
             caller.send(b" ")
         self.fail("no command prompt; the screen:\n" + caller.text())
+
+    def answer(self, caller, at, dialogue):
+        """Each (question, reply) in turn: wait for the question, send the
+        reply; the offset after the last question."""
+        for question, reply in dialogue:
+            at = caller.expect(question, at)
+            caller.send(reply)
+        return at
 
     def keep_screen(self, name, rows):
         where = os.environ.get("TARN_E2E_SCREENS")
@@ -122,26 +106,18 @@ class Messages(unittest.TestCase):
     def test_a_message_is_read_quoted_answered_privately_and_answered_again(self):
         base = "../data/CONF1/MSGS"
         mary = self.call()
-        at_m = self.log_on(mary, b"Mary Jones", b"Difference1822", b"N")
+        at_m = tarnlib.log_on(mary, b"Mary Jones", b"Difference1822", b"N")
         ada = self.call()
-        at_a = self.log_on(ada, b"Ada Lovelace", tarnlib.SYSOP_PASSWORD.encode(), b"C")
+        at_a = tarnlib.log_on_sysop(ada)
 
         # Mary: J 1, E to ALL, echoed, two lines in the line editor.
         mary.send(b"J 1\r")
         at_m = self.to_prompt(mary, at_m)
         mary.send(b"E\r")
-        at_m = mary.expect("To, (Enter)=ALL", at_m)
-        mary.send(b"\r")
-        at_m = mary.expect("Subject, (Enter)=abort", at_m)
-        mary.send(b"Old modems\r")
-        at_m = mary.expect("Echo this Message to Other Systems", at_m)
-        mary.send(b"Y\r")
-        at_m = mary.expect("  1: ", at_m)
-        mary.send(b"Who still runs a 2400 baud modem?\r")
-        at_m = mary.expect("  2: ", at_m)
-        mary.send(b"Mine sings every night.\r\r")
-        at_m = mary.expect("Text Entry Command", at_m)
-        mary.send(b"S\r")
+        at_m = self.answer(mary, at_m, [
+            ("To, (Enter)=ALL", b"\r"), ("Subject, (Enter)=abort", b"Old modems\r"),
+            ("Echo this Message to Other Systems", b"Y\r"), ("  1: ", b"Who still runs a 2400 baud modem?\r"),
+            ("  2: ", b"Mine sings every night.\r\r"), ("Text Entry Command", b"S\r")])
         at_m = mary.expect("Message # 1 Saved.", at_m)
         at_m = self.to_prompt(mary, at_m)
 
@@ -158,20 +134,11 @@ class Messages(unittest.TestCase):
 
         # Q: quote line 1, private, the full-screen editor.
         ada.send(b"Q\r")
-        at_a = ada.expect("Subject, (Enter)=abort", at_a)
-        ada.send(b"\r")
-        at_a = ada.expect("Private Message", at_a)
-        ada.send(b"Y\r")
-        at_a = ada.expect("Echo this Message to Other Systems", at_a)
-        ada.send(b"Y\r")
-        at_a = ada.expect("Line to Start Quote", at_a)
-        ada.send(b"1\r")
-        at_a = ada.expect("Line to End Quote", at_a)
-        ada.send(b"\r")
-        at_a = ada.expect("Use the Full Screen Editor", at_a)
-        ada.send(b"Y\r")
-        at_a = ada.expect("(Esc) Done With Message", at_a)
-        ada.send(b"\rMine too, at 300 baud.")
+        at_a = self.answer(ada, at_a, [
+            ("Subject, (Enter)=abort", b"\r"), ("Private Message", b"Y\r"),
+            ("Echo this Message to Other Systems", b"Y\r"), ("Line to Start Quote", b"1\r"),
+            ("Line to End Quote", b"\r"), ("Use the Full Screen Editor", b"Y\r"),
+            ("(Esc) Done With Message", b"\rMine too, at 300 baud.")])
         self.assertTrue(ada.wait_for("     Mine too, at 300 baud."), ada.text())
         screen = ada.text()
         self.assertIn("To: MARY JONES", screen)
@@ -195,19 +162,11 @@ class Messages(unittest.TestCase):
         # Mary: Y finds the private reply; she answers it from the read prompt.
         mary.send(b"Y\r")
         at_m = mary.expect("Vintage Computers (1): 1 message to you", at_m)
-        at_m = mary.expect("Read Your Mail Now", at_m)
-        mary.send(b"Y\r")
-        at_m = mary.expect("MJ> Who still runs a 2400 baud modem?", at_m)
-        at_m = mary.expect("(N)ext, (P)rev", at_m)
-        mary.send(b"R\r")
-        at_m = mary.expect("Subject, (Enter)=abort", at_m)
-        mary.send(b"\r")
-        at_m = mary.expect("Echo this Message to Other Systems", at_m)
-        mary.send(b"N\r")
-        at_m = mary.expect("  1: ", at_m)
-        mary.send(b"Then we are two.\r\r")
-        at_m = mary.expect("Text Entry Command", at_m)
-        mary.send(b"S\r")
+        at_m = self.answer(mary, at_m, [
+            ("Read Your Mail Now", b"Y\r"), ("MJ> Who still runs a 2400 baud modem?", b""),
+            ("(N)ext, (P)rev", b"R\r"), ("Subject, (Enter)=abort", b"\r"),
+            ("Echo this Message to Other Systems", b"N\r"), ("  1: ", b"Then we are two.\r\r"),
+            ("Text Entry Command", b"S\r")])
         at_m = mary.expect("Message # 3 Saved.", at_m)
         mary.send(b"S\r")
         at_m = self.to_prompt(mary, at_m)

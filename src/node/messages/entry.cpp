@@ -291,17 +291,9 @@ void ReplyToMessage(const MessagePlace &place, const StoredMessage &original, bo
 
 void ReplyCommand() {
   MessagePlace place = CurrentMessagePlace();
-  std::string word;
-  if (Term.WordCount > 1) {
-    word = Term.InputWords[1];
-  } else {
-    PrintNewlines(1);
-    SetColor(COLOR_GREEN);
-    std::string dflt = Conference.MessagePosition > 0 ? std::to_string(Conference.MessagePosition) : "";
-    InputLine(10, 10, 0, "Message Number to Reply to, (Enter)=none", dflt);
-    if (Term.WordCount == 0) return;
-    word = Term.InputWords[0];
-  }
+  std::string dflt = Conference.MessagePosition > 0 ? std::to_string(Conference.MessagePosition) : "";
+  std::string word = CommandArgument("Message Number to Reply to, (Enter)=none", 10, dflt);
+  if (word.empty()) return;
   bool digits = false;
   long n = LeadingNumber(word, &digits);
   StoredMessage original;

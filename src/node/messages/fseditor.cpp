@@ -199,12 +199,17 @@ static void LineDown() {
   KeepInWindow();
 }
 
+/* From column 1 to the end of the line above (word left, backspace). */
+static void ToEndOfLineAbove() {
+  if (Fse.CursorLine == 1) return;
+  Fse.CursorLine--;
+  Fse.CursorColumn = Length(Fse.CursorLine) + 1;
+  KeepInWindow();
+}
+
 static void WordLeft() {
   if (Fse.CursorColumn == 1) {
-    if (Fse.CursorLine == 1) return;
-    Fse.CursorLine--;
-    Fse.CursorColumn = Length(Fse.CursorLine) + 1;
-    KeepInWindow();
+    ToEndOfLineAbove();
     return;
   }
   const std::string &l = Line(Fse.CursorLine);
@@ -343,10 +348,7 @@ static void DeleteUnderCursor() {
 
 static void Backspace() {
   if (Fse.CursorColumn == 1) {
-    if (Fse.CursorLine == 1) return;
-    Fse.CursorLine--;
-    Fse.CursorColumn = Length(Fse.CursorLine) + 1;
-    KeepInWindow();
+    ToEndOfLineAbove();
     return;
   }
   Fse.CursorColumn--;

@@ -18,16 +18,8 @@
 /* The conference to work on: the command's first argument, else asked
 ** (Enter for the current one).  -1 for none. */
 static int AskConference() {
-  std::string word;
-  if (Term.WordCount > 1) {
-    word = Term.InputWords[1];
-  } else {
-    PrintNewlines(1);
-    SetColor(COLOR_GREEN);
-    InputLine(3, 3, 0, "Conference Whose Messages to Maintain, (Enter)=current", nullptr);
-    if (Term.WordCount == 0) return Caller.CurrentConference;
-    word = Term.InputWords[0];
-  }
+  std::string word = CommandArgument("Conference Whose Messages to Maintain, (Enter)=current", 3, "");
+  if (word.empty()) return Caller.CurrentConference;
   bool digits = false;
   long c = LeadingNumber(word, &digits);
   return digits && c >= 0 && c < CONFERENCE_COUNT ? static_cast<int>(c) : -1;
@@ -92,9 +84,7 @@ void MessageBaseMaintenance() {
   }
   MessageBase other;
   MessagePlace place;
-  if (c == Caller.CurrentConference) {
-    place = CurrentMessagePlace();
-  } else if (!OpenMessagePlace(c, &other, &place)) {
+  if (!PlaceOfConference(c, &other, &place)) {
     SetColor(COLOR_RED);
     Print(2, "No Such Conference!");
     return;
@@ -104,5 +94,5 @@ void MessageBaseMaintenance() {
   char choice = Term.WordCount ? AsciiUpper(Term.InputWords[0][0]) : ' ';
   if (choice == 'C') CheckBase(place);
   if (choice == 'P') PackBase(place);
-  if (place.Base == &other) CloseMessageBase(&other);
+  LeavePlace(place, &other);
 }

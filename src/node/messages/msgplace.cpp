@@ -9,7 +9,9 @@
 #include "call/state.h"
 #include "conference/conference.h"
 #include "records/config.h"
+#include "terminal/lineinput.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 MessagePlace CurrentMessagePlace() {
   /* A pack by the sysop meanwhile put new files in place of the open ones. */
@@ -31,6 +33,24 @@ bool OpenMessagePlace(int c, MessageBase *base, MessagePlace *place) {
   place->Base = base;
   place->Conference = c;
   return true;
+}
+
+bool PlaceOfConference(int c, MessageBase *other, MessagePlace *place) {
+  if (c != Caller.CurrentConference) return OpenMessagePlace(c, other, place);
+  *place = CurrentMessagePlace();
+  return true;
+}
+
+void LeavePlace(const MessagePlace &place, MessageBase *other) {
+  if (place.Base == other) CloseMessageBase(other);
+}
+
+std::string CommandArgument(const std::string &prompt, int maxlen, const std::string &dflt) {
+  if (Term.WordCount > 1) return Term.InputWords[1];
+  PrintNewlines(1);
+  SetColor(COLOR_GREEN);
+  InputLine(maxlen, maxlen, 0, prompt, dflt);
+  return Term.WordCount > 0 ? Term.InputWords[0] : std::string();
 }
 
 void ShowMessageBaseLocked(void *) {

@@ -29,6 +29,18 @@ MessagePlace CurrentMessagePlace();
 ** into *base.  false (with the reason shown) when it cannot be opened. */
 bool OpenMessagePlace(int c, MessageBase *base, MessagePlace *place);
 
+/* Conference c as a place: the current conference's own base, or c's
+** opened into *other.  false when c cannot be opened. */
+bool PlaceOfConference(int c, MessageBase *other, MessagePlace *place);
+
+/* The end of a place from PlaceOfConference: *other closed if it was used. */
+void LeavePlace(const MessagePlace &place, MessageBase *other);
+
+/* The argument of a message command: its first word after the command
+** (K 25), else the answer to the question (green, one line end before);
+** empty when the caller gave none. */
+std::string CommandArgument(const std::string &prompt, int maxlen, const std::string &dflt);
+
 /* The waiting line of the lock protocol ("SysOp: Message File is Locked by
 ** other Node.  Waiting ...", ending with a carriage return only). */
 void ShowMessageBaseLocked(void *context);

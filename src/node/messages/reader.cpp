@@ -518,10 +518,7 @@ void YourMailCommand(int atLogon) {
     if (!ScansConference(c) && c != Caller.CurrentConference) continue;
     MessageBase other;
     MessagePlace place;
-    if (c == Caller.CurrentConference)
-      place = CurrentMessagePlace();
-    else if (!OpenMessagePlace(c, &other, &place))
-      continue;
+    if (!PlaceOfConference(c, &other, &place)) continue;
     int n = CountNewMail(place, r);
     if (n > 0) {
       SetColor(COLOR_WHITE);
@@ -531,7 +528,7 @@ void YourMailCommand(int atLogon) {
       withMail.push_back(c);
       total += n;
     }
-    if (place.Base == &other) CloseMessageBase(&other);
+    LeavePlace(place, &other);
   }
   if (total == 0) {
     if (atLogon) return;
@@ -545,15 +542,12 @@ void YourMailCommand(int atLogon) {
   for (int c : withMail) {
     MessageBase other;
     MessagePlace place;
-    if (c == Caller.CurrentConference)
-      place = CurrentMessagePlace();
-    else if (!OpenMessagePlace(c, &other, &place))
-      continue;
+    if (!PlaceOfConference(c, &other, &place)) continue;
     SetColor(COLOR_YELLOW);
     PrintNewlines(1);
     PrintRaw(1, "Mail in " + ShownMessageText(place.Record.Name, false) + " (" + std::to_string(c) + ")");
     ReadNewMail(place);
-    if (place.Base == &other) CloseMessageBase(&other);
+    LeavePlace(place, &other);
   }
 }
 
@@ -599,16 +593,8 @@ bool KillWithChecks(const MessagePlace &place, int32_t m) {
 
 void KillCommand() {
   MessagePlace place = CurrentMessagePlace();
-  std::string word;
-  if (Term.WordCount > 1) {
-    word = Term.InputWords[1];
-  } else {
-    PrintNewlines(1);
-    SetColor(COLOR_GREEN);
-    InputLine(10, 10, 0, "Message Number to Kill, (Enter)=none", nullptr);
-    if (Term.WordCount == 0) return;
-    word = Term.InputWords[0];
-  }
+  std::string word = CommandArgument("Message Number to Kill, (Enter)=none", 10, "");
+  if (word.empty()) return;
   bool digits = false;
   long n = LeadingNumber(word, &digits);
   if (!digits || n < 1 || n >= NUMBER_LIMIT) {
