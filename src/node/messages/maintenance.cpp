@@ -30,13 +30,16 @@ static void CheckBase(const MessagePlace &place) {
   SetColor(COLOR_WHITE);
   PrintNewlines(1);
   MessageBase *b = place.Base;
-  if (AcquireMessageBase(b, ShowMessageBaseLocked, nullptr) != MSGBASE_OK) {
-    SetColor(COLOR_RED);
-    Print(2, "The base header does not fit its files: the base is damaged.");
-    return;
-  }
+  /* Under the lock when it can be had; a base too damaged for the lock
+  ** protocol is looked at as it lies, to say what is wrong. */
+  bool held = AcquireMessageBase(b, ShowMessageBaseLocked, nullptr) == MSGBASE_OK;
+  if (!held) PeekBaseHeader(b);
   int r = CheckMessageBase(b, &problem);
-  UnlockMessageBase(b);
+  if (held) UnlockMessageBase(b);
+  if (!held && r == MSGBASE_OK) {
+    r = MSGBASE_CORRUPT;
+    problem = "its header does not fit its files";
+  }
   if (r == MSGBASE_OK) {
     Print(2, "The message base is sound: " + std::to_string(CountedEntries(b->Header)) + " numbers.");
   } else {

@@ -3,6 +3,8 @@
 #include "messages/reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "call/state.h"
 #include "conference/conference.h"
@@ -222,6 +224,99 @@ TEST_F(Reading, DamagedBaseIsReportedAndLeftAlone) {
     EXPECT_NE(std::string::npos, Run(line, "S\r").find("Tarnwick Message Base is Damaged!  Please Tell the SysOp.")) << line;
   EXPECT_EQ(dat, dir->Read("MSGS/CONF0.DAT"));
   EXPECT_EQ(ndx, dir->Read("MSGS/CONF0.NDX"));
+}
+
+}  // namespace
+
+namespace {
+
+class Maintenance : public MessageTest {};
+
+TEST_F(Maintenance, CheckAndPackFromThePrompt) {
+  for (int i = 1; i <= 4; i++) Post("ED MILLER", "ALL", "Number " + std::to_string(i), {"text"});
+  ASSERT_EQ(MSGBASE_OK, KillMessage(&Conference.ConferenceBase, 1, nullptr, nullptr));
+  ASSERT_EQ(MSGBASE_OK, KillMessage(&Conference.ConferenceBase, 3, nullptr, nullptr));
+  Caller.User.SecurityLevel = 110;
+  EXPECT_NE(std::string::npos, Run("3", "\rC\r").find("The message base is sound: 4 numbers."));
+  // Without renumbering: 2 and 4 keep their numbers.
+  std::string out = Run("3 0", "P\rN\r");
+  EXPECT_NE(std::string::npos, out.find("2 messages kept, 2 killed messages dropped."));
+  EXPECT_EQ("Number 2", Stored(2).Header.Subject);
+  EXPECT_EQ("Number 4", Stored(4).Header.Subject);
+  EXPECT_EQ("", Problem());
+  EXPECT_TRUE(Logged("Message Base Packed (Conf # 0)"));
+  // The node's own open base follows the pack: reading and writing go on.
+  EXPECT_EQ((std::vector<int>{2, 4}), Shown(Run("R 2", "\r\r\r")));
+  Run("E", "\rAfter the pack\rstill here\r\rS\r");
+  EXPECT_EQ("After the pack", Stored(5).Header.Subject);
+  // Renumbered, in another conference than the current one.
+  Post("ED MILLER", "ALL", "Other", {"a"}, 0, 0, 1);
+  Post("ED MILLER", "ALL", "Other too", {"b"}, 0, 0, 1);
+  MessageBase other;
+  ASSERT_EQ(MSGBASE_OK, OpenMessageBase(&other, "MSGS/CONF1", 1));
+  ASSERT_EQ(MSGBASE_OK, KillMessage(&other, 1, nullptr, nullptr));
+  CloseMessageBase(&other);
+  EXPECT_NE(std::string::npos, Run("3 1", "P\rY\r").find("numbered anew."));
+  EXPECT_EQ("Other too", Stored(1, 1).Header.Subject);
+  EXPECT_EQ("", Problem(1));
+  EXPECT_NE(std::string::npos, Run("3 9").find("No Such Conference!"));
+}
+
+TEST_F(Maintenance, ADamagedBaseIsNotPacked) {
+  Post("ED MILLER", "ALL", "One", {"a"});
+  Post("ED MILLER", "ALL", "Two", {"b"});
+  std::string ndx = dir->Read("MSGS/CONF0.NDX");
+  ndx.replace(MSG_INDEX_ENTRY_SIZE, 4, ndx.substr(0, 4));
+  dir->Write("MSGS/CONF0.NDX", ndx);
+  std::string dat = dir->Read("MSGS/CONF0.DAT");
+  Caller.User.SecurityLevel = 110;
+  std::string checked = Run("3", "\rC\r");
+  EXPECT_NE(std::string::npos, checked.find("The message base is damaged: ")) << checked;
+  EXPECT_NE(std::string::npos, Run("3", "\rP\rN\r").find("The base is damaged and was left as it is"));
+  EXPECT_EQ(dat, dir->Read("MSGS/CONF0.DAT"));
+  EXPECT_EQ(ndx, dir->Read("MSGS/CONF0.NDX"));
+}
+
+class Protected : public MessageTest {};
+
+TEST_F(Protected, APasswordMessageAsksForItsPassword) {
+  Post("ED MILLER", "ALL", "Locked", {"behind the password"});
+  // Another tool wrote the password in clear.
+  MessageBase &b = Conference.ConferenceBase;
+  ASSERT_EQ(MSGBASE_OK, AcquireMessageBase(&b, nullptr, nullptr));
+  MessageIndexEntry e;
+  MessageHeader h;
+  ASSERT_EQ(MSGBASE_OK, ReadIndexedHeader(&b, 1, &e, &h));
+  SetMessagePassword(&h, "OPEN SESAME");
+  WriteMessageHeader(&b, e.HeaderBlock, h);
+  UnlockMessageBase(&b);
+
+  std::string out = Run("R 1", "wrong\rS\r");
+  EXPECT_NE(std::string::npos, out.find("Wrong Password!"));
+  EXPECT_EQ(std::string::npos, out.find("behind the password"));
+  EXPECT_EQ(0, LastReadPointer(Caller.User, 0));
+  EXPECT_NE(std::string::npos, Run("R 1", "open sesame\rS\r").find("behind the password"));
+}
+
+TEST_F(Protected, AWriterWaitsWhileAnotherNodeHoldsTheBase) {
+  // Another node holds the lock for a moment; the entry waits and says so.
+  MessageBase holder;
+  ASSERT_EQ(MSGBASE_OK, OpenMessageBase(&holder, "MSGS/CONF0", 1));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    MessageBase b;
+    OpenMessageBase(&b, "MSGS/CONF0", 1);
+    LockMessageBase(&b);
+    usleep(300 * 1000);
+    _exit(0);
+  }
+  while (!FileRegionHeldByOther(&holder.Dat, 0, MSG_BLOCK_SIZE)) usleep(1000);
+  std::string out = Run("E", "\rWaited\rtext\r\rS\r");
+  waitpid(child, nullptr, 0);
+  CloseMessageBase(&holder);
+  EXPECT_NE(std::string::npos, out.find("SysOp: Message File is Locked by other Node.  Waiting ...\r"));
+  EXPECT_EQ("Waited", Stored(1).Header.Subject);
 }
 
 }  // namespace

@@ -266,3 +266,42 @@ TEST(Msgview, RebuildMendsTheHeaderThatEveryToolRefused) {
   EXPECT_EQ(0, Netxchg({"/E", "BASE", "FIDO"}).code);
   EXPECT_EQ("number 40", ReadFido("FIDO/41.msg").Subject);
 }
+
+// msgview /P packs a base from the shell: killed messages leave it, the
+// numbers stay unless /R is given; a damaged base is left alone.
+TEST(Msgview, PackDropsKilledMessages) {
+  TempDir dir;
+  for (int i = 1; i <= 4; i++) AddMessage("BASE", "A", "B", "number " + std::to_string(i), {"x", "y"}, 0);
+  MessageBase b;
+  ASSERT_EQ(MSGBASE_OK, OpenMessageBase(&b, "BASE", 1));
+  for (int32_t m : {1, 3}) {
+    ASSERT_EQ(MSGBASE_OK, AcquireMessageBase(&b, nullptr, nullptr));
+    MessageIndexEntry e;
+    MessageHeader h;
+    ASSERT_EQ(MSGBASE_OK, ReadIndexedHeader(&b, m, &e, &h));
+    h.Active = e.Active = 0;
+    WriteMessageHeader(&b, e.HeaderBlock, h);
+    WriteIndexEntry(&b, m, e);
+    UnlockMessageBase(&b);
+  }
+  CloseMessageBase(&b);
+  ProgramRun pack = Msgview({"/P", "BASE"});
+  EXPECT_EQ(0, pack.code) << pack.out;
+  EXPECT_EQ("BASE packed: 2 messages kept, 2 killed messages dropped, 9 blocks before, 7 after\n", pack.out);
+  EXPECT_EQ("BASE is sound: 3 messages\n", Msgview({"/C", "BASE"}).out);  // 2 to 4, 3 killed
+  pack = Msgview({"/p", "BASE", "/r"});
+  EXPECT_EQ(0, pack.code) << pack.out;
+  EXPECT_EQ("BASE is sound: 2 messages\n", Msgview({"/C", "BASE"}).out);
+  EXPECT_EQ(2, Msgview({"/P", "BASE", "/X"}).code);
+  EXPECT_EQ(1, Msgview({"/P", "NONE"}).code);
+
+  std::string ndx = dir.Read("BASE.NDX");
+  ndx[84] = 1;  // message 2's entry names message 1's header
+  dir.Write("BASE.NDX", ndx);
+  std::string dat = dir.Read("BASE.DAT");
+  pack = Msgview({"/P", "BASE"});
+  EXPECT_EQ(1, pack.code);
+  EXPECT_NE(std::string::npos, pack.out.find("BASE is damaged, left as it is: ")) << pack.out;
+  EXPECT_EQ(dat, dir.Read("BASE.DAT"));
+  EXPECT_EQ(ndx, dir.Read("BASE.NDX"));
+}
