@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -207,6 +208,29 @@ bool FileRegionHeldByOther(DosFile *f, int64_t offset, int64_t length) {
   fl.l_len = length;
   if (fcntl(f->fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
+}
+
+/* How often the keeper of a program's locks looks whether to let go. */
+static const int LOCK_KEEPER_PASS_MS = 50;
+
+int KeepFileLocksAfterExit(DosFile *f, int64_t wantOffset, int64_t keepMs) {
+  if (f->fd < 0) return -1;
+  pid_t parent = getppid();
+  int64_t until = MonotonicMs() + keepMs;
+  pid_t keeper = fork();
+  if (keeper < 0) return -1;
+  if (keeper > 0) return 0;
+  /* The keeper: the open file and its locks only, no terminal, no caller's
+  ** line, no pipe a parent waits on. */
+  for (int fd = 0; fd < 1024; fd++)
+    if (fd != f->fd) close(fd);
+  for (;;) {
+    struct stat st;
+    if (fstat(f->fd, &st) != 0 || st.st_nlink == 0) _exit(0);
+    if (kill(parent, 0) != 0 && errno == ESRCH) _exit(0);
+    if (FileRegionHeldByOther(f, wantOffset, 1) || MonotonicMs() >= until) _exit(0);
+    usleep(LOCK_KEEPER_PASS_MS * 1000);
+  }
 }
 
 /* --------------------------------------------------------------- paths */

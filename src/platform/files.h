@@ -147,6 +147,14 @@ int FileUnlockRegion(DosFile *f, int64_t offset, int64_t length);
 ** the region.  Locks held through f itself are not reported. */
 bool FileRegionHeldByOther(DosFile *f, int64_t offset, int64_t length);
 
+/* Keep the locks taken through f held after this program ends: a small
+** process of its own keeps the open file (and nothing else) until another
+** open of the file locks the byte at wantOffset (the program's next run
+** asks for them), this program's parent (the batch procedure that runs it)
+** ends, the file is removed, or keepMs have passed.  0, or -1 when that
+** process could not be started. */
+int KeepFileLocksAfterExit(DosFile *f, int64_t wantOffset, int64_t keepMs);
+
 /* ---------------------------------------------------------------- paths */
 
 /* Map a DOS-style name to a path on this disk: '\' becomes '/', a drive

@@ -89,6 +89,11 @@ int64_t NodeRecordOffset(int index);
 constexpr int64_t NODE_NAME_CLAIM_LOCK_OFFSET = INT64_C(0x4000000000002000);
 inline int64_t NodeRunningLockOffset(int node) { return NODE_NAME_CLAIM_LOCK_OFFSET + node; }
 
+/* A node that leaves its program for a door (exit mode) leaves its running
+** lock to a keeper process meanwhile: its caller is still on line.  The
+** node's next run takes this byte to ask the keeper for the lock. */
+inline int64_t NodeLockHandoverOffset(int node) { return NODE_NAME_CLAIM_LOCK_OFFSET + 100 + node; }
+
 struct DosFile;
 
 /* True when another open of the node information file (another node's

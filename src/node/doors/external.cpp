@@ -86,6 +86,7 @@ static void RunDoorBatch(int shellMode) {
     return;
   }
   Node.LeavingForDoor = 1;
+  KeepRunningLockWhileAway();
   ExitNode(EXIT_RUN_DOOR);
 }
 

@@ -72,9 +72,11 @@ void OpenNodeInformationFile() {
   if (!opened && CreateNodeInformationFile() != 0) FatalError("Cannot Open Node Information File");
   /* Held until the program ends: the other nodes' sign that this one runs.
   ** A program that ended a moment ago may still be letting it go. */
-  if (FileLockRegionWaiting(&DataFiles.NodeInfo, NodeRunningLockOffset(SystemConfig.NodeNumber), 1,
-                            NODE_RUNNING_LOCK_WAIT_MS) != 0)
-    FatalError("Node " + SystemConfig.NodeNumberText + " is Already Running");
+  int node = SystemConfig.NodeNumber;
+  bool asking = FileLockRegion(&DataFiles.NodeInfo, NodeLockHandoverOffset(node), 1) == 0;
+  int taken = FileLockRegionWaiting(&DataFiles.NodeInfo, NodeRunningLockOffset(node), 1, NODE_RUNNING_LOCK_WAIT_MS);
+  if (asking) FileUnlockRegion(&DataFiles.NodeInfo, NodeLockHandoverOffset(node), 1);
+  if (taken != 0) FatalError("Node " + SystemConfig.NodeNumberText + " is Already Running");
   ReadNodeRecord(OwnNodeIndex());
   NodeRecord &own = Node.NodeBuffer;
   Node.PageBell = own.PageBell;
@@ -84,6 +86,15 @@ void OpenNodeInformationFile() {
   own.ChatPaged = 0;
   own.DropToDos = 0;
   own.SysopPaged = 0;
+}
+
+/* A door ends with the caller's time at the latest; a node whose next run
+** never comes (nobody runs its batch file) is not kept running longer. */
+static const int64_t AWAY_MARGIN_MS = 10 * 60 * 1000;
+
+void KeepRunningLockWhileAway() {
+  int64_t left = static_cast<int64_t>(CallTime.MinutesLeft > 0 ? CallTime.MinutesLeft : 0) * 60 * 1000;
+  KeepFileLocksAfterExit(&DataFiles.NodeInfo, NodeLockHandoverOffset(SystemConfig.NodeNumber), left + AWAY_MARGIN_MS);
 }
 
 void ResetOwnNodeRecord() {

@@ -40,6 +40,11 @@ void OpenNodeInformationFile();
 ** the file is open). */
 bool NodeIsRunning(int node);
 
+/* Leaving the program for a door (exit mode): the running lock stays held
+** by a keeper until the node's next run takes it over, the node's batch
+** procedure (the program's parent) ends, or the caller's time is over. */
+void KeepRunningLockWhileAway();
+
 /* Record of node (1 ... 99) into *r: the one read of a node record from
 ** the file.  False when the file does not hold the whole record (a short
 ** file, a node number out of range, no file open); *r is then unchanged.

@@ -2,6 +2,8 @@
 #include "call/datafiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "call/callerlog.h"
 #include "records/config.h"
@@ -103,6 +105,32 @@ TEST_F(DataFiles_, ASecondProgramAsTheSameNodeIsRefused) {
   OpenNodeInformationFile();
   EXPECT_TRUE(NodeIsRunning(1));
   EXPECT_EQ('m', Node.NodeBuffer.Status);
+}
+
+// Node 2's program leaves for a door in exit mode (a child process that
+// opens the file as node 2 and ends as the door's exit does): its caller
+// is still on line, so the running lock stays held until node 2's next run
+// takes it over.
+TEST_F(DataFiles_, ANodeAwayInADoorStillRunsUntilItsNextRun) {
+  UseRealClock();  // the keeper lets go in real time
+  OpenNodeInformationFile();
+  pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    SystemConfig.NodeNumber = 2;
+    OpenNodeInformationFile();
+    KeepRunningLockWhileAway();
+    _exit(0);
+  }
+  ASSERT_EQ(program, waitpid(program, nullptr, 0));
+  EXPECT_TRUE(NodeIsRunning(2));
+
+  DosFile nextRun;  // node 2 started again by its batch procedure
+  ASSERT_EQ(0, FileOpen(&nextRun, "NODEINFO.DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING));
+  ASSERT_EQ(0, FileLockRegion(&nextRun, NodeLockHandoverOffset(2), 1));
+  EXPECT_EQ(0, FileLockRegionWaiting(&nextRun, NodeRunningLockOffset(2), 1, 3000));
+  FileClose(&nextRun);
+  EXPECT_FALSE(NodeIsRunning(2));  // the keeper has gone
 }
 
 TEST_F(DataFiles_, ExitResetsOwnRecordUnlessLeavingForADoor) {
