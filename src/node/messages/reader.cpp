@@ -293,7 +293,7 @@ static ReadChoice ReadPrompt(const MessagePlace &place, const StoredMessage &m, 
                              int32_t *jump) {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
-  InputLine(6, 6, 0, "(N)ext, (P)rev, (A)gain, (R)eply, (Q)uote, (K)ill, (T)hread, (S)top", nullptr);
+  InputLine(8, 8, 0, "(N)ext, (P)rev, (A)gain, (R)eply, (Q)uote, (K)ill, (T)hread, (S)top", nullptr);
   if (Term.WordCount == 0) return CHOICE_NEXT;
   std::string answer = UpperText(Term.InputWords[0]);
   bool digits = false;

@@ -82,6 +82,13 @@ TEST_F(Reading, ThePromptGoesBackAgainAndJumps) {
   // T at the prompt follows the thread of the message shown.
   out = Run("R 4", "T\r\r\r\r");
   EXPECT_EQ((std::vector<int>{4, 6}), Shown(out));
+  // A number past the base is refused at the prompt, which stays.
+  out = Run("R 1", "1000000\rS\r");
+  EXPECT_NE(std::string::npos, out.find("Message # 1000000 Does Not Exist!"));
+  EXPECT_EQ((std::vector<int>{1}), Shown(out));
+  // A caller who wants it gets a clear screen before each message.
+  Caller.User.ClearBeforeMessage = 1;
+  EXPECT_EQ(2u, Count(Run("R 1", "N\rS\r"), "\f"));
 }
 
 TEST_F(Reading, PointerRisesToTheHighestShownAndIsSaved) {
