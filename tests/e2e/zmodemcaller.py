@@ -142,6 +142,7 @@ class TelnetCaller:
                              stderr=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C"))
         os.set_blocking(p.stdout.fileno(), False)
         got = sent = 0
+        tail = b""  # the last of what went to the program
         deadline = time.time() + timeout
         try:
             while time.time() < deadline:
@@ -155,6 +156,7 @@ class TelnetCaller:
                         break
                     if data:
                         got += len(data)
+                        tail = (tail + data)[-4096:]
                         try:
                             p.stdin.write(data)
                             p.stdin.flush()
@@ -191,4 +193,12 @@ class TelnetCaller:
             if p.poll() is None:
                 p.kill()
             p.wait()
+            for pipe in (p.stdin, p.stdout):
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
+        # The node's text after the transfer may have come with its last
+        # bytes: a terminal program shows it, so the caller keeps it.
+        self.received += tail
         return p.returncode, got, sent
