@@ -67,7 +67,10 @@ class Caller:
         self.terminal.close()
 
 
-class LogonEndToEnd(unittest.TestCase):
+class TwoNodes(unittest.TestCase):
+    """Nodes 1 and 2 on their virtual modems, with one conference; no test
+    of its own (test_logon_ghosts.py builds on it too)."""
+
     def setUp(self):
         self.system = tarnlib.System()
         self.nodes = []
@@ -130,8 +133,8 @@ class LogonEndToEnd(unittest.TestCase):
     def caller_log(self, n):
         return self.system.read("data", "CALLER%d" % n).decode("cp437")
 
-    # ---- the calls -----------------------------------------------------
 
+class LogonEndToEnd(TwoNodes):
     def test_register_log_on_fail_and_be_refused_at_a_second_node(self):
         # 1. A new caller registers and reaches the command prompt.
         node = self.start_node(1)
