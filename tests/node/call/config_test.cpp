@@ -57,6 +57,8 @@ TEST(Configuration, BadValuesNameTheirKey) {
       {"NodeNumber = 100\n", "NodeNumber"},
       {"NodeNumber = 0\n", "NodeNumber"},
       {"RingsToIgnore = 40000\n", "RingsToIgnore"},
+      {"SendStallSeconds = 0\n", "SendStallSeconds"},  // a caller must get some time
+      {"SendStallSeconds = 601\n", "SendStallSeconds"},
       {"Event1Time = \"4:00\"\n", "Event1Time"},
       {"Event2Time = \"24:00\"\n", "Event2Time"},
       {"BbsName = \"A name that is far too long for its field\"\n", "BbsName"},
