@@ -39,6 +39,11 @@ class TelnetCaller:
 
     def _decode(self, data):
         """The node's data out of bytes from the network."""
+        if self.state == 0:
+            # The common case in a transfer: no telnet command, only doubled
+            # 0xFF bytes; decoded without a byte-by-byte walk.
+            if b"\xff" not in data.replace(b"\xff\xff", b""):
+                return data.replace(b"\xff\xff", b"\xff")
         out = bytearray()
         for b in data:
             if self.state == 0:
