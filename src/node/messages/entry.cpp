@@ -99,6 +99,17 @@ struct DraftKeeper {
   }
 };
 
+/* The text takes ESC as the message's conference allows it (a reply from
+** the your-mail scan is written in another conference than the current
+** one), for as long as the entry runs. */
+struct EscapesOfPlace {
+  bool saved;
+  explicit EscapesOfPlace(const MessagePlace &place) : saved(Editor.AllowEscInMessages) {
+    Editor.AllowEscInMessages = place.Record.AllowEscInMessages != 0;
+  }
+  ~EscapesOfPlace() { Editor.AllowEscInMessages = saved; }
+};
+
 /* ------------------------------------------------------- the editor */
 
 /* Which editor: the full-screen one for ANSI callers who want it. */
@@ -183,6 +194,7 @@ static int32_t WriteAndSave(const MessagePlace &place, const MessageDraft &d, co
   ctx.Subject = d.Subject;
   ctx.Private = d.Private;
   ctx.Original = start.Original;
+  EscapesOfPlace escapes(place);
   DraftKeeper keeper;
   keeper.header = &d;
   keeper.armed = start.KeepDraft;

@@ -129,6 +129,17 @@ TEST_F(Entry, ReplyAndQuoteFromTheReadPrompt) {
   EXPECT_EQ("", Problem());
 }
 
+TEST_F(Entry, EscapesInTheTextOnlyWhereTheConferenceTakesThem) {
+  Run("E", "\rPlain\ra\x1b[1mb\r\rS\r");
+  EXPECT_EQ((std::vector<std::string>{"a[1mb"}), Stored(1).Lines);
+  // The message's conference decides, whatever the editor was left with.
+  Conference.CurrentConferenceRecord.AllowEscInMessages = 1;
+  Editor.AllowEscInMessages = false;
+  Run("E", "\rBold\ra\x1b[1mb\r\rS\r");
+  EXPECT_EQ((std::vector<std::string>{"a\x1b[1mb"}), Stored(2).Lines);
+  EXPECT_FALSE(Editor.AllowEscInMessages);
+}
+
 TEST_F(Entry, EchoAreasAskForTheEchoMark) {
   std::string cnames = dir->Read("CNAMES.DAT");
   cnames[ConferenceOffset::EchoMail] = 1;  // conference 0 is an echo area
