@@ -24,6 +24,7 @@ static const telnet_telopt_t nodeOptions[] = {
 
 /* The caller's data, with CR NUL and CR LF made CR. */
 static void DataToNode(TelnetLink *link, const char *bytes, size_t n) {
+  link->sawData = 1;
   if (link->discarding) return;
   if (link->transparent) {
     link->toNode.append(bytes, n);
@@ -87,6 +88,10 @@ static void Event(telnet_t *protocol, telnet_event_t *ev, void *user) {
       break;
     case TELNET_EV_SUBNEGOTIATION:
       if (ev->sub.telopt == TELNET_TELOPT_NAWS) WindowSize(link, ev->sub.buffer, ev->sub.size);
+      /* The library would start to inflate what the client sends, though
+      ** compression was never agreed: the protocol starts anew right after
+      ** the sequence, and what follows is taken as it comes. */
+      if (ev->sub.telopt == TELNET_TELOPT_COMPRESS2) link->restart = 1;
       break;
     case TELNET_EV_TTYPE:
       if (ev->ttype.cmd == TELNET_TTYPE_IS) TerminalType(link, ev->ttype.name);
@@ -100,7 +105,10 @@ static void Event(telnet_t *protocol, telnet_event_t *ev, void *user) {
       ** as data: what follows, up to IAC SE, is still that sequence.  (This
       ** version leaves the error code unset; its message says which it
       ** is.) */
-      if (ev->error.msg && strstr(ev->error.msg, "size limit")) link->discarding = 1;
+      if (ev->error.msg && strstr(ev->error.msg, "size limit"))
+        link->discarding = 1;
+      else
+        link->restart = 1;
       link->errors++;
       break;
     default:
@@ -128,9 +136,40 @@ void TelnetClose(TelnetLink *link) {
   *link = TelnetLink();
 }
 
+/* After a malformed sequence the library drops the rest of the bytes it
+** was given, and the state it is left in swallows or lets through what
+** comes next depending on where the next read begins.  So from an IAC on
+** the bytes go over one at a time, until the library is back in its data
+** state (it hands over data, or it was started anew); the runs of data
+** between go in one piece.  After an error the protocol starts anew in
+** its data state: the options agreed so far are kept in the link, and
+** the library only answers negotiations (a repeated one again, which a
+** client ignores). */
+static void RestartProtocol(TelnetLink *link) {
+  telnet_free(link->protocol);
+  link->protocol = telnet_init(nodeOptions, Event, 0, link);
+  link->restart = 0;
+  link->inSequence = 0;
+}
+
 void TelnetFromNetwork(TelnetLink *link, const char *bytes, size_t n) {
-  if (!link->protocol || n == 0) return;
-  telnet_recv(link->protocol, bytes, n);
+  size_t at = 0;
+  while (at < n && link->protocol) {
+    if (!link->inSequence) {
+      const void *iac = memchr(bytes + at, 0xFF, n - at);
+      size_t end = iac ? static_cast<size_t>(static_cast<const char *>(iac) - bytes) : n;
+      if (end > at) telnet_recv(link->protocol, bytes + at, end - at);
+      if (link->restart) RestartProtocol(link);
+      at = end;
+      link->inSequence = at < n;
+      continue;
+    }
+    link->sawData = 0;
+    telnet_recv(link->protocol, bytes + at, 1);
+    at++;
+    if (link->sawData) link->inSequence = 0;
+    if (link->restart) RestartProtocol(link);
+  }
 }
 
 /* The data path's encoding is done here, a run at a time with memchr,

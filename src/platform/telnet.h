@@ -23,6 +23,9 @@
 **      connection or grows a buffer without bound: the protocol library
 **      caps sub-negotiations, and the rest of one that passed the cap is
 **      dropped up to its IAC SE rather than taken as the caller's keys.
+**   5. What the node gets does not depend on how the network cut the
+**      reads, malformed sequences or not, and the caller's keys after a
+**      malformed sequence arrive.
 */
 #ifndef TARN_PLATFORM_TELNET_H
 #define TARN_PLATFORM_TELNET_H
@@ -45,6 +48,9 @@ struct TelnetLink {
   int lastWasCr = 0;          /* the last data byte to the node was CR */
   int discarding = 0;         /* an overlong sub-negotiation: drop to IAC SE */
   int transparent = 0;        /* a file transfer runs: data passes untouched */
+  int restart = 0;            /* a malformed sequence: start the protocol anew */
+  int inSequence = 0;         /* an IAC began a sequence not yet over */
+  int sawData = 0;            /* the library handed over data (a sequence is over) */
   int errors = 0;             /* malformed sequences dropped (for tests) */
 };
 

@@ -145,4 +145,35 @@ TEST_F(Telnet, MalformedInputNeverGrowsOrStops) {
   EXPECT_LT(link.toNode.size(), 10u);
 }
 
+// Found by the fuzz target: after a malformed sequence inside a
+// sub-negotiation the node's data depended on where the reads were cut,
+// and the keys typed after it were lost.
+TEST(TelnetReads, MalformedSequencesGiveTheSameDataHoweverTheReadsFall) {
+  struct Case {
+    std::string wire, node;
+  } cases[] = {
+      {Bytes({'\x80', IAC, SB, 'V', IAC, 4, '\n', IAC, IAC}), "\x80\n\xff"},
+      {Bytes({IAC, SB, 'V', 'P', IAC, '\n', 0, 0, 1, 0, 0, '\n'}), Bytes({0, 0, 1, 0, 0, '\n'})},
+      {Bytes({IAC, SB, NAWS, IAC, 'x', 'o', 'k', IAC, SE, 'h', 'i'}), "okhi"},
+      {Bytes({IAC, SB, 'V', 'P', IAC, SE, ' ', '`', 0, 0, 0}), Bytes({' ', '`', 0, 0, 0})},  // compression never agreed
+      {Bytes({IAC, SB, IAC, IAC, SB, 's', 'i', 1, 1}), "si\x01\x01"},  // option 255, then IAC inside
+  };
+  for (const Case &c : cases) {
+    const std::string &wire = c.wire;
+    TelnetLink whole;
+    TelnetOpen(&whole);
+    TelnetFromNetwork(&whole, wire.data(), wire.size());
+    for (size_t cut = 0; cut <= wire.size(); cut++) {
+      TelnetLink split;
+      TelnetOpen(&split);
+      TelnetFromNetwork(&split, wire.data(), cut);
+      TelnetFromNetwork(&split, wire.data() + cut, wire.size() - cut);
+      EXPECT_EQ(whole.toNode, split.toNode) << "cut at " << cut;
+      TelnetClose(&split);
+    }
+    EXPECT_EQ(c.node, whole.toNode);
+    TelnetClose(&whole);
+  }
+}
+
 }  // namespace
