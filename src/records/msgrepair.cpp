@@ -12,12 +12,13 @@ struct ChainLink {
 };
 
 /* The header at block, when it is one of a message whose number is
-** number (any number when number is 0) and whose text ends inside its
-** blocks. */
+** number (any number when number is 0), whose blocks the file reaches
+** into (the last may end early) and whose text ends inside them. */
 static bool MessageAt(MessageBase *b, int64_t block, int32_t number, MessageHeader *h) {
   if (block < 1 || block > INT32_MAX) return false;
   if (ReadMessageHeader(b, static_cast<int32_t>(block), h) != MSGBASE_OK) return false;
   if (h->MessageNumber < 1 || (number != 0 && h->MessageNumber != number) || h->TextBlocks < 1) return false;
+  if (FileLength(&b->Dat) <= (block + h->TextBlocks) * static_cast<int64_t>(MSG_BLOCK_SIZE)) return false;
   std::vector<std::string> lines;
   bool complete = false;
   return ReadMessageText(b, static_cast<int32_t>(block), *h, &lines, &complete) == MSGBASE_OK && complete;

@@ -68,6 +68,8 @@ TEST_F(Rebuild, MendsWhatTheMessagesThemselvesTell) {
   badEntry[84 * 3 + 4] = 'X';  // message 4's copy of To
   std::string noReply = dat;
   noReply[150 + 144] = 0;  // message 1's HasReplies, though 3 answers it
+  std::string longLast = dat;
+  longLast[7 * 150 + 132] = 50;  // message 4's TextBlocks: past the end of the file
   std::string oneByte = Header(9, 4, 1, 2);
   oneByte[0] = 5;  // NextFreeBlock at the third message
   struct Case {
@@ -95,6 +97,10 @@ TEST_F(Rebuild, MendsWhatTheMessagesThemselvesTell) {
       {"a dead writer's leftovers", dat + std::string(9 * 150 - dat.size(), '\0') + std::string(100, 'x'), ndx,
        "BASE: rebuilt from 4 messages (1 to 4): NextFreeBlock 9, HighMessage 4, LowMessage 1, LastExported 2; "
        "0 index entries rewritten, 0 reply marks set, 100 bytes past the end cut"},
+      // A message whose blocks the file does not hold is a dead writer's.
+      {"the last message's blocks past the end", longLast, ndx,
+       "BASE: rebuilt from 3 messages (1 to 3): NextFreeBlock 9 -> 7, HighMessage 4 -> 3, LowMessage 1, LastExported 2; "
+       "0 index entries rewritten, 0 reply marks set, 156 bytes past the end cut"},
       {"no messages at all", dat.substr(0, 150), "",
        "BASE: rebuilt from 0 messages: NextFreeBlock 9 -> 1, HighMessage 4 -> 0, LowMessage 1 -> 0, LastExported 2 -> 0; "
        "0 index entries rewritten, 0 reply marks set, 0 bytes past the end cut"},
