@@ -22,10 +22,13 @@ static void CloseFd(int *fd) {
   *fd = -1;
 }
 
-/* A pipe whose both ends are close-on-exec; the node's end non-blocking. */
+/* A pipe whose both ends are close-on-exec; the node's end non-blocking.
+** A megabyte of room (where the system allows it) lets a transfer program
+** write ahead while the node is busy with the line. */
 static int MakePipe(int fds[2], int nodeEnd) {
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   fcntl(fds[nodeEnd], F_SETFL, fcntl(fds[nodeEnd], F_GETFL) | O_NONBLOCK);
+  fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
   return 0;
 }
 

@@ -138,6 +138,16 @@ class TelnetCaller:
 
     # ---- a transfer ------------------------------------------------------
 
+    def _pass_program_output(self, p):
+        """What the transfer program wrote, to the node: the count."""
+        try:
+            data = os.read(p.stdout.fileno(), 65536)
+        except BlockingIOError:
+            return 0
+        if data:
+            self._send_raw(data.replace(b"\xff", b"\xff\xff"))
+        return len(data)
+
     def transfer(self, argv, cwd, cut_after=None, timeout=60.0):
         """Run a transfer program (rz or sz with its options) on the data
         stream until it ends.  With cut_after, the connection is dropped
@@ -174,24 +184,14 @@ class TelnetCaller:
                             p.wait()
                             return None, got, sent
                 if p.stdout in r:
-                    try:
-                        data = os.read(p.stdout.fileno(), 65536)
-                    except BlockingIOError:
-                        data = b""
-                    if data:
-                        sent += len(data)
-                        self._send_raw(data.replace(b"\xff", b"\xff\xff"))
-                    elif p.poll() is not None:
+                    n = self._pass_program_output(p)
+                    sent += n
+                    if n == 0 and p.poll() is not None:
                         break
                 if p.poll() is not None and p.stdout not in r:
-                    # drain what it still wrote
-                    try:
-                        data = os.read(p.stdout.fileno(), 65536)
-                    except BlockingIOError:
-                        data = b""
-                    if data:
-                        sent += len(data)
-                        self._send_raw(data.replace(b"\xff", b"\xff\xff"))
+                    n = self._pass_program_output(p)  # what it still wrote
+                    sent += n
+                    if n:
                         continue
                     break
         finally:
