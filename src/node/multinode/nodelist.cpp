@@ -22,19 +22,21 @@ bool IsUserOnAnotherNode(const std::string &name) {
   return false;
 }
 
-/* Another node holds the claim lock only for the moment of its own claim;
-** one stuck longer is claimed past. */
-static const int64_t NAME_CLAIM_WAIT_MS = 2000;
+/* Another node holds the claim lock only for the moment of its own claim,
+** but on a loaded machine that moment can stretch: wait well past it.  A
+** claim made without the lock could give one name to two nodes, so a node
+** that cannot have the lock at all claims nothing. */
+static const int64_t NAME_CLAIM_WAIT_MS = 10000;
 
 bool ClaimUserNameOnNode(const std::string &name) {
   DosFile *f = &DataFiles.NodeInfo;
-  bool locked = FileLockRegionWaiting(f, NODE_NAME_CLAIM_LOCK_OFFSET, 1, NAME_CLAIM_WAIT_MS) == 0;
+  if (FileLockRegionWaiting(f, NODE_NAME_CLAIM_LOCK_OFFSET, 1, NAME_CLAIM_WAIT_MS) != 0) return false;
   bool free = !IsUserOnAnotherNode(name);
   if (free) {
     Node.NodeBuffer.UserName = name;
     WriteNodeRecord(OwnNodeIndex(), false);
   }
-  if (locked) FileUnlockRegion(f, NODE_NAME_CLAIM_LOCK_OFFSET, 1);
+  FileUnlockRegion(f, NODE_NAME_CLAIM_LOCK_OFFSET, 1);
   return free;
 }
 

@@ -38,7 +38,7 @@ bool IsUserOnAnotherNode(const std::string &name);
 /* Put name into the own record (written at once) unless another node
 ** shows it: the look and the write under the name claim lock, so that of
 ** two nodes claiming one name at the same moment exactly one gets it.
-** True when claimed. */
+** True when claimed; false also when the lock cannot be had. */
 bool ClaimUserNameOnNode(const std::string &name);
 
 /* The who's-on-line list.  withColours adds the chat colour column (node
