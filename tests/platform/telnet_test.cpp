@@ -62,6 +62,20 @@ TEST_F(Telnet, InputReachesTheNodeWithoutTelnetSequences) {
   }
 }
 
+TEST_F(Telnet, ATransferPassesTheCallersDataUntouched) {
+  // A ZMODEM stream holds CR LF and CR NUL as data: while a transfer runs
+  // they reach the node as sent, and only IAC is still telnet's.
+  link.transparent = 1;
+  In(Bytes({'a', '\r', '\n', '\r', '\0', IAC, IAC, 'b', IAC, '\xf1', '\r'}));
+  In(Bytes({'\n'}));
+  EXPECT_EQ(Bytes({'a', '\r', '\n', '\r', '\0', '\xff', 'b', '\r', '\n'}), link.toNode);
+  // Afterwards the line-end rules are back.
+  link.transparent = 0;
+  link.toNode.clear();
+  In("x\r\ny");
+  EXPECT_EQ("x\ry", link.toNode);
+}
+
 TEST_F(Telnet, PairsSplitBetweenReads) {
   // CR at the end of one read, LF or NUL at the start of the next.
   In("ab\r");
