@@ -19,6 +19,7 @@
 #include "records/door_info.h"
 #include "records/door_record.h"
 #include "records/filebase_record.h"
+#include "records/filedir_record.h"
 #include "records/limits_record.h"
 #include "records/password.h"
 #include "records/node_record.h"
@@ -251,6 +252,17 @@ void ShowFileBase(Out *o, size_t n, const uint8_t *p) {
   o->Field("DeleteFlag", FlagText(r.DeleteFlag));
 }
 
+void ShowFileDir(Out *o, size_t n, const uint8_t *p) {
+  FileDirRecord d;
+  bool damaged = DecodeFileDirRecord(p, &d) != 0;
+  o->Line("Directory " + std::to_string(n) + ": " + Quoted(d.DirId) + (damaged ? " (damaged: the node skips it)" : ""));
+  o->Field("Conference", d.Conference);
+  o->Field("Title", Quoted(d.Title));
+  o->Field("Path", Quoted(d.Path));
+  o->Field("DownloadLevel", d.DownloadLevel);
+  o->Field("UploadHere", FlagText(d.UploadHere));
+}
+
 void ShowFileIndex(Out *o, size_t n, const uint8_t *p) {
   FileIndexEntry e;
   bool damaged = DecodeFileIndexEntry(p, &e) != 0;
@@ -337,6 +349,7 @@ const Kind KINDS[] = {
     {"doorinfo", "door information file", 0, nullptr, ShowDoorInfo, nullptr},
     {"filebase", "file base", FILEBASE_RECORD_SIZE, ShowFileBase, nullptr, nullptr},
     {"fileindex", "file name index", FILE_INDEX_ENTRY_SIZE, ShowFileIndex, nullptr, nullptr},
+    {"filedirs", "file directory list", FILEDIR_RECORD_SIZE, ShowFileDir, nullptr, nullptr},
 };
 
 const Kind *FindKind(const std::string &name) {
@@ -368,6 +381,7 @@ std::string GuessFileKind(const std::string &path, int64_t size, std::string *wh
   if (ends(".NUM")) return "callernum";
   if (starts("CALLER")) return "callerlog";
   if (name == "FILES.DAT") return "filebase";
+  if (name == "FILES.DIR") return "filedirs";
   if (starts("FILES.")) return "fileindex";
   if (name == "USERS.DAT") return "users";
   if (starts("USERS.")) return "userindex";
