@@ -26,24 +26,70 @@ void SetFakeDosVersion(int major, int minor) {
   fakeMinor = minor;
 }
 
+/* ------------------------------------------------------------ signals */
+
+static volatile sig_atomic_t breakSignals = 0; /* SIGINTs not yet taken */
+static volatile sig_atomic_t endSignal = 0;    /* a SIGTERM or SIGHUP came */
+static bool endSignalSeen = false;             /* and the node has seen it */
+
+static void OnBreak(int) { breakSignals = breakSignals + 1; }
+static void OnEnd(int) { endSignal = 1; }
+
+static const int HANDLED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+static const int HANDLED_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
+static struct sigaction oldActions[HANDLED_COUNT];
 static bool breakReplaced = false;
-static struct sigaction oldInt, oldQuit;
 
 void ReplaceBreakHandler() {
   if (breakReplaced) return;
-  struct sigaction ign = {};
-  ign.sa_handler = SIG_IGN;
-  sigemptyset(&ign.sa_mask);
-  sigaction(SIGINT, &ign, &oldInt);
-  sigaction(SIGQUIT, &ign, &oldQuit);
+  for (int i = 0; i < HANDLED_COUNT; i++) {
+    int sig = HANDLED_SIGNALS[i];
+    struct sigaction sa = {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    if (sig == SIGQUIT) {
+      sa.sa_handler = SIG_IGN;
+    } else if (sig == SIGINT) {
+      sa.sa_handler = OnBreak;
+    } else {
+      sa.sa_handler = OnEnd;
+      sa.sa_flags |= SA_RESETHAND; /* the same signal again ends at once */
+    }
+    sigaction(sig, &sa, &oldActions[i]);
+  }
   breakReplaced = true;
 }
 
 void RestoreBreakHandler() {
   if (!breakReplaced) return;
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  for (int i = 0; i < HANDLED_COUNT; i++) sigaction(HANDLED_SIGNALS[i], &oldActions[i], nullptr);
   breakReplaced = false;
+}
+
+int TakeBreakSignal() {
+  if (breakSignals == 0) return 0;
+  breakSignals = breakSignals - 1;
+  return 1;
+}
+
+int EndSignalReceived() {
+  if (!endSignal) return 0;
+  if (!endSignalSeen && breakReplaced) {
+    /* The orderly end has begun: another ending signal is not waited on. */
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTERM, &dfl, nullptr);
+    sigaction(SIGHUP, &dfl, nullptr);
+  }
+  endSignalSeen = true;
+  return 1;
+}
+
+void ResetSignalFlags() {
+  breakSignals = 0;
+  endSignal = 0;
+  endSignalSeen = false;
 }
 
 std::string CurrentDirectory() {

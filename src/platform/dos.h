@@ -8,6 +8,7 @@
 **      every way out of the program (ExitNode, FatalError).
 **   2. The DOS version is a fixed value of this platform (5.0, comfortably
 **      above what the node requires); tests present other versions.
+**   3. No signal handler does more than set a flag.
 */
 #ifndef TARN_PLATFORM_DOS_H
 #define TARN_PLATFORM_DOS_H
@@ -20,12 +21,27 @@ void DosVersion(int *major, int *minor);
 /* Tests present another version; a negative major goes back to the real. */
 void SetFakeDosVersion(int major, int minor);
 
-/* Ignore SIGINT and SIGQUIT (Ctrl-C, Ctrl-\) while the node runs, keeping
-** the previous dispositions. */
+/* The node's signals while it runs, keeping the previous dispositions.
+** Each handler only sets a flag that the node's waits look at:
+**   SIGINT (the sysop's break)  read as an ESC from the local keyboard;
+**   SIGQUIT                     ignored;
+**   SIGTERM, SIGHUP             the line is to be dropped: the call ends
+**                               as for a lost carrier.  Once that is seen
+**                               (EndSignalReceived) both go back to their
+**                               default, so a second one ends at once. */
 void ReplaceBreakHandler();
 
 /* Put the previous dispositions back; nothing when not replaced. */
 void RestoreBreakHandler();
+
+/* 1 once for each break (SIGINT) since the last call, else 0. */
+int TakeBreakSignal();
+
+/* 1 from the first SIGTERM or SIGHUP on, for the rest of the run. */
+int EndSignalReceived();
+
+/* Tests: forget the signals received. */
+void ResetSignalFlags();
 
 /* The current working directory, or empty. */
 std::string CurrentDirectory();

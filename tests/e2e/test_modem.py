@@ -1,7 +1,7 @@
 """The node's line to callers, end to end: tarn waiting on the virtual
 modem and answering a real telnet client after its rings, tarn <speed>
 serving a caller already connected on its standard input and output, and
-callers who hang up in the middle of a call.
+callers who hang up in the middle of a call (test_linedrop has more).
 
 The sysop's screen and the caller's telnet client each run on a pseudo-
 terminal read through pyte (tarnlib.Terminal)."""

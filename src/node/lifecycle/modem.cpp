@@ -36,6 +36,7 @@
 #include "lifecycle/timelimits.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/wait.h"
 #include "records/config.h"
 #include "terminal/console.h"
@@ -294,7 +295,7 @@ static int AnswerCall(WaitContext *w) {
   int64_t mark = NowSeconds();
   Modem.ModemResponse.clear();
   for (;;) {
-    if (PollLocalKey() == KEY_ESC) break;
+    if (PollLocalKey() == KEY_ESC || EndSignalReceived()) break;
     if (NowSeconds() > mark) {
       counter++;
       mark = NowSeconds();
@@ -371,7 +372,8 @@ int WaitForCall() {
     ShowStatus("Waiting ... ");
     RefreshFields(&w);
     int key = PollLocalKey();
-    if (key == KEY_ESC) {
+    /* A SIGTERM or SIGHUP between calls stops the node as ESC does. */
+    if (key == KEY_ESC || EndSignalReceived()) {
       SendOffHook();
       ExitNode(EXIT_STOP_NODE);
     }

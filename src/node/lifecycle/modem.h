@@ -24,8 +24,9 @@ extern ModemState Modem;
 
 /* Wait at the waiting screen until a caller is connected (returns 1:
 ** LocalLogon clear, ConnectBps and PortBps set) or the sysop chooses a
-** local log-on (returns 0: LocalLogon set).  Leaves the run for ESC,
-** DropToDos in the own node record, or a daily event that falls due. */
+** local log-on (returns 0: LocalLogon set).  Leaves the run for ESC (or
+** SIGINT), SIGTERM or SIGHUP, DropToDos in the own node record, or a daily
+** event that falls due. */
 int WaitForCall();
 
 /* After a connect: wait up to 10 seconds for carrier; none ends the call

@@ -12,6 +12,7 @@
 
 #include "call/state.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/wait.h"
 #include "records/config.h"
 #include "terminal/callwatch.h"
@@ -88,6 +89,7 @@ int PollLocalKey() {
     DrawStatusLines();
   }
   Term.LastExtendedKey = 0;
+  if (TakeBreakSignal()) return KEY_ESC; /* the sysop's break asks as ESC does */
   if (!LocalKeyWaiting()) return 0;
   int key = ReadLocalRawKey();
   if (key < 0) return 0;
@@ -98,14 +100,19 @@ int PollLocalKey() {
   return 0;
 }
 
+/* The call has lost its line: the carrier of a remote call, or for any
+** call a signal that drops the line (a local log-on has no carrier, and
+** its port is never polled). */
+static bool LineDropped() { return Connection.LocalLogon ? EndSignalReceived() != 0 : CarrierLost() != 0; }
+
 int TakeEitherKey(KeyOrigin *origin) {
   KeyOrigin from = KEY_FROM_SYSOP;
   int key = PollLocalKey();
-  if (!key && !Connection.LocalLogon) {
-    if (RemoteKeyReady()) {
+  if (!key) {
+    if (!Connection.LocalLogon && RemoteKeyReady()) {
       key = ReadRemoteKey();
       from = KEY_FROM_CALLER;
-    } else if (CarrierLost()) {
+    } else if (LineDropped()) {
       EndForCarrierLoss();
       key = KEY_CR; /* the call is ending already */
       from = KEY_FROM_HANGUP;
@@ -159,7 +166,7 @@ int CheckAbort() {
     key = ReadRemoteKey();
     Term.KeyFromCaller = 1;
   } else {
-    if (!Connection.LocalLogon && CarrierLost()) {
+    if (LineDropped()) {
       EndForCarrierLoss();
       return 0;
     }

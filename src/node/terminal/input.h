@@ -42,9 +42,10 @@ enum KeyOrigin {
 
 /* One look at both sources, as every wait for a key makes it on a pass:
 ** the sysop's key (PollLocalKey), else, unless a local log-on, the
-** caller's key when one is ready, else, when the carrier has gone, the
-** call ended (EndForCarrierLoss) and CR, since that returns only while
-** the call is ending already.  0 when no key waits.  *origin, when given,
+** caller's key when one is ready, else, when the carrier has gone (or,
+** in any call, a SIGTERM or SIGHUP dropped the line), the call ended
+** (EndForCarrierLoss) and CR, since that returns only while the call is
+** ending already.  0 when no key waits.  *origin, when given,
 ** says which. */
 int TakeEitherKey(KeyOrigin *origin);
 
@@ -52,9 +53,9 @@ int TakeEitherKey(KeyOrigin *origin);
 ** (Ctrl-X); 0 otherwise, after holding for Ctrl-S. */
 int CheckAbort();
 
-/* Look once at the local keyboard: an ordinary key is returned; an
-** extended key is performed as a sysop key (or kept in LastExtendedKey)
-** and 0 returned; 0 when no key waits. */
+/* Look once at the local keyboard: an ordinary key is returned, and a
+** break (SIGINT) as ESC; an extended key is performed as a sysop key (or
+** kept in LastExtendedKey) and 0 returned; 0 when no key waits. */
 int PollLocalKey();
 
 /* Wait n whole seconds; nothing for n <= 0. */

@@ -134,7 +134,8 @@ int ReadRemoteKey() {
 }
 
 int CarrierLost() {
-  if (SystemConfig.NoModem) return 1;
+  /* A SIGTERM or SIGHUP drops the line as the caller's hang-up would. */
+  if (SystemConfig.NoModem || EndSignalReceived()) return 1;
   return (Driver()->Status() & SERIAL_STATUS_CARRIER) ? 0 : 1;
 }
 

@@ -5,12 +5,14 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "nodefixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/serial.h"
 #include "startup/datafiles.h"
 #include "terminal/console.h"
@@ -326,6 +329,33 @@ TEST_F(WaitingForCalls, EscWhileAnsweringAbandonsTheAnswer) {
   EXPECT_LT(cr->ms, start + 25200);
   EXPECT_EQ("Time Out!", cr->status.substr(0, 9));
   EXPECT_GE(MonotonicMs(), start + 40000);  // then waiting again until the second ESC
+}
+
+TEST_F(WaitingForCalls, ASignalBetweenCallsStopsTheNodeAsEscDoes) {
+  // SIGINT is the sysop's break, read as ESC; SIGTERM and SIGHUP stop a
+  // node that has no call.
+  static int sig;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    SetUp();
+    ReplaceBreakHandler();
+    sig = s;
+    modem.actions.push_back({start + 30000, [] { raise(sig); }});
+    EXPECT_EQ(104, Run()) << strsignal(s);
+    EXPECT_EQ(1, Count("ATH1\r")) << strsignal(s);
+    EXPECT_LT(MonotonicMs(), start + 30200) << "seen within a pass";
+    RestoreBreakHandler();
+    ResetSignalFlags();
+  }
+}
+
+TEST_F(WaitingForCalls, ASignalWhileAnsweringAbandonsTheAnswerAndStops) {
+  ReplaceBreakHandler();
+  modem.answerReplies = {""};
+  RingAt({20});
+  modem.actions.push_back({start + 25000, [] { raise(SIGTERM); }});
+  EXPECT_EQ(104, Run());
+  EXPECT_EQ(1, Count("ATA\r"));
+  EXPECT_LT(MonotonicMs(), start + 27500);  // not the 26 seconds of the answer
 }
 
 void OtherNodeSetsDropToDos() {

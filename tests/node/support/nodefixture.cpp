@@ -5,6 +5,7 @@
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "records/config.h"
 #include "startup/startup.h"
 
@@ -15,10 +16,13 @@ void NodeTest::SetUp() {
   InstallHooks();
   LogEntryCount = 0;
   CallerNumber = 0;
+  ResetSignalFlags();
   SetFakeLocalTime(1991, 12, 20, 10, 42, 0);
 }
 
 void NodeTest::TearDown() {
+  RestoreBreakHandler();
+  ResetSignalFlags();
   CloseDataFiles();
   UseRealClock();
   dir.reset();

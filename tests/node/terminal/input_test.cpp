@@ -2,10 +2,13 @@
 // them: type-ahead, Ctrl-S and Ctrl-X, carrier, idle time.
 #include "terminal/input.h"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include "call/state.h"
 #include "platform/console_keys.h"
+#include "platform/dos.h"
 #include "platform/wait.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
@@ -232,4 +235,53 @@ TEST_F(InputTest, WaitSeconds) {
   WaitSeconds(0);
   WaitSeconds(-2);
   EXPECT_EQ(start + 3000, MonotonicMs());
+}
+
+TEST_F(InputTest, ASignalDropsTheLineOfAnyCallAsALostCarrier) {
+  struct Case {
+    int sig;
+    int localLogon;
+  } cases[] = {{SIGTERM, 0}, {SIGHUP, 0}, {SIGTERM, 1}, {SIGHUP, 1}};
+  for (const Case &c : cases) {
+    Connection.EndingCall = 0;
+    Connection.LocalLogon = c.localLogon;
+    if (!FileIsOpen(&DataFiles.CallerLog)) {  // the last exit closed it
+      ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
+                            FILE_CREATE));
+    }
+    FileSetLength(&DataFiles.CallerLog, 0);
+    LogEntryCount = 0;
+    ResetSignalFlags();
+    ReplaceBreakHandler();
+    raise(c.sig);
+    EXPECT_EQ(EXIT_CALL_ENDED, ExitCodeOf([] { GetKey(); })) << c.sig;
+    EXPECT_NE(std::string::npos, Log().find("JOHN SMITH Dropped Carrier")) << c.sig;
+    EXPECT_EQ(!c.localLogon, FakeSerialDtrDrops() > 0) << c.sig;  // a local log-on has no line to drop
+    FakeSerialReset();
+  }
+}
+
+TEST_F(InputTest, ASecondEndingSignalIsNotWaitedOn) {
+  ReplaceBreakHandler();
+  struct sigaction now;
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_NE(SIG_DFL, now.sa_handler);
+  raise(SIGTERM);
+  EXPECT_EQ(1, EndSignalReceived());
+  for (int sig : {SIGTERM, SIGHUP}) {
+    sigaction(sig, nullptr, &now);
+    EXPECT_EQ(SIG_DFL, now.sa_handler) << sig;  // the next one ends the program at once
+  }
+}
+
+TEST_F(InputTest, TheSysopsBreakIsReadAsEsc) {
+  ReplaceBreakHandler();
+  raise(SIGINT);
+  raise(SIGINT);
+  FakeConsoleFeedKeys("k");
+  EXPECT_EQ(KEY_ESC, PollLocalKey());
+  EXPECT_EQ(KEY_ESC, PollLocalKey());
+  EXPECT_EQ('k', PollLocalKey());
+  EXPECT_EQ(0, PollLocalKey());
+  EXPECT_EQ(0, EndSignalReceived());
 }
