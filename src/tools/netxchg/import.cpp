@@ -128,23 +128,28 @@ struct ImportNote {
 
 static std::string NotePath(const NetxchgRun *run) { return run->Prefix + ".IMP"; }
 
-static bool WriteImportNote(const NetxchgRun *run, const ImportNote &note) {
-  std::string text = std::to_string(note.Number) + " " + std::to_string(note.Block) + "\n" + note.Path + "\n";
-  DosFile f;
-  if (FileOpen(&f, NotePath(run), FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) != 0)
+/* The note is one file kept open for the whole run and written over in
+** place, in one write each time: the text, ended by a NUL.  A NUL at its
+** start drops it.  Creating and deleting a file for every message would
+** cost more than the message itself. */
+static bool WriteImportNote(NetxchgRun *run, const ImportNote &note) {
+  if (!FileIsOpen(&run->NoteFile) &&
+      FileOpen(&run->NoteFile, NotePath(run), FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
     return false;
-  bool ok = FileWrite(&f, text.data(), text.size()) == static_cast<long>(text.size());
-  FileClose(&f);
-  return ok;
+  std::string text = std::to_string(note.Number) + " " + std::to_string(note.Block) + "\n" + note.Path + "\n";
+  text.push_back('\0');
+  return FileWriteAt(&run->NoteFile, 0, text.data(), text.size()) == static_cast<long>(text.size());
 }
 
-/* The note left by a run that was stopped; false when there is none or it
-** was not written whole (the run was stopped before its commit). */
+/* The note left by a run that was stopped; false when there is none, it
+** was dropped, or it was not written whole (the run was stopped before
+** its commit). */
 static bool ReadImportNote(const NetxchgRun *run, ImportNote *note) {
   std::string text;
   if (!ReadWholeFile(NotePath(run), &text)) return false;
+  text = text.substr(0, text.find('\0'));
   size_t line = text.find('\n');
-  if (line == std::string::npos || text.empty() || text.back() != '\n') return false;
+  if (line == std::string::npos || text.back() != '\n') return false;
   long long number = 0, block = 0;
   int used = 0;
   if (sscanf(text.c_str(), "%lld %lld%n", &number, &block, &used) != 2 || static_cast<size_t>(used) != line ||
@@ -156,7 +161,13 @@ static bool ReadImportNote(const NetxchgRun *run, ImportNote *note) {
   return !note->Path.empty();
 }
 
-static void DropImportNote(const NetxchgRun *run) {
+static void DropImportNote(NetxchgRun *run) {
+  if (FileIsOpen(&run->NoteFile)) FileWriteAt(&run->NoteFile, 0, "", 1);
+}
+
+/* The note file goes once the run is over (or settled). */
+static void RemoveImportNote(NetxchgRun *run) {
+  FileClose(&run->NoteFile);
   if (FileExists(NotePath(run))) FileDelete(NotePath(run));
 }
 
@@ -181,7 +192,7 @@ static void SettleImportNote(NetxchgRun *run) {
       Note("%s was imported as message %ld by a run that was stopped; deleted now", note.Path.c_str(),
            static_cast<long>(note.Number));
   }
-  DropImportNote(run);
+  RemoveImportNote(run);
 }
 
 /* ---------------------------------------------------------- one file */
@@ -263,6 +274,7 @@ int RunImport(NetxchgRun *run) {
   }
   if (advanceExported) run->Base.Header.LastExported = run->Base.Header.HighMessage;
   WriteBaseHeader(&run->Base);
+  RemoveImportNote(run);
   UnlockMessageBase(&run->Base);
   if (code == NETXCHG_DONE) {
     std::string first = FindMessageFile(run, 1);

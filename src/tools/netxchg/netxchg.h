@@ -28,6 +28,7 @@
 
 struct NetxchgRun {
   MessageBase Base;              /* the base header lives in Base.Header */
+  DosFile NoteFile;              /* the import note (import.cpp), open during an import */
   std::string Prefix;            /* message base prefix as given */
   std::string Directory;         /* FidoNet directory, ends in '\' or '/' */
   std::string RealDirectory;     /* the same on this disk, ends in '/' */
