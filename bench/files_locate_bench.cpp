@@ -64,12 +64,32 @@ int32_t Locate(const std::string &pattern) {
   return LocateInIndex(pattern, [](int32_t, const FileBaseRecord &) { return 0; });
 }
 
-// Every index file, every name matched against *7.ZIP.
+// The reference once: milliseconds of the whole-base scan.
+double ReferenceMs() {
+  auto start = std::chrono::steady_clock::now();
+  FileBaseRecord r;
+  for (int32_t n = 0, count = FileRecordCount(); n < count; n++)
+    if (ReadFileRecord(n, &r) == 0) benchmark::DoNotOptimize(WildcardMatches("*5.ZIP", r.FileName));
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every index file, every name matched against *5.ZIP (the bound: under
+// 50 ms); the reference scan's time and the ratio beside it.
 void BM_LocateLeadingWildcard(benchmark::State &state) {
   Files();
+  double reference = ReferenceMs();
   int32_t found = 0;
-  for (auto _ : state) found = Locate("*5.ZIP");
+  int64_t runs = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    found = Locate("*5.ZIP");
+    runs++;
+  }
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+              static_cast<double>(runs ? runs : 1);
   state.counters["found"] = found;
+  state.counters["reference_ms"] = reference;
+  state.counters["ratio"] = ms / reference;
 }
 BENCHMARK(BM_LocateLeadingWildcard)->Unit(benchmark::kMillisecond);
 
