@@ -1,7 +1,7 @@
 /*
-** entry.cpp -- E, RE, the read prompt's reply and the messages to the
-** sysop: the header questions, the choice of editor, the draft kept when
-** a call ends, and storing the message.  See entry.h.
+** entry.cpp -- E, RE and the read prompt's reply: the header questions,
+** the choice of editor, the draft kept when a call ends, and storing the
+** message.  See entry.h.
 */
 #include "messages/entry.h"
 
@@ -236,7 +236,7 @@ int32_t EnterMessage(const MessagePlace &place, const EntryStart &start) {
     AskYesNo("Private Message", "N");
     d.Private = Term.AnsweredYes;
   }
-  if (IsEchoConference(place.Record)) {
+  if (!start.StaysHere && IsEchoConference(place.Record)) {
     SetColor(COLOR_GREEN);
     AskYesNo("Echo this Message to Other Systems", "Y");
     d.Echo = !Term.AnsweredNo;
@@ -322,14 +322,4 @@ void ReplyCommand() {
     return;
   }
   ReplyToMessage(place, original, false);
-}
-
-void MessageToSysop(const std::string &subject) {
-  MessagePlace place = CurrentMessagePlace();
-  EntryStart start;
-  start.To = SystemConfig.SysopName;
-  start.Subject = subject;
-  start.Private = 1;
-  start.KeepDraft = Caller.RecordNumber >= 0;
-  EnterMessage(place, start);
 }

@@ -1,7 +1,6 @@
 /*
-** entry.h -- message entry: the E and RE commands, the reply of the read
-** prompt, and the messages to the sysop offered after password failures
-** and an unanswered page.
+** entry.h -- message entry: the E and RE commands and the reply of the
+** read prompt (the comment to the sysop, comment.h, enters through it).
 **
 ** Entry asks the header (to, subject, private, echo), runs an editor on
 ** the text (the full-screen editor for ANSI callers who want it, the line
@@ -25,6 +24,7 @@ struct EntryStart {
   bool Quote = false;      /* start with the quote question */
   const StoredMessage *Original = nullptr; /* the answered message */
   bool KeepDraft = true;   /* a call that ends keeps the text */
+  bool StaysHere = false;  /* never echoed, the echo question not asked */
 };
 
 /* The whole entry in place: header, editor, save.  Returns the new
@@ -39,10 +39,6 @@ void ReplyCommand();
 
 /* A reply to a message just read at the read prompt. */
 void ReplyToMessage(const MessagePlace &place, const StoredMessage &original, bool quote);
-
-/* A private message to the sysop in the current conference, with the
-** subject given (the caller is not asked for a subject). */
-void MessageToSysop(const std::string &subject);
 
 /* The initials of a name as quoted lines carry them ("MJ" of MARY
 ** JONES); "XX" for a name without letters. */

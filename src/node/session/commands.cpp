@@ -10,7 +10,7 @@
 #include "info/bulletins.h"
 #include "info/callerlogview.h"
 #include "info/viewers.h"
-#include "messages/entry.h"
+#include "messages/comment.h"
 #include "multinode/chat.h"
 #include "multinode/nodecommands.h"
 #include "sysop/page.h"
@@ -62,7 +62,7 @@ int CommandPageSysop() {
   if (state != PAGE_ANSWERED && state != PAGE_ABORTED) {
     SetColor(COLOR_GREEN);
     AskYesNo("Leave a Message for the SysOp", "Y");
-    if (!Term.AnsweredNo) MessageToSysop("");
+    if (!Term.AnsweredNo) CommentToSysop("");
   }
   return 1;
 }

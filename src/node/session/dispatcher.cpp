@@ -21,6 +21,7 @@
 #include "files/protocols.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
+#include "messages/comment.h"
 #include "messages/entry.h"
 #include "messages/maintenance.h"
 #include "messages/reader.h"
@@ -160,6 +161,13 @@ static int Enter() {
   return PAUSE;
 }
 
+static int Comment() {
+  WriteOwnStatus('f');
+  CommentCommand();
+  WriteOwnStatus(IdleStatus());
+  return PAUSE;
+}
+
 static int Reply() {
   ReplyCommand();
   return PAUSE;
@@ -225,7 +233,7 @@ static const Command COMMAND_TABLE[] = {
     {{"M"}, "M", CommandScanSelection, 0},
     {{"?"}, nullptr, Help, 0},
     {{"N"}, "N", NewFiles, 0},
-    {{"O"}, "O", NotProvided, 0},
+    {{"O"}, "O", Comment, 0},
     {{"P"}, "P", PageForRemoteCallers, 0},
     {{"Q"}, "Q", NotProvided, 0},
     {{"RE"}, "RE", Reply, 0},

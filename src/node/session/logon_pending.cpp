@@ -5,11 +5,11 @@
 */
 #include "session/logon_pending.h"
 
-#include "messages/entry.h"
+#include "messages/comment.h"
 #include "messages/reader.h"
 
 void LogonMessageScan() { YourMailCommand(1); }
 
-void LeavePasswordFailureMessage() { MessageToSysop("Password Failure"); }
+void LeavePasswordFailureMessage() { CommentToSysop("Password Failure"); }
 
 void RunNewUserQuestionnaire(const std::string &, const std::string &) {}

@@ -280,7 +280,10 @@ const CommandWord COMMAND_WORDS[] = {
      "N lists the files that are new since your last look, or since a date:\n"
      "N 12/01/26.",
      false},
-    {"O", false, "Offline mail", "O packs your mail to read it off line.", false},
+    {"O", false, "Comment to the sysop",
+     "O writes a private message to the sysop.  It goes to the main\n"
+     "conference, whichever conference you are in.",
+     false},
     {"P", false, "Page the sysop",
      "P calls the sysop to a chat.  Between $SYSOPSTART$ and $SYSOPEND$ the\n"
      "sysop's console rings; outside those hours only when the page bell is on.",

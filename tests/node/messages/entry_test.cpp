@@ -192,6 +192,30 @@ TEST_F(Entry, DraftFilesThatAreNotWholeAreIgnored) {
   }
 }
 
+// O from another conference: the comment lands in the main conference,
+// private and never echoed (the echo question is not asked); an abort
+// stores nothing.
+TEST_F(Entry, TheCommentGoesToTheMainConferenceUnechoed) {
+  std::string cnames = dir->Read("CNAMES.DAT");
+  cnames[ConferenceOffset::EchoMail] = 1;  // conference 0 is an echo area
+  dir->Write("CNAMES.DAT", cnames);
+  ASSERT_EQ(0, OpenConference(1));
+  std::string out = Run("O", "\r");
+  EXPECT_NE(std::string::npos, out.find("Message Aborted.")) << out;
+  out = Run("O", "Upload ratio\rPlease raise it.\r\rS\r");
+  EXPECT_EQ(std::string::npos, out.find("Echo this Message")) << out;
+  StoredMessage m = Stored(1);
+  EXPECT_EQ(UpperText(SystemConfig.SysopName), m.Header.To);
+  EXPECT_EQ("JOHN SMITH", m.Header.From);
+  EXPECT_EQ("Upload ratio", m.Header.Subject);
+  EXPECT_EQ(1, m.Header.Private);
+  EXPECT_EQ(0, m.Header.Echo);
+  EXPECT_EQ((std::vector<std::string>{"Please raise it."}), m.Lines);
+  EXPECT_TRUE(Logged("(Conf # 0)")) << Log();
+  EXPECT_EQ(1, Caller.CurrentConference);  // the caller stays where he was
+  EXPECT_EQ("", Problem(0));
+}
+
 TEST_F(Entry, MessagesToTheSysop) {
   // After the password failures: private, to the sysop, subject offered.
   Type("\rI forgot it\r\rS\r");

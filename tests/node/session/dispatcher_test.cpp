@@ -65,9 +65,10 @@ TEST_F(Dispatcher, SecurityChecksAndThePause) {
 
   // Features this system does not have answer as unknown words, after
   // their own security check.
-  EXPECT_EQ(invalid, Run("O"));
-  SystemConfig.CommandLevels["O"] = 30;
-  EXPECT_EQ(refused, Run("O"));
+  SystemConfig.CommandLevels["9"] = 0;
+  EXPECT_EQ(invalid, Run("9"));
+  SystemConfig.CommandLevels["9"] = 30;
+  EXPECT_EQ(refused, Run("9"));
   Caller.User.SecurityLevel = 100;
   EXPECT_EQ(invalid, Run("6"));
 }
