@@ -19,6 +19,7 @@
 #include "display/prompts.h"
 #include "files/filecommands.h"
 #include "files/protocols.h"
+#include "info/voting.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
 #include "messages/comment.h"
@@ -161,6 +162,11 @@ static int Enter() {
   return PAUSE;
 }
 
+static int Voting() {
+  VotingBooth();
+  return PAUSE;
+}
+
 static int Comment() {
   WriteOwnStatus('f');
   CommentCommand();
@@ -244,7 +250,7 @@ static const Command COMMAND_TABLE[] = {
     {{"US"}, "US", CommandUserList, 0},
     {{"U"}, "U", CommandUpload, 0},
     {{"VI"}, "VI", CommandViewFile, 0},
-    {{"V"}, "V", NotProvided, 0},
+    {{"V"}, "V", Voting, 0},
     {{"WH", "WHO"}, "WH", WhoIsOnLine, 0},
     {{"W"}, "M", CommandUserSettings, 0},
     {{"X"}, "X", ExpertToggle, 0},

@@ -318,7 +318,10 @@ const CommandWord COMMAND_WORDS[] = {
      "US lists the users of this system.  Give a text to list only the names\n"
      "that hold it, and a conference to list only its members.",
      false},
-    {"V", false, "Voting booth", "V opens the voting booth.", false},
+    {"V", false, "Voting booth",
+     "V opens the voting booth: choose a topic by its number and vote once;\n"
+     "then, and whenever you look again, you see how everyone voted.",
+     false},
     {"VI", false, "View a file",
      "VI NAME shows what an archive holds (ZIP, 7Z, RAR, LHA, TAR and more)\n"
      "or the text of a text file.  At a More prompt, (V)iew File does the same.",
