@@ -19,6 +19,7 @@
 #include "display/prompts.h"
 #include "files/filecommands.h"
 #include "files/protocols.h"
+#include "info/questionnaire.h"
 #include "info/voting.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
@@ -162,6 +163,11 @@ static int Enter() {
   return PAUSE;
 }
 
+static int Questionnaires() {
+  QuestionnaireCommand();
+  return PAUSE;
+}
+
 static int Voting() {
   VotingBooth();
   return PAUSE;
@@ -241,7 +247,7 @@ static const Command COMMAND_TABLE[] = {
     {{"N"}, "N", NewFiles, 0},
     {{"O"}, "O", Comment, 0},
     {{"P"}, "P", PageForRemoteCallers, 0},
-    {{"Q"}, "Q", NotProvided, 0},
+    {{"Q"}, "Q", Questionnaires, 0},
     {{"RE"}, "RE", Reply, 0},
     {{"R"}, "R", Read, 0},
     {{"S"}, "S", Scan, 0},

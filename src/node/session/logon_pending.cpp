@@ -1,10 +1,11 @@
 /*
-** logon_pending.cpp -- the features of logon_pending.h that are not
-** installed yet (each does nothing, as an absent feature would), and the
-** message feature's logon scan and message to the sysop.
+** logon_pending.cpp -- what the logon hands to the features: the message
+** feature's logon scan, the comment to the sysop and the new-user
+** questionnaire.
 */
 #include "session/logon_pending.h"
 
+#include "info/questionnaire.h"
 #include "messages/comment.h"
 #include "messages/reader.h"
 
@@ -12,4 +13,6 @@ void LogonMessageScan() { YourMailCommand(1); }
 
 void LeavePasswordFailureMessage() { CommentToSysop("Password Failure"); }
 
-void RunNewUserQuestionnaire(const std::string &, const std::string &) {}
+void RunNewUserQuestionnaire(const std::string &script, const std::string &answerFile) {
+  RunQuestionnaire(script, answerFile, "New User Questionnaire");
+}

@@ -288,7 +288,10 @@ const CommandWord COMMAND_WORDS[] = {
      "P calls the sysop to a chat.  Between $SYSOPSTART$ and $SYSOPEND$ the\n"
      "sysop's console rings; outside those hours only when the page bell is on.",
      false},
-    {"Q", false, "Questionnaires", "Q answers the questionnaires of this system.", false},
+    {"Q", false, "Questionnaires",
+     "Q lists the questionnaires of this system; choose one by its number,\n"
+     "or give it at once: Q 1.  Your answers go to the sysop.",
+     false},
     {"R", false, "Read messages",
      "R reads the messages of this conference: R 25 one message, R 25+ and\n"
      "R 25- on from it up or down, R + the new ones, R Y those to you, R F\n"
