@@ -58,7 +58,7 @@ static void ShowPagedNotice() {
   PrintNewlines(2);
 }
 
-void CheckNodeNotices() {
+bool CheckNodeNotices() {
   Node.LastNodeCheck = MonotonicMs() / 1000;
   int own = SystemConfig.NodeNumber;
   bool onCall = !Connection.EndingCall && !Connection.WaitingForCall;
@@ -72,12 +72,13 @@ void CheckNodeNotices() {
   };
   NodeRecord disk;
   int read = UpdateNodeRequest(own, REQUEST_CHAT_PAGE, &disk, takePage);
-  if (read < 0) return;
+  if (read < 0) return false;
   bool paged = read == 1;
   TakeRequests(disk);
-  if (!onCall) return;
+  if (!onCall) return false;
 
   if (disk.RemoteCommand == REMOTE_LOG_OFF) WatchedCloseOutAndEnd(END_FORCED_OFF);
   if (disk.RemoteCommand == REMOTE_LOCK_OUT) LockOutCaller();
   if (paged) ShowPagedNotice();
+  return paged;
 }

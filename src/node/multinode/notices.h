@@ -6,7 +6,8 @@
 #ifndef TARN_NODE_MULTINODE_NOTICES_H
 #define TARN_NODE_MULTINODE_NOTICES_H
 
-/* Read the own record and act on its requests; sets LastNodeCheck. */
-void CheckNodeNotices();
+/* Read the own record and act on its requests; sets LastNodeCheck.
+** True when a notice was shown to the caller. */
+bool CheckNodeNotices();
 
 #endif

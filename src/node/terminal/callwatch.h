@@ -31,7 +31,7 @@ struct CallWatchTable {
   int (*MinutesLeftQuietly)() = [] { return 0; };
   void (*CloseOutCall)() = [] {};
   void (*EndCall)(int reason) = [](int) {};
-  void (*CheckNodeNotices)() = [] {};
+  bool (*CheckNodeNotices)() = [] { return false; };
   void (*RunSubstitutionPasses)(std::string *work) = [](std::string *) {};
   int (*PerformSysopKey)(int scan) = [](int) { return 0; };
   void (*WatchModemForRing)() = [] {};

@@ -65,6 +65,12 @@ int WatchIdleTime() {
   return 0;
 }
 
+bool WatchNodeNotices() {
+  int interval = SystemConfig.NodeCheckInterval;
+  if (interval == 0 || Node.LastNodeCheck + interval > MonotonicMs() / 1000) return false;
+  return CallWatch.CheckNodeNotices();
+}
+
 void WaitBetweenPasses(bool idleApplies) {
   int64_t now = MonotonicMs();
   int64_t wait = WAIT_PASS_MS;
@@ -137,6 +143,7 @@ int GetKey() {
   if (key >= 0 && KeyPasses(key)) return key;
   for (;;) {
     RunTimeCheck();
+    WatchNodeNotices();
     key = TakeEitherKey(nullptr);
     if (key) {
       if (KeyPasses(key)) return key;

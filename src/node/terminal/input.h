@@ -84,6 +84,11 @@ void EndForCarrierLoss();
 /* The caller's time check, which stands down once the call is ending. */
 void RunTimeCheck();
 
+/* The node's record looked at every NodeCheckInterval seconds, between
+** keys as between texts, so that a caller waiting at a prompt sees a page
+** or a request without pressing a key.  True when a notice was shown. */
+bool WatchNodeNotices();
+
 /* Block until a key may have come, the next deadline, or WAIT_PASS_MS. */
 void WaitBetweenPasses(bool idleApplies);
 

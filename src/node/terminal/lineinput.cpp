@@ -102,6 +102,7 @@ static int NextLineKey() {
     key = TakeEitherKey(&origin);
     if (key || origin == KEY_FROM_CALLER) return key; /* a NUL from the line is a key too */
     RunTimeCheck();
+    if (WatchNodeNotices()) RedrawInputLine(); /* the notice took his line */
     if (WatchIdleTime()) return KEY_CR;
     WaitBetweenPasses(true);
   }

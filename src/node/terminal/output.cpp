@@ -75,8 +75,7 @@ static void PrintText(int newlines, const std::string &given, bool substitute) {
   const std::string &text = nul == std::string::npos ? given : cut;
 
   RunTimeCheck();
-  int interval = SystemConfig.NodeCheckInterval;
-  if (interval != 0 && Node.LastNodeCheck + interval <= ClockSecond()) CallWatch.CheckNodeNotices();
+  WatchNodeNotices();
 
   std::string work;
   const std::string *shown = &text;

@@ -12,6 +12,8 @@
 #include "lifecycle/logoff.h"
 #include "multinode/noderecord.h"
 #include "terminal/console.h"
+#include "terminal/lineinput.h"
+#include "terminal/termstate.h"
 #include "terminal/output.h"
 
 namespace {
@@ -142,4 +144,20 @@ TEST_F(NoticesTest, NoRequestEndsACallThatIsEndingAlready) {
   EXPECT_EQ("", Sent());
   EXPECT_EQ(20, Caller.User.SecurityLevel);
   EXPECT_EQ(1, NodeOnDisk(1).ChatPaged);  // not cleared unseen
+}
+
+// A caller who sits at a prompt without typing sees a page at the next
+// check, and gets his question back with what he had typed of it.
+TEST_F(NoticesTest, APageReachesACallerWaitingAtAPrompt) {
+  OtherNodeWrites([](NodeRecord *r) { r->ChatPaged = 1; });
+  FakeSerialFeed("R");
+  FakeSerialFeedAt(MonotonicMs() + 20000, "\r");
+  EXPECT_EQ(-1, ExitCodeOf([] { InputLine(20, 0, 0, "Command", ""); }));
+  std::string sent = Sent();
+  size_t notice = sent.find("You have been paged to Node Chat!");
+  ASSERT_NE(std::string::npos, notice) << sent;
+  EXPECT_NE(std::string::npos, sent.find("Command? ", notice)) << sent;
+  EXPECT_NE(std::string::npos, sent.find("R", sent.find("Command? ", notice))) << sent;
+  EXPECT_EQ("R", Term.InputBuffer);
+  EXPECT_EQ(0, NodeOnDisk(1).ChatPaged);
 }
