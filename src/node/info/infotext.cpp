@@ -10,14 +10,16 @@
 
 static const unsigned char DEL = 127;
 
-void PrintAsIs(int newlines, const std::string &text) {
-  std::string shown = text;
-  for (char &c : shown) {
+std::string ControlsAsBlanks(const std::string &text) {
+  std::string out = text;
+  for (char &c : out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 32 || u == DEL) c = ' ';
   }
-  PrintRaw(newlines, shown);
+  return out;
 }
+
+void PrintAsIs(int newlines, const std::string &text) { PrintRaw(newlines, ControlsAsBlanks(text)); }
 
 static bool IsSeparator(char c) { return c == ' ' || c == ';'; }
 

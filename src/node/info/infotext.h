@@ -19,6 +19,10 @@
 ** (below 32, and DEL) shown as a blank. */
 void PrintAsIs(int newlines, const std::string &text);
 
+/* text with each control character a blank, as text a caller or a data
+** file gave is kept (one line stays one line). */
+std::string ControlsAsBlanks(const std::string &text);
+
 /* The first argument of a command line as typed: the second word whole
 ** (words are separated by blanks and ';'), not cut at the length of the
 ** stored words; empty when there is none. */

@@ -7,6 +7,7 @@
 
 #include "call/callerlog.h"
 #include "call/state.h"
+#include "info/infotext.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -25,14 +26,6 @@ int64_t AnswerLockWaitMs = 10000;
 static const int TEXT_FIELD_WIDTH = 40;
 
 /* ----------------------------------------------------------- the script */
-
-/* Text as it may be shown and kept: control characters become blanks. */
-static std::string PlainText(const std::string &text) {
-  std::string out = text;
-  for (char &c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  return WithoutTrailingBlanks(out);
-}
 
 /* The first word of text and the rest after one blank. */
 static void SplitWord(const std::string &text, std::string *word, std::string *rest) {
@@ -111,7 +104,7 @@ bool ParseScript(const std::string &text, std::vector<ScriptItem> *items, int *b
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    std::string line = PlainText(text.substr(at, end - at));
+    std::string line = WithoutTrailingBlanks(ControlsAsBlanks(text.substr(at, end - at)));
     at = end + 1;
     number++;
     size_t first = line.find_first_not_of(' ');
@@ -147,9 +140,9 @@ static std::string AskItem(const ScriptItem &item) {
   for (;;) {
     SetColor(COLOR_GREEN);
     if (item.Kind == QUESTION_CHOICE) {
-      PrintRaw(1, item.Text);
+      PrintAsIs(1, item.Text);
       SetColor(COLOR_WHITE);
-      for (size_t i = 0; i < item.Choices.size(); i++) PrintRaw(1, "  " + std::to_string(i + 1) + "  " + item.Choices[i]);
+      for (size_t i = 0; i < item.Choices.size(); i++) PrintAsIs(1, "  " + std::to_string(i + 1) + "  " + item.Choices[i]);
       SetColor(COLOR_GREEN);
       InputLine(1, 1, 0, "Your Choice (1-" + std::to_string(item.Choices.size()) + ")", "");
     } else if (item.Kind == QUESTION_YESNO) {
@@ -158,7 +151,7 @@ static std::string AskItem(const ScriptItem &item) {
       InputLine(11, 11, 0, item.Text + " (" + std::to_string(item.Low) + "-" + std::to_string(item.High) + ")", "");
     } else {
       InputLine(item.Length, item.Length < TEXT_FIELD_WIDTH ? item.Length : TEXT_FIELD_WIDTH, 0, item.Text, "");
-      return PlainText(Term.InputBuffer);
+      return WithoutTrailingBlanks(ControlsAsBlanks(Term.InputBuffer));
     }
     std::string answer = WithoutTrailingBlanks(Term.InputBuffer);
     long n = 0;
@@ -216,12 +209,12 @@ bool RunQuestionnaire(const std::string &script, const std::string &answerFile, 
   }
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
-  PrintRaw(2, title);
+  PrintAsIs(2, title);
   std::string block = "*** " + Caller.UserName + "  " + DateText() + " " + TimeTextShort() + "  " + title + "\r\n";
   for (const ScriptItem &item : items) {
     if (item.Kind == QUESTION_SHOW) {
       SetColor(COLOR_CYAN);
-      PrintRaw(1, item.Text);
+      PrintAsIs(1, item.Text);
       continue;
     }
     std::string answer = AskItem(item);
@@ -258,7 +251,7 @@ static std::vector<ListedQuestionnaire> ReadQuestionnaireList() {
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    std::string line = PlainText(text.substr(at, end - at));
+    std::string line = WithoutTrailingBlanks(ControlsAsBlanks(text.substr(at, end - at)));
     at = end + 1;
     number++;
     size_t first = line.find_first_not_of(' ');
@@ -290,7 +283,7 @@ void QuestionnaireCommand() {
     SetColor(COLOR_YELLOW);
     Print(1, "Questionnaires");
     SetColor(COLOR_WHITE);
-    for (size_t i = 0; i < list.size(); i++) PrintRaw(1, " " + std::to_string(i + 1) + "  " + list[i].Title);
+    for (size_t i = 0; i < list.size(); i++) PrintAsIs(1, " " + std::to_string(i + 1) + "  " + list[i].Title);
     PrintNewlines(1);
     SetColor(COLOR_GREEN);
     InputLine(3, 3, 0, "Questionnaire Number, (Enter)=none", "");

@@ -9,6 +9,7 @@
 
 #include "call/callerlog.h"
 #include "call/state.h"
+#include "info/infotext.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/config.h"
@@ -22,15 +23,6 @@ static const char *const BOOTH_LOCK_FILE = "VOTING.LCK";
 int64_t BoothLockWaitMs = 10000;
 
 /* ------------------------------------------------------------ the file */
-
-/* Text as it may be stored and shown: control characters become blanks,
-** so a line stays one line and nothing moves a reader's cursor. */
-static std::string PlainText(const std::string &text) {
-  std::string out = text;
-  for (char &c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  return WithoutTrailingBlanks(out);
-}
 
 static bool TakeVote(const std::string &rest, VoteTopic *t) {
   bool digits = false;
@@ -57,7 +49,8 @@ bool ParseVotingBooth(const std::string &text, std::vector<VoteTopic> *topics, i
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (WithoutTrailingBlanks(line).empty()) continue;
     size_t gap = line.find(' ');
-    std::string word = line.substr(0, gap), rest = gap == std::string::npos ? "" : PlainText(line.substr(gap + 1));
+    std::string word = line.substr(0, gap);
+    std::string rest = gap == std::string::npos ? "" : WithoutTrailingBlanks(ControlsAsBlanks(line.substr(gap + 1)));
     bool ok = true;
     if (word == "TOPIC") {
       ok = !rest.empty() && (topics->empty() || topics->back().Choices.size() >= 2);
@@ -184,11 +177,11 @@ static void ShowBoothTrouble(BoothResult r) {
 static void ShowChart(const VoteTopic &t) {
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
-  PrintRaw(1, t.Question);
+  PrintAsIs(1, t.Question);
   SetColor(COLOR_CYAN);
   Print(1, "Votes: " + std::to_string(t.Votes.size()));
   SetColor(COLOR_WHITE);
-  for (const std::string &line : VoteChart(t, 30)) PrintRaw(1, line);
+  for (const std::string &line : VoteChart(t, 30)) PrintAsIs(1, line);
 }
 
 static void ShowTopics(const std::vector<VoteTopic> &topics) {
@@ -203,7 +196,7 @@ static void ShowTopics(const std::vector<VoteTopic> &topics) {
   for (size_t i = 0; i < topics.size(); i++) {
     SetColor(COLOR_WHITE);
     std::string mark = VoteOf(topics[i], Caller.RecordNumber) ? "  (voted)" : "";
-    PrintRaw(1, (i < 9 ? " " : "") + std::to_string(i + 1) + "  " + topics[i].Question + mark);
+    PrintAsIs(1, (i < 9 ? " " : "") + std::to_string(i + 1) + "  " + topics[i].Question + mark);
   }
 }
 
@@ -216,9 +209,9 @@ static void VoteOnTopic(const std::vector<VoteTopic> &topics, size_t n) {
   }
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
-  PrintRaw(1, t.Question);
+  PrintAsIs(1, t.Question);
   SetColor(COLOR_WHITE);
-  for (size_t i = 0; i < t.Choices.size(); i++) PrintRaw(1, " " + std::to_string(i + 1) + "  " + t.Choices[i]);
+  for (size_t i = 0; i < t.Choices.size(); i++) PrintAsIs(1, " " + std::to_string(i + 1) + "  " + t.Choices[i]);
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   std::string range = "1-" + std::to_string(t.Choices.size());
@@ -266,7 +259,7 @@ static void VoteOnTopic(const std::vector<VoteTopic> &topics, size_t n) {
 static std::string AskTopicText(const std::string &prompt) {
   SetColor(COLOR_GREEN);
   InputLine(VOTE_TEXT_MAX, VOTE_TEXT_MAX, 0, prompt, "");
-  return PlainText(Term.InputBuffer);
+  return WithoutTrailingBlanks(ControlsAsBlanks(Term.InputBuffer));
 }
 
 static void NewTopic() {
