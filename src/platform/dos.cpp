@@ -1,6 +1,6 @@
 /*
-** dos.cpp -- version, break handler, directories and the command
-** interpreter on Linux.  See dos.h.
+** dos.cpp -- version, break handler, directories, the command
+** interpreter and the superuser check on Linux.  See dos.h.
 */
 #include "platform/dos.h"
 
@@ -25,6 +25,12 @@ void SetFakeDosVersion(int major, int minor) {
   fakeMajor = major;
   fakeMinor = minor;
 }
+
+static int fakeSuperuser = -1;
+
+bool RunningAsSuperuser() { return fakeSuperuser >= 0 ? fakeSuperuser != 0 : geteuid() == 0; }
+
+void SetFakeSuperuser(int answer) { fakeSuperuser = answer; }
 
 /* ------------------------------------------------------------ signals */
 

@@ -1,7 +1,7 @@
 /*
 ** dos.h -- the process services the node asks of its operating system:
-** the version check, the console break handler, the home directory, and
-** the command interpreter.
+** the version check, the console break handler, the home directory, the
+** command interpreter and whether the node runs as the superuser.
 **
 ** Invariants:
 **   1. The break handler is replaced at most once per run and put back by
@@ -51,5 +51,13 @@ int ChangeDirectory(const std::string &dir);
 
 /* The command interpreter: $COMSPEC when set, else /bin/sh. */
 std::string CommandInterpreter();
+
+/* True when the node runs with the superuser's rights (effective user 0),
+** so that a command it runs for a caller could do anything at all. */
+bool RunningAsSuperuser();
+
+/* Tests present either answer (1 or 0); a negative one goes back to the
+** real. */
+void SetFakeSuperuser(int answer);
 
 #endif

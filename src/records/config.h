@@ -100,7 +100,7 @@ struct SystemConfiguration {
   int Allow7E1 = 0;
   int BiosVideo = 0;
   int ShellToDoors = 1;
-  std::string RemoteDosCommand = "/bin/sh -i";
+  std::string RemoteDosCommand; /* empty: remote DOS is off */
   int ShellToRemoteDos = 1;
   int RemoteDosWatchdog = 0;
 

@@ -10,6 +10,7 @@
 #include "call/state.h"
 #include "doors/external.h"
 #include "doors/relay.h"
+#include "platform/dos.h"
 #include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
@@ -19,7 +20,27 @@
 
 /* -------------------------------------------------------- remote DOS */
 
+/* Commands 2 and 7 hand the caller the node's own rights on its machine:
+** a node that runs as the superuser (as a demo started by root does)
+** would hand him the whole machine, so it refuses them.  The sysop runs
+** his board as a user of its own. */
+static bool RefusedAsSuperuser() {
+  if (!RunningAsSuperuser()) return false;
+  PrintNewlines(1);
+  SetColor(COLOR_RED);
+  Print(2, "Sorry, this Node Runs as Root: it Runs no DOS Commands!");
+  LogCaller(0, "DOS Refused: the Node Runs as Root");
+  return true;
+}
+
 void RemoteDos() {
+  if (SystemConfig.RemoteDosCommand.empty()) {
+    PrintNewlines(1);
+    SetColor(COLOR_RED);
+    Print(2, "Remote DOS is not Set Up on this Node!");
+    return;
+  }
+  if (RefusedAsSuperuser()) return;
   PrintNewlines(1);
   SetColor(COLOR_RED);
   Print(0, "Loading Remote DOS ...");
@@ -34,6 +55,7 @@ void RemoteDos() {
 static bool Blank(const std::string &s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 void ExecuteDosCommand() {
+  if (RefusedAsSuperuser()) return;
   /* The line as typed: the menu's copy is in capitals, and this system's
   ** commands and file names are not. */
   std::string command;

@@ -16,6 +16,8 @@
 **   3. The DOS command's output goes to the local screen and to the
 **      caller (the sysop at a remote terminal), and stays on both screens.
 **      While it runs the carrier is watched.
+**   4. Neither runs anything on a node that runs as the superuser, and
+**      remote DOS is off while RemoteDosCommand is empty (the default).
 */
 #ifndef TARN_NODE_DOORS_DOSSHELL_H
 #define TARN_NODE_DOORS_DOSSHELL_H

@@ -19,8 +19,44 @@ class DosShell : public DoorTest {
     SystemConfig.CommandLevels["2"] = 100;
     SystemConfig.CommandLevels["7"] = 100;
     Caller.User.SecurityLevel = 110;
+    SetFakeSuperuser(0);  // as a board run by its own user
+  }
+  void TearDown() override {
+    SetFakeSuperuser(-1);
+    DoorTest::TearDown();
   }
 };
+
+// A node running as root runs nothing for either command, and remote DOS
+// is off until RemoteDosCommand names its program.
+TEST_F(DosShell, NeitherRunsAsRootAndRemoteDosIsOffUnlessSet) {
+  SystemConfig.ShellToRemoteDos = 1;
+  struct Case {
+    int superuser;
+    const char *remoteDos;
+    const char *line;
+    const char *said;
+  } cases[] = {
+      {1, "touch REMOTE", "2 touch MARK", "Sorry, this Node Runs as Root: it Runs no DOS Commands!"},
+      {1, "touch REMOTE", "2", "Sorry, this Node Runs as Root: it Runs no DOS Commands!"},
+      {1, "touch REMOTE", "7", "Sorry, this Node Runs as Root: it Runs no DOS Commands!"},
+      {0, "", "7", "Remote DOS is not Set Up on this Node!"},
+  };
+  for (const Case &c : cases) {
+    SetFakeSuperuser(c.superuser);
+    SystemConfig.RemoteDosCommand = c.remoteDos;
+    EXPECT_EQ(-1, Command(c.line)) << c.line;
+    std::string sent = Sent();
+    EXPECT_NE(std::string::npos, sent.find(c.said)) << c.line << ": " << sent;
+    EXPECT_EQ(std::string::npos, sent.find("Enter DOS Command")) << c.line;
+    EXPECT_EQ(std::string::npos, sent.find("Loading Remote DOS")) << c.line;
+  }
+  EXPECT_FALSE(dir->Exists("MARK"));
+  EXPECT_FALSE(dir->Exists("REMOTE"));
+  EXPECT_FALSE(dir->Exists("RUNDOOR.BAT"));
+  EXPECT_NE(std::string::npos, Log().find("DOS Refused: the Node Runs as Root"));
+  EXPECT_EQ(std::string::npos, Log().find("Remote DOS Entered"));
+}
 
 TEST_F(DosShell, NothingOfEitherRunsBelowItsLevel) {
   Caller.User.SecurityLevel = 99;
