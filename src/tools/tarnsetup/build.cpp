@@ -445,7 +445,7 @@ class Builder {
         LevelVariants(layout_.Disk(dir + "/MENU"), l.limits.SecurityLevel,
                       ConferenceMenu(c, l.limits.SecurityLevel, first_));
     }
-    if (!c.SysopMenuFile.line) Variants(layout_.Disk(dir + "/SYSMENU"), SysopMenu(c));
+    if (!c.SysopMenuFile.line) Variants(layout_.Disk(dir + "/SYSMENU"), SysopMenu(c, first_));
     if (c.News.line) Variants(layout_.Disk(dir + "/NEWS"), ConferenceNews(c));
     if (!c.DoorMenuFile.line && !c.doors.empty()) Variants(layout_.Disk(dir + "/DOORS"), DoorMenu(c));
     if (!c.BulletinMenuFile.line && !c.bulletins.empty()) Variants(layout_.Disk(dir + "/BLTMENU"), BulletinMenu(c));
@@ -537,9 +537,11 @@ class Builder {
     }
   }
 
+  /* Help only for the commands the node has (displayfiles.h). */
   void Help() {
     for (int i = 0; i < COMMAND_WORD_COUNT; i++)
-      Variants(layout_.Disk(std::string("HELP/HLP") + COMMAND_WORDS[i].word), CommandHelp(COMMAND_WORDS[i]));
+      if (COMMAND_WORDS[i].state == WORKS)
+        Variants(layout_.Disk(std::string("HELP/HLP") + COMMAND_WORDS[i].word), CommandHelp(COMMAND_WORDS[i]));
     Variants(layout_.Disk("HELP/HLPOE"), EditorHelp());
   }
 

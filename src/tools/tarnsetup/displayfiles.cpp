@@ -214,7 +214,7 @@ const CommandWord COMMAND_WORDS[] = {
     {"BI", false, "Bidirectional transfer",
      "BI sends and receives files at the same time, with a protocol that\n"
      "can do both.  None of the protocols here can, and BI says so.",
-     false},
+     false, NOT_BUILT},
     {"C", true, "Change terminal type",
      "C tells the system what your terminal can show: plain text,\n"
      "black-and-white ANSI or colour ANSI.",
@@ -369,14 +369,14 @@ const CommandWord COMMAND_WORDS[] = {
      "5 switches this node's page bell on or off; the setting is kept when\n"
      "the node starts again.",
      true},
-    {"6", false, "Quick file editor", "6 opens the quick file editor.", true},
+    {"6", false, "Quick file editor", "6 opens the quick file editor.", true, NOT_BUILT},
     {"7", false, "Remote shell",
      "7 opens a shell on the system for a caller on the line (not at the\n"
      "local console).",
      true},
     {"8", false, "Log off another node",
      "8 logs off the caller of another node, or locks him out and logs him off.", true},
-    {"9", false, "Sysop utilities", "9 opens the sysop utilities.", true},
+    {"9", false, "Sysop utilities", "9 opens the sysop utilities.", true, NOT_BUILT},
     {"10", false, "Search a caller log",
      "10 searches a node's caller log with an expression: words joined by &\n"
      "(and), | (or) and parentheses.",
@@ -459,7 +459,7 @@ DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel
   std::vector<const CommandWord *> words;
   for (int i = 0; i < COMMAND_WORD_COUNT; i++) {
     const CommandWord &w = COMMAND_WORDS[i];
-    if (w.sysop || IsSynonym(w)) continue;
+    if (w.sysop || IsSynonym(w) || w.state != WORKS) continue;
     std::string word = w.word;
     if (word == "B" && c.bulletins.empty() && !c.BulletinMenuFile.line) continue;
     if (word == "DO" && c.doors.empty()) continue;
@@ -477,10 +477,14 @@ DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel
   return s.Done();
 }
 
-DisplayVariants SysopMenu(const ConferenceDescription &c) {
+DisplayVariants SysopMenu(const ConferenceDescription &c, const SystemConfiguration &config) {
   std::vector<const CommandWord *> words;
-  for (int i = 0; i < COMMAND_WORD_COUNT; i++)
-    if (COMMAND_WORDS[i].sysop) words.push_back(&COMMAND_WORDS[i]);
+  for (int i = 0; i < COMMAND_WORD_COUNT; i++) {
+    const CommandWord &w = COMMAND_WORDS[i];
+    if (!w.sysop || w.state != WORKS) continue;
+    if (strcmp(w.word, "7") == 0 && config.RemoteDosCommand.empty()) continue;
+    words.push_back(&w);
+  }
   Screen s;
   s.Heading("Sysop commands");
   CommandColumns(&s, words);

@@ -47,6 +47,11 @@ std::string SystemScreenKeyList();
 /* A screen; custom, when not null, replaces the standard text. */
 DisplayVariants SystemScreen(const SystemScreenRow &screen, const std::string *custom);
 
+/* Whether the node has a command yet.  A command it does not have is on
+** no menu and has no help file, so that no caller is promised it; the
+** feature that brings it marks its rows WORKS. */
+enum CommandState { WORKS, NOT_BUILT };
+
 /* A command word of the main menu with what it does.  Its level is the
 ** one CommandLevels gives its row (CommandLevelKey). */
 struct CommandWord {
@@ -55,6 +60,7 @@ struct CommandWord {
   const char *title;  /* a few words, for menus */
   const char *help;   /* the help file's text, lines separated by '\n' */
   bool sysop;         /* shown on the sysop menu instead of the menu */
+  CommandState state = WORKS;
 };
 extern const CommandWord COMMAND_WORDS[];
 extern const int COMMAND_WORD_COUNT;
@@ -70,8 +76,9 @@ DisplayVariants EditorHelp();
 DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
                                const SystemConfiguration &levels);
 
-/* The sysop menu (the numbered commands). */
-DisplayVariants SysopMenu(const ConferenceDescription &c);
+/* The sysop menu (the numbered commands), with remote DOS only when the
+** configuration names its program. */
+DisplayVariants SysopMenu(const ConferenceDescription &c, const SystemConfiguration &config);
 
 /* News, door list, bulletin list and one bulletin of a conference. */
 DisplayVariants ConferenceNews(const ConferenceDescription &c);

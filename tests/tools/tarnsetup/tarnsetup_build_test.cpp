@@ -9,6 +9,7 @@
 
 #include "build.h"
 #include "description.h"
+#include "displayfiles.h"
 #include "records/bulletin_record.h"
 #include "records/conference_record.h"
 #include "records/door_record.h"
@@ -185,6 +186,41 @@ TEST(Build, MenusListTheCommandsOpenToAll) {
   const std::string all = Find(b, "data/CONF1/MENU")->bytes;
   for (const char *shown : {"[A]", "[W]", "[WH]", "[CH]", "[J]"}) EXPECT_NE(std::string::npos, all.find(shown)) << shown;
   for (const char *hidden : {"[WHO]", "[CHAT]", "[NO]", "[NODE]"}) EXPECT_EQ(std::string::npos, all.find(hidden)) << hidden;
+}
+
+// No menu and no help file promises a command the node does not have
+// yet; the sysop menu offers remote DOS only once its program is set.
+TEST(Build, MenusAndHelpOnlyForCommandsTheNodeHas) {
+  struct Case {
+    const char *extra;
+    bool remoteDos;
+  } cases[] = {{"", false}, {"[system]\nRemoteDosCommand = \"/usr/local/bin/rdos\"\n", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.extra);
+    TempDir dir;
+    SystemBuild b;
+    std::string error;
+    ASSERT_EQ(0, BuildSystem(Parse(std::string(c.extra) + "[[conference]]\nNumber = 0\n"), dir.path(), &b, &error))
+        << error;
+    const std::string menu = Find(b, "data/CONF0/MENU")->bytes;
+    const std::string sysop = Find(b, "data/CONF0/SYSMENU")->bytes;
+    for (int i = 0; i < COMMAND_WORD_COUNT; i++) {
+      const CommandWord &w = COMMAND_WORDS[i];
+      std::string shown = std::string("[") + w.word + "]";
+      bool listed = (w.sysop ? sysop : menu).find(shown) != std::string::npos;
+      bool help = Find(b, std::string("data/HELP/HLP") + w.word) != nullptr;
+      if (w.state == NOT_BUILT) {
+        EXPECT_FALSE(listed) << w.word;
+        EXPECT_FALSE(help) << w.word;
+      } else {
+        EXPECT_TRUE(help) << w.word;
+      }
+    }
+    for (const char *built : {"[R]", "[E]", "[J]", "[T]", "[TI]", "[US]"}) EXPECT_NE(std::string::npos, menu.find(built)) << built;
+    EXPECT_EQ(std::string::npos, menu.find("[BI]"));  // no protocol here can send both ways
+    EXPECT_EQ(c.remoteDos, sysop.find("[7]") != std::string::npos);
+    EXPECT_NE(std::string::npos, sysop.find("[2]"));
+  }
 }
 
 TEST(Build, TarnDatOfEachNodeLoads) {
