@@ -90,7 +90,7 @@ static int DefaultProtocol() {
     if (chosen) protocol = static_cast<uint8_t>(chosen); /* Enter keeps the letter */
   }
   SetColor(COLOR_RED);
-  Print(2, "Default Protocol Set To (" + ProtocolLetter(protocol) + ").");
+  Print(2, DefaultProtocolText(protocol));
   return PAUSE;
 }
 

@@ -156,7 +156,11 @@ void AskDefaultProtocol() {
   uint8_t &protocol = Caller.User.DefaultProtocol;
   protocol = static_cast<uint8_t>(SettingsHooks.ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
   SetColor(COLOR_RED);
-  Print(1, "Default Protocol Set To (" + ProtocolLetter(protocol) + ").");
+  Print(1, DefaultProtocolText(protocol));
+}
+
+std::string DefaultProtocolText(uint8_t protocol) {
+  return protocol ? "Default Protocol Set To (" + ProtocolLetter(protocol) + ")." : "No Default Protocol Set.";
 }
 
 std::string ProtocolLetter(uint8_t protocol) {

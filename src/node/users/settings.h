@@ -41,13 +41,16 @@ void ChangePassword(int mayAbort);
 void AskFullScreenEditor();
 
 /* The default transfer protocol from the file feature's chooser; Enter
-** leaves no default (0).  Says "Default Protocol Set To (%c)." with the
-** letter, empty brackets for none. */
+** leaves no default (0).  Says what the default is now
+** (DefaultProtocolText). */
 void AskDefaultProtocol();
 
-/* A default protocol as it is shown: its letter, or nothing for none (so
-** that "Default Protocol Set To ()." shows empty brackets, not a text cut
-** at a zero byte). */
+/* "Default Protocol Set To (%c)." with the letter, or "No Default
+** Protocol Set." for none: never empty brackets. */
+std::string DefaultProtocolText(uint8_t protocol);
+
+/* A default protocol as it is shown: its letter, or nothing for none (a
+** text cut at a zero byte would end the line there). */
 std::string ProtocolLetter(uint8_t protocol);
 
 /* Lengths of the text fields. */

@@ -56,7 +56,8 @@ TEST_F(NewUserTest, ANewCallerRegistersAndReachesTheCommandPrompt) {
   EXPECT_EQ(std::string::npos, shown.find("pass1"));
   EXPECT_NE(std::string::npos, shown.find("Enter Your Birth Date (MM/DD/YY)? 03/15/70"));
   EXPECT_NE(std::string::npos, shown.find("Page Length Set To 24 ..."));
-  EXPECT_NE(std::string::npos, shown.find("Default Protocol Set To ()."));
+  EXPECT_NE(std::string::npos, shown.find("No Default Protocol Set."));  // Enter at the protocol menu
+  EXPECT_EQ(std::string::npos, shown.find("Default Protocol Set To ()"));
   EXPECT_EQ(std::string::npos, shown.find("Enter Password (No Echo)"));  // no password question
   EXPECT_NE(std::string::npos, shown.find("(45 mins left) Main Board (0) Conference Command? "));
   EXPECT_TRUE(Logged("10:42 12/20/91 NEW CALLER (2400) (Non) (New)"));

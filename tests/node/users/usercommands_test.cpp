@@ -78,7 +78,7 @@ TEST_F(SettingsCommandTest, EachOptionChangesTheRecordThatEnterSaves) {
       {"X\r\r", [](const UserRecord &u) { EXPECT_EQ(1, u.ExpertMode); }, "Expert Mode On ...\r\n"},
       {"X\rX\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.ExpertMode); }, "Expert Mode Off ...\r\n"},
       // The protocol menu: Enter alone is no default, a letter offered is taken.
-      {"T\r\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.DefaultProtocol); }, "Default Protocol Set To ().\r\n"},
+      {"T\r\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.DefaultProtocol); }, "No Default Protocol Set.\r\n"},
       {"T\ry\r\r", [](const UserRecord &u) { EXPECT_EQ('Y', u.DefaultProtocol); }, "(Y) Ymodem Batch"},
       {"P\rwizard\rWIZARD\r\r",
        [](const UserRecord &u) {
