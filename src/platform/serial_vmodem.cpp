@@ -47,6 +47,7 @@
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "platform/telnet.h"
+#include "platform/text.h"
 
 static const int64_t RING_INTERVAL_MS = 3000;
 static const size_t RESULT_BUFFER_MAX = 65536;
@@ -215,7 +216,7 @@ static int Number(const std::string &s, size_t *i) {
 
 /* One command line the node sent, without its CR. */
 static void Command(std::string line) {
-  for (char &c : line) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (char &c : line) c = AsciiUpper(c);
   size_t at = line.find_first_not_of(' ');
   if (at == std::string::npos || line.compare(at, 2, "AT") != 0) return; /* not for the modem */
   size_t i = at + 2;
@@ -225,11 +226,9 @@ static void Command(std::string line) {
       case 'A':
         Answer();
         return;
-      case 'D':
-        Result("NO CARRIER"); /* this modem does not dial out */
-        return;
-      case 'O':
-        Result("NO CARRIER"); /* no call to return to */
+      case 'D': /* this modem does not dial out */
+      case 'O': /* and has no call to return to */
+        Result("NO CARRIER");
         return;
       case 'H':
         vm.offHook = Number(line, &i) == 1;

@@ -15,6 +15,7 @@
 #include <toml++/toml.h>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 const char *const TARN_VERSION = "2.09";
 
@@ -270,7 +271,7 @@ static std::string SerialPortProblem(const std::string &s) {
 
 /* Checks across keys, and the values made from others. */
 static bool FinishConfiguration(SystemConfiguration *c, std::string *error) {
-  for (char &ch : c->SysopName) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  for (char &ch : c->SysopName) ch = AsciiUpper(ch);
   c->NodeNumberText = std::to_string(c->NodeNumber);
   std::string portProblem = SerialPortProblem(c->SerialPort);
   if (!portProblem.empty()) {

@@ -18,6 +18,7 @@
 #include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "platform/text.h"
 #include "platform/wait.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -61,7 +62,7 @@ struct RunningProgram {
 };
 
 static std::string Lower(std::string s) {
-  for (char &c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (char &c : s) c = AsciiLower(c);
   return s;
 }
 

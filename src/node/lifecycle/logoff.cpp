@@ -31,6 +31,7 @@
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -151,7 +152,7 @@ void EndCall(int reason) {
 static bool ExitWanted() {
   if (Term.WordCount < 2) return false;
   const std::string &word = Term.InputWords[1];
-  return !word.empty() && toupper(static_cast<unsigned char>(word[0])) == 'X' &&
+  return !word.empty() && AsciiUpper(word[0]) == 'X' &&
          Caller.User.SecurityLevel >= SystemConfig.ExitCommandLevel;
 }
 

@@ -20,6 +20,7 @@
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/wait.h"
 #include "records/config.h"
 #include "terminal/input.h"
@@ -379,7 +380,7 @@ int NodeChatMenu() {
     SetColor(COLOR_GREEN);
     InputLine(1, 1, 0, "Node Chat Command", nullptr);
     const std::string &answer = Term.InputBuffer;
-    int choice = answer.empty() ? 0 : toupper(static_cast<unsigned char>(answer[0]));
+    int choice = answer.empty() ? 0 : AsciiUpper(answer[0]);
     switch (choice) {
       case 0:
         PrintNewlines(1);
@@ -450,7 +451,7 @@ static void ChatLoop() {
 void EnterNodeChat() {
   PrintNewlines(1);
   if (Term.WordCount > 1 && !Term.InputWords[1].empty() &&
-      toupper(static_cast<unsigned char>(Term.InputWords[1][0])) == 'T') {
+      AsciiUpper(Term.InputWords[1][0]) == 'T') {
     ToggleChatAvailable();
     SetColor(COLOR_CYAN);
     Print(2, AvailabilityText());

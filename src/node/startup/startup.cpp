@@ -34,6 +34,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "platform/text.h"
 #include "records/config.h"
 #include "session/dispatcher.h"
 #include "session/logon.h"
@@ -58,7 +59,7 @@ StartRequest ParseArguments(int argc, char **argv) {
   StartRequest r;
   if (argc < 2 || !argv[1]) return r;
   const char *a = argv[1];
-  char first = static_cast<char>(toupper(static_cast<unsigned char>(a[0])));
+  char first = AsciiUpper(a[0]);
   if (first == 'L') {
     r.mode = StartMode::Local;
   } else if (first == 'S') {

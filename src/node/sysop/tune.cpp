@@ -11,6 +11,7 @@
 
 #include "call/state.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "sysop/page.h"
 #include "terminal/console.h"
 #include "terminal/termstate.h"
@@ -27,7 +28,7 @@ struct MusicState {
 static const int LETTER_SEMITONE[7] = {9, 11, 0, 2, 4, 5, 7};
 
 static const int HIGHEST_NOTE = 84;
-static const int NUMBER_LIMIT = 100000; /* digits beyond this are read and dropped */
+static const int TUNE_NUMBER_LIMIT = 100000; /* digits beyond this are read and dropped */
 static const int MAX_DOTS = 8;
 
 double TuneNoteHz(int n) { return 440.0 * std::pow(2.0, (n - 46) / 12.0); }
@@ -39,7 +40,7 @@ static int ReadNumber(const std::string &line, size_t *at, int *value) {
   size_t i = *at;
   long v = 0;
   while (i < line.size() && isdigit(static_cast<unsigned char>(line[i]))) {
-    if (v < NUMBER_LIMIT) v = v * 10 + (line[i] - '0');
+    if (v < TUNE_NUMBER_LIMIT) v = v * 10 + (line[i] - '0');
     i++;
   }
   if (i == *at) return 0;
@@ -122,7 +123,7 @@ static int LetterNote(const std::string &line, size_t *at, const MusicState &m, 
 /* M followed by its letter. */
 static void MusicStyle(const std::string &line, size_t *at, MusicState *m) {
   if (*at >= line.size()) return;
-  char c = static_cast<char>(toupper(static_cast<unsigned char>(line[*at])));
+  char c = AsciiUpper(line[*at]);
   if (c == 'N') m->sounded = 7;
   else if (c == 'L') m->sounded = 8;
   else if (c == 'S') m->sounded = 6;
@@ -136,7 +137,7 @@ int64_t TunePlayer(const std::string &line) {
   size_t at = 0;
   if (PageEnded()) return 0;
   while (at < line.size()) {
-    char c = static_cast<char>(toupper(static_cast<unsigned char>(line[at++])));
+    char c = AsciiUpper(line[at++]);
     int n = 0, note = -1, length = m.length;
     if (c >= 'A' && c <= 'G') {
       note = LetterNote(line, &at, m, c);
