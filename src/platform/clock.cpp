@@ -72,7 +72,6 @@ void SetFakeLocalTime(int year, int month, int day, int hour, int minute, int se
 
 /* ----------------------------------------------------------- services */
 
-const ClockOps *CurrentClock() { return clockInUse; }
 int64_t ClockSeconds() { return clockInUse->WallSeconds(); }
 int64_t MonotonicMs() { return clockInUse->MonotonicMs(); }
 void SleepMs(int64_t ms) { clockInUse->SleepMs(ms); }

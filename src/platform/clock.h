@@ -25,9 +25,6 @@ struct ClockOps {
   void (*SleepMs)(int64_t ms);
 };
 
-/* The backend in use: the real clock unless a test installed the fake. */
-const ClockOps *CurrentClock();
-
 /* Wall clock in whole seconds. */
 int64_t ClockSeconds();
 

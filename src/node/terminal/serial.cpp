@@ -45,8 +45,6 @@ static const uint8_t FRAMING_8N1 = 0x03;
 static const uint8_t FRAMING_7E1 = 0x1A;
 static const uint8_t FRAMING_MASK = 0x1F;
 
-int LineParameterByte() { return lineByte; }
-
 /* --------------------------------------------------------- operations */
 
 void FossilInit() {

@@ -42,7 +42,4 @@ std::string SerialCarrierText(bool brief);
 void SendRemoteBytes(const char *data, size_t n);
 size_t ReadRemoteBytes(char *buf, size_t n);
 
-/* The last line-parameter byte given to the port. */
-int LineParameterByte();
-
 #endif
