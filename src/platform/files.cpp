@@ -350,3 +350,58 @@ int AppendTextFile(const std::string &dosPath, const std::string &text) {
   close(fd);
   return done == text.size() ? 0 : -1;
 }
+
+/* ------------------------------------------- paths of the sysop's tools */
+
+bool IsDirectory(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathModeAndSize(const std::string &path, unsigned *mode, int64_t *size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  *mode = static_cast<unsigned>(st.st_mode & 07777);
+  *size = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
+int MakeDirectories(const std::string &path) {
+  std::string sofar;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    sofar = path.substr(0, slash);
+    if (!sofar.empty() && !IsDirectory(sofar)) {
+      /* Made the group's exactly: a umask of 022 would keep the nodes of
+      ** the group from creating their files in it. */
+      if (mkdir(sofar.c_str(), BOARD_DIRECTORY_MODE) != 0 && errno != EEXIST) return -1;
+      if (chmod(sofar.c_str(), BOARD_DIRECTORY_MODE) != 0) return -1;
+    }
+    start = slash + 1;
+  }
+  return IsDirectory(path) ? 0 : -1;
+}
+
+int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode) {
+  std::string tmp = path + ".tarnsetup-new";
+  /* Created for the owner alone, so that no other user reads the bytes
+  ** before the mode is set. */
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  bool ok = done == bytes.size();
+  ok = fchmod(fd, mode) == 0 && ok;
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok ? 0 : -1;
+}

@@ -195,4 +195,24 @@ bool ReadWholeFile(const std::string &dosPath, std::string *out);
 ** error log.  Returns 0 or -1. */
 int AppendTextFile(const std::string &dosPath, const std::string &text);
 
+/* ------------------------------------------- paths of the sysop's tools */
+
+/* Paths on this disk as they are written (no DOS names resolved), for the
+** tools that build a system. */
+
+/* True when path names a directory. */
+bool IsDirectory(const std::string &path);
+
+/* True when path exists; *mode gets its permission bits (07777), *size
+** its length. */
+bool PathModeAndSize(const std::string &path, unsigned *mode, int64_t *size);
+
+/* Make path and the directories above it (those made with
+** BOARD_DIRECTORY_MODE).  0, or -1 with errno. */
+int MakeDirectories(const std::string &path);
+
+/* Write bytes to path under a temporary name in its directory and rename
+** it into place, with the given mode.  0, or -1 (path is then as it was). */
+int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode);
+
 #endif

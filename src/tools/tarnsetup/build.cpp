@@ -29,10 +29,6 @@
 */
 #include "build.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -58,11 +54,6 @@ const char *const DESCRIPTION_NAME = "system.toml";
 extern const char *const TARN_DAT_SAMPLE;
 
 std::string NodeDirectoryName(int n) { return "node" + std::to_string(n); }
-
-bool IsDirectory(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 void LocateSystem(const std::string &arg, std::string *root, std::string *file) {
   if (IsDirectory(arg)) {
@@ -649,46 +640,6 @@ std::string OnDisk(const std::string &root, const std::string &path) {
 
 }  // namespace
 
-int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode) {
-  std::string tmp = path + ".tarnsetup-new";
-  /* Created for the owner alone, so that no other user reads the bytes
-  ** before the mode is set. */
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  bool ok = done == bytes.size();
-  ok = fchmod(fd, mode) == 0 && ok;
-  ok = fsync(fd) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok ? 0 : -1;
-}
-
-int MakeDirectories(const std::string &path) {
-  std::string sofar;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    sofar = path.substr(0, slash);
-    if (!sofar.empty() && !IsDirectory(sofar)) {
-      /* Made the group's exactly: a umask of 022 would keep the nodes of
-      ** the group from creating their files in it. */
-      if (mkdir(sofar.c_str(), BOARD_DIRECTORY_MODE) != 0 && errno != EEXIST) return -1;
-      if (chmod(sofar.c_str(), BOARD_DIRECTORY_MODE) != 0) return -1;
-    }
-    start = slash + 1;
-  }
-  return IsDirectory(path) ? 0 : -1;
-}
-
 int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild *out, std::string *error) {
   SystemBuild b;
   Builder builder(d, root, &b, error);
@@ -708,14 +659,15 @@ int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::
   }
   for (const SystemFile &f : b.files) {
     std::string path = OnDisk(root, f.path);
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
+    unsigned mode = 0;
+    int64_t size = 0;
+    bool exists = PathModeAndSize(path, &mode, &size);
     if (f.seed && exists) {
       report->push_back("kept    " + f.path);
       continue;
     }
     std::string old;
-    if (exists && (st.st_mode & 07777) == f.mode && st.st_size == static_cast<off_t>(f.bytes.size()) &&
+    if (exists && mode == f.mode && size == static_cast<int64_t>(f.bytes.size()) &&
         ReadWholeFile(path, &old) && old == f.bytes) {
       report->push_back("same    " + f.path);
       continue;

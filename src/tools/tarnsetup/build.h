@@ -78,19 +78,9 @@ int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::
 /* The node directory of node n, relative to the system directory. */
 std::string NodeDirectoryName(int n);
 
-/* True when path names a directory. */
-bool IsDirectory(const std::string &path);
-
 /* The system directory and the description's path from a command's DIR
 ** (DIR/system.toml) or FILE (its directory). */
 void LocateSystem(const std::string &arg, std::string *root, std::string *file);
 
-/* Make path and the directories above it (those made with
-** BOARD_DIRECTORY_MODE).  0, or -1 with errno. */
-int MakeDirectories(const std::string &path);
-
-/* Write bytes to path under a temporary name in its directory and rename
-** it into place, with the given mode.  0, or -1 (path is then as it was). */
-int WriteReplacing(const std::string &path, const std::string &bytes, unsigned mode);
 
 #endif
