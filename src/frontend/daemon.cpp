@@ -34,8 +34,8 @@
 #include "frontend/tarnd.h"
 #include "platform/clock.h"
 
-static const size_t CALLER_QUEUE_MAX = 256 * 1024;
-static const size_t NODE_QUEUE_MAX = 64 * 1024;
+static const size_t CALLER_QUEUE_MAX = size_t{256} * 1024;
+static const size_t NODE_QUEUE_MAX = size_t{64} * 1024;
 static const int64_t ASK_LIMIT_MS = 30000;
 static const int64_t STOP_LIMIT_MS = 30000;
 static const int64_t REFUSAL_CLOSE_MS = 2000;

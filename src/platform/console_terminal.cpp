@@ -79,7 +79,7 @@ static void CursesAttributes(uint8_t attr, attr_t *attrs, short *pair) {
     *pair = static_cast<short>(1 + bg * 16 + fg);
   } else if (term.colourMode == 8) {
     int p = 1 + bg * 8 + (fg & 7);
-    *pair = p < COLOR_PAIRS ? static_cast<short>(p) : 0;
+    *pair = static_cast<short>(p < COLOR_PAIRS ? p : 0);
     if (fg >= 8) *attrs |= A_BOLD;
   } else {
     if (fg >= 8) *attrs |= A_BOLD;

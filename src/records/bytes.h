@@ -70,7 +70,7 @@ inline std::string GetText(const uint8_t *p, size_t off, size_t width) {
 inline void PutText(uint8_t *p, size_t off, size_t width, const std::string &s) {
   size_t n = s.size() < width ? s.size() : width - 1;
   memset(p + off, 0, width);
-  memcpy(p + off, s.data(), n);
+  s.copy(reinterpret_cast<char *>(p + off), n);
 }
 
 /* A field of width bytes that is not NUL-terminated (blank-padded text,

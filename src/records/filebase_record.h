@@ -84,7 +84,7 @@ static_assert(FileBaseOffset::Description == FileBaseOffset::DirId + FileBaseWid
 static_assert(FileBaseOffset::DeleteFlag == FileBaseOffset::Description + FileBaseWidth::Description);
 static_assert(FileBaseOffset::DeleteFlag + FileBaseWidth::DeleteFlag == FILEBASE_RECORD_SIZE,
               "FileBaseRecord is 338 bytes");
-static_assert(FileBaseWidth::Description == DESCRIPTION_LINE_COUNT * DESCRIPTION_LINE_WIDTH);
+static_assert(FileBaseWidth::Description == static_cast<size_t>(DESCRIPTION_LINE_COUNT) * DESCRIPTION_LINE_WIDTH);
 
 namespace FileIndexOffset {
 constexpr size_t FileName = 0, DirId = 13, FileRecordNumber = 18, DateKey = 22;

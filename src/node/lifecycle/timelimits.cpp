@@ -172,7 +172,7 @@ void TimeBankCommand() {
 
   CallTime.LogonTime += CallTime.EventCut;
   CallTime.EventCut = 0;
-  CallTime.LogonTime += Caller.User.TimeBankMinutes * 60;
+  CallTime.LogonTime += static_cast<int64_t>(Caller.User.TimeBankMinutes) * 60;
   Caller.User.TimeBankMinutes = 0;
 
   SetColor(COLOR_RED);
@@ -191,7 +191,7 @@ void TimeBankCommand() {
   if (n > SystemConfig.MaxTimeBankMinutes) n = SystemConfig.MaxTimeBankMinutes;
   if (n < 0) n = 0;
   Caller.User.TimeBankMinutes = static_cast<int16_t>(n);
-  CallTime.LogonTime -= n * 60;
+  CallTime.LogonTime -= static_cast<int64_t>(n) * 60;
   AdjustTimeForEvent(0);
   LogCaller(0, Format("Minutes Now Stored in Time Bank: %d", n));
 }

@@ -48,10 +48,13 @@ void WriteNodeRecord(int index, bool whole) {
     return;
   }
   /* The owner's fields only: the bytes between them belong to others. */
-  FileWriteAt(&DataFiles.NodeInfo, base + Status, buf + Status, 1);
-  FileWriteAt(&DataFiles.NodeInfo, base + UserName, buf + UserName, NodeWidth::UserName);
-  FileWriteAt(&DataFiles.NodeInfo, base + DoorName, buf + DoorName, NodeWidth::DoorName);
-  FileWriteAt(&DataFiles.NodeInfo, base + SysopPaged, buf + SysopPaged, 2);
+  auto field = [&](size_t offset, size_t width) {
+    FileWriteAt(&DataFiles.NodeInfo, base + static_cast<int64_t>(offset), buf + offset, width);
+  };
+  field(Status, 1);
+  field(UserName, NodeWidth::UserName);
+  field(DoorName, NodeWidth::DoorName);
+  field(SysopPaged, 2);
 }
 
 static int CreateNodeInformationFile() {

@@ -63,7 +63,7 @@ static bool CallerToEnd() { return CallerOnLine() && !Connection.EndingCall; }
 static void ChangeTime(int direction) {
   if (!CallerOnLine()) return;
   int step = MinutesLeftQuietly() < 16 ? 60 : 300;
-  CallTime.LogonTime += direction * step;
+  CallTime.LogonTime += static_cast<int64_t>(direction) * step;
   DrawStatusLines();
 }
 
@@ -206,7 +206,7 @@ static void OpenSysopChat() {
 /* ------------------------------------------------- on-line user edit */
 
 static void EditRegistrations() {
-  Caller.RegisteredFlags.resize(FLAG_ROWS * FLAG_ROW_WIDTH, ' ');
+  Caller.RegisteredFlags.resize(static_cast<size_t>(FLAG_ROWS) * FLAG_ROW_WIDTH, ' ');
   for (int row = 1; row <= FLAG_ROWS; row++) {
     ShowFlagRow(row, Caller.RegisteredFlags);
     SetColor(COLOR_YELLOW);

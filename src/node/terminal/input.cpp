@@ -58,7 +58,7 @@ int WatchIdleTime() {
     if (Connection.EndingCall) return 1;
     WatchedCloseOutAndEnd(END_IDLE);
   }
-  if (now + IDLE_WARNING_SECONDS * 1000 > Term.IdleDeadline && !Term.IdleWarned) {
+  if (now + IDLE_WARNING_SECONDS * INT64_C(1000) > Term.IdleDeadline && !Term.IdleWarned) {
     RingBell();
     Term.IdleWarned = 1;
   }
@@ -79,7 +79,7 @@ void WaitBetweenPasses(bool idleApplies) {
     if (d < wait) wait = d;
   };
   if (idleApplies) {
-    if (!Term.IdleWarned) until(Term.IdleDeadline - IDLE_WARNING_SECONDS * 1000);
+    if (!Term.IdleWarned) until(Term.IdleDeadline - IDLE_WARNING_SECONDS * INT64_C(1000));
     until(Term.IdleDeadline);
   }
   if (Term.StatusPage != 0) until(Term.StatusPageUntil - 1);

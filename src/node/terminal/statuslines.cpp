@@ -122,6 +122,6 @@ void DrawStatusLines() {
 
 void SelectStatusPage(int page) {
   Term.StatusPage = page < 0 || page > 6 ? 0 : page;
-  Term.StatusPageUntil = MonotonicMs() + STATUS_PAGE_SECONDS * 1000;
+  Term.StatusPageUntil = MonotonicMs() + STATUS_PAGE_SECONDS * INT64_C(1000);
   DrawStatusLines();
 }

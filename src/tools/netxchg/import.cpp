@@ -44,7 +44,7 @@
 
 /* Sixteen times the buffer the text was once read into: far more than any
 ** message the base can hold once control and SEEN-BY lines are gone. */
-static const int64_t IMPORT_MAX_BYTES = 16 * 65536;
+static const int64_t IMPORT_MAX_BYTES = INT64_C(16) * 65536;
 
 enum ImportResult { IMPORTED, SKIPPED, STOP_WRITE, STOP_MEMORY };
 
