@@ -145,6 +145,7 @@ int StartNodeProgram(Daemon *d, NodeSlot *n) {
   ChildSetup s;
   s.argv = {d->tarnProgram, std::to_string(d->settings.frontEnd.ConnectSpeed)};
   s.environment.push_back("TARN_LINE=fd:3");
+  s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
   if (c) {
     s.environment.push_back("TARN_CALLER=" + c->line->address);
     s.environment.push_back("TARN_CHARSET=" + c->charset);

@@ -7,6 +7,7 @@
 **     page 437 glyphs shown as Unicode, terminal keys decoded to the PC's
 **     codes (console_keys.h);
 **   - headless: no terminal at all; nothing is drawn, no key ever comes;
+**   - the monitor: a Unix socket the sysop's watchers attach to (tarnmon);
 **   - the fake: remembers what it was shown and plays scripted keys (tests).
 **
 ** The node keeps the screen itself (node/terminal/screen.h); a backend only
@@ -66,8 +67,11 @@ struct ConsoleBackend {
 const ConsoleBackend *TerminalConsoleBackend();
 const ConsoleBackend *HeadlessConsoleBackend();
 const ConsoleBackend *FakeConsoleBackend();
+/* The screen served to the sysop's watchers on the Unix socket that
+** TARN_MONITOR names (console_monitor.cpp). */
+const ConsoleBackend *MonitorConsoleBackend();
 
-/* The backend a LocalConsole setting asks for: "terminal", "none", or
+/* The backend a LocalConsole setting asks for: "terminal", "none", "monitor", or
 ** "auto" (the terminal when standard input and output are a terminal and
 ** the caller is not on them). */
 const ConsoleBackend *ChooseConsoleBackend(const std::string &setting, bool callerOnStdio);

@@ -115,6 +115,7 @@ const ConsoleBackend *FakeConsoleBackend() { return &fakeBackend; }
 const ConsoleBackend *ChooseConsoleBackend(const std::string &setting, bool callerOnStdio) {
   if (setting == "terminal") return TerminalConsoleBackend();
   if (setting == "none") return HeadlessConsoleBackend();
+  if (setting == "monitor") return MonitorConsoleBackend();
   bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) && !callerOnStdio;
   return terminal ? TerminalConsoleBackend() : HeadlessConsoleBackend();
 }

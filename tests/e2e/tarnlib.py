@@ -23,6 +23,7 @@ PROGRAMS = {
     "tarnsetup": "src/tools/tarnsetup/tarnsetup",
     "msgview": "src/tools/msgbase/msgview",
     "tarnd": "src/frontend/tarnd",
+    "tarnmon": "src/frontend/tarnmon",
 }
 
 

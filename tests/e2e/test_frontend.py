@@ -9,10 +9,13 @@ demo system whose nodes tarnd runs.
   resumes the call.
 - A flood of connects from one address is refused and then banned, while a
   caller from a second address still gets in.
+- The monitor: tarnmon in a tmux pane shows the node's screen with its
+  status lines, and a sysop key typed there (Alt-H) acts on the call.
 - SIGTERM: the caller is told goodbye and the node ends its call."""
 
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -22,6 +25,10 @@ import unittest
 import tarnlib
 
 NODES = 16
+
+
+def tmux(*args):
+    return subprocess.run(["tmux", "-u"] + list(args), capture_output=True, text=True)
 
 
 def node_tables(first, last):
@@ -156,6 +163,29 @@ class FrontEnd(unittest.TestCase):
         other = tarnlib.Terminal(["telnet", "-b", "127.0.0.2", "127.0.0.2", str(self.port)])
         self.callers.append(other)
         other.expect("Terminal Type: ")
+
+    @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+    def test_the_monitor_shows_the_node_and_takes_the_sysops_keys(self):
+        self.build()
+        self.start()
+        caller = self.call()
+        tarnlib.log_on_sysop(caller)
+        mode = os.stat(self.demo.path("node1", "MONITOR")).st_mode
+        self.assertEqual(0o660, mode & 0o777)
+        name = "tarnmon-%d" % os.getpid()
+        tmux("kill-session", "-t", name)
+        tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "26",
+             "TERM=tmux-256color %s %s 1; sleep 60" % (tarnlib.program("tarnmon"), self.demo.root))
+        self.addCleanup(tmux, "kill-session", "-t", name)
+        pane = lambda: tmux("capture-pane", "-t", name, "-p").stdout
+        # The screen as the node draws it: the caller's session and the
+        # status line with his name.
+        self.assertTrue(tarnlib.wait_for(lambda: "Conference Command?" in pane() and "ADA LOVELACE" in pane(),
+                                         timeout=20), pane())
+        tmux("send-keys", "-t", name, "M-h")
+        self.assertIsNotNone(caller.wait_exit(30), "Alt-H did not hang the caller up")
+        self.assertTrue(tarnlib.wait_for(lambda: "node ended its run" in pane(), timeout=20), pane())
+        self.assertIn("(Alt-H) Log Off by SysOp", self.demo.log())
 
     def test_sigterm_says_goodbye_and_the_node_ends_its_call(self):
         self.build()

@@ -118,7 +118,8 @@ static void LoadConfigurationOrStop() {
 ** environment of the node it starts: TARN_LINE the line (as SerialPort
 ** writes it, "fd:3"), TARN_CALLER the caller's address, TARN_CHARSET the
 ** caller's character set ("cp437" or "utf8"), TARN_TERM, TARN_COLUMNS and
-** TARN_ROWS what the caller's terminal reported.  A value that is not of
+** TARN_ROWS what the caller's terminal reported, TARN_MONITOR the socket
+** of the local screen.  A value that is not of
 ** its form is ignored. */
 static std::string FrontEndValue(const char *name, size_t max) {
   const char *v = getenv(name);
@@ -146,6 +147,8 @@ static void TakeHandedOverCall() {
   info.columns = FrontEndNumber("TARN_COLUMNS");
   info.rows = FrontEndNumber("TARN_ROWS");
   SetHandedOverCallerInfo(info);
+  /* The front end's sysop watches the node on its monitor socket. */
+  if (!FrontEndValue("TARN_MONITOR", 100).empty()) SystemConfig.LocalConsole = "monitor";
 }
 
 static SerialCarrierWay CarrierWaySetting() {

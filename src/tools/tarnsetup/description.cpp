@@ -769,8 +769,6 @@ class Parser {
           return Fail(LineOf(k), path, "must be \"ask\", \"cp437\" or \"utf8\"");
       } else if (key == "BusyFile") {
         ok = Text(k, v, path, 0, false, &f.BusyFile);
-      } else if (key == "MonitorGroup") {
-        ok = Text(k, v, path, 0, false, &f.MonitorGroup);
       } else {
         return Fail(LineOf(k), path, "is not a key of [frontend]");
       }

@@ -34,7 +34,7 @@
 **                   one port: Telnet ("ADDRESS:PORT", "" for none), Nodes
 **                   (the nodes it runs, "1-8,10"; all when not given),
 **                   ConnectSpeed, Charset ("ask", "cp437", "utf8"),
-**                   BusyFile, MonitorGroup, and the limits against abuse
+**                   BusyFile, and the limits against abuse
 **                   (ConnectsPerMinute, ConnectionsPerAddress,
 **                   BanAfterConnects, BanAfterFailedLogons, BanMinutes,
 **                   LogonSeconds).
@@ -170,7 +170,6 @@ struct FrontEndDescription {
   int ConnectSpeed = 38400;           /* what the nodes are told */
   std::string Charset = "ask";
   std::string BusyFile;               /* relative to the system directory; "": a standard line */
-  std::string MonitorGroup;           /* "": the group tarnd runs as */
   int ConnectsPerMinute = 20;         /* from one address, before refusal */
   int ConnectionsPerAddress = 4;      /* open at once from one address */
   int BanAfterConnects = 60;          /* in one minute: a flood, banned */

@@ -1,0 +1,245 @@
+/*
+** console_monitor.cpp -- the local screen served on a Unix socket, for the
+** sysop's watchers (tarnmon): every watcher sees the node's 80x25 screen
+** as ANSI text in UTF-8, and its keys are the local keyboard's.
+**
+** The node started by the front end has no terminal of its own; this
+** backend stands in for one, so that any number of sysops can attach to
+** the node from wherever they are, come and go, and the node runs on.
+**
+** Invariants:
+**   1. The socket is made with mode 0660 (the node's owner and group: the
+**      sysop's group), whatever the umask; a stale socket left by an
+**      earlier run is replaced; the socket is removed on Close.
+**   2. A new watcher is first drawn the whole screen; after that each
+**      Present sends only the rows that changed, and the cursor.
+**   3. A watcher that does not read is dropped once WATCHER_QUEUE_MAX bytes
+**      wait for it: a stuck watcher never holds up the node.
+**   4. At most WATCHERS_MAX watchers at once; more are turned away.
+*/
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/console_keys.h"
+
+static const size_t WATCHER_QUEUE_MAX = 256 * 1024;
+static const int WATCHERS_MAX = 7; /* with the listening socket, the waits' eight descriptors */
+
+struct Watcher {
+  int fd = -1;
+  std::string queued; /* not yet written */
+  KeyDecoder decoder;
+};
+
+static struct {
+  std::string path;
+  int listenFd = -1;
+  std::vector<Watcher> watchers;
+  ConsoleScreen shown;       /* the last screen presented */
+  bool haveShown = false;
+  std::string keys;          /* decoded key bytes not yet read */
+} mon;
+
+/* PC colour (0-7) to the ANSI colour number. */
+static const int ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+static std::string Attribute(uint8_t attr) {
+  int fg = attr & 0x07, bg = (attr >> 4) & 0x07;
+  char buf[32];
+  snprintf(buf, sizeof buf, "\x1b[0;%s%d;%dm", (attr & 0x08) ? "1;" : "", 30 + ANSI_COLOUR[fg], 40 + ANSI_COLOUR[bg]);
+  return buf;
+}
+
+static std::string Row(const ConsoleScreen &s, int r) {
+  char at[24];
+  snprintf(at, sizeof at, "\x1b[%d;1H", r + 1);
+  std::string out = at;
+  int attr = -1;
+  for (int c = 0; c < SCREEN_COLUMNS; c++) {
+    const ConsoleCell &cell = s.cells[r][c];
+    if (cell.attr != attr) {
+      out += Attribute(cell.attr);
+      attr = cell.attr;
+    }
+    AppendUtf8(&out, Cp437Glyph(cell.ch));
+  }
+  return out;
+}
+
+static std::string Cursor(const ConsoleScreen &s) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "\x1b[0m\x1b[%d;%dH\x1b[?25%c", s.cursorRow, s.cursorColumn,
+           s.cursorShape == CURSOR_HIDDEN ? 'l' : 'h');
+  return buf;
+}
+
+static std::string WholeScreen(const ConsoleScreen &s) {
+  std::string out = "\x1b[0m\x1b[2J";
+  for (int r = 0; r < SCREEN_ROWS; r++) out += Row(s, r);
+  return out + Cursor(s);
+}
+
+/* ------------------------------------------------------------ watchers */
+
+static void Drop(size_t i) {
+  close(mon.watchers[i].fd);
+  mon.watchers.erase(mon.watchers.begin() + static_cast<long>(i));
+}
+
+static void Flush(size_t i) {
+  Watcher &w = mon.watchers[i];
+  while (!w.queued.empty()) {
+    ssize_t n = send(w.fd, w.queued.data(), w.queued.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      w.queued.erase(0, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+    Drop(i);
+    return;
+  }
+  if (w.queued.size() > WATCHER_QUEUE_MAX) Drop(i);
+}
+
+static void SendAll(const std::string &text) {
+  for (size_t i = mon.watchers.size(); i-- > 0;) {
+    mon.watchers[i].queued += text;
+    Flush(i);
+  }
+}
+
+static void AcceptWatchers() {
+  if (mon.listenFd < 0) return;
+  for (;;) {
+    int fd = accept4(mon.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    if (static_cast<int>(mon.watchers.size()) >= WATCHERS_MAX) {
+      const char *full = "The node has all the watchers it takes.\r\n";
+      ssize_t ignored = send(fd, full, strlen(full), MSG_DONTWAIT | MSG_NOSIGNAL);
+      (void)ignored;
+      close(fd);
+      continue;
+    }
+    Watcher w;
+    w.fd = fd;
+    if (mon.haveShown) w.queued = WholeScreen(mon.shown);
+    mon.watchers.push_back(w);
+    Flush(mon.watchers.size() - 1);
+  }
+}
+
+/* Read the watchers' keys into the key queue. */
+static void PumpKeys() {
+  AcceptWatchers();
+  for (size_t i = mon.watchers.size(); i-- > 0;) {
+    Watcher &w = mon.watchers[i];
+    char buf[256];
+    ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      Drop(i);
+      continue;
+    }
+    if (n < 0) continue;
+    for (ssize_t k = 0; k < n; k++) KeyDecoderFeed(&w.decoder, static_cast<uint8_t>(buf[k]), &mon.keys);
+    /* A terminal sends a key's whole sequence at once: an ESC at the end
+    ** of what came is the Esc key. */
+    if (KeyDecoderHolding(&w.decoder)) KeyDecoderFlush(&w.decoder, &mon.keys);
+  }
+}
+
+/* ------------------------------------------------------------ backend */
+
+static int MonitorOpen(std::string *error) {
+  const char *path = getenv("TARN_MONITOR");
+  mon.path = path ? path : "MONITOR";
+  struct sockaddr_un sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sun_family = AF_UNIX;
+  if (mon.path.size() >= sizeof sa.sun_path) {
+    *error = mon.path + ": the path is too long for a socket";
+    return -1;
+  }
+  memcpy(sa.sun_path, mon.path.c_str(), mon.path.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = strerror(errno);
+    return -1;
+  }
+  unlink(mon.path.c_str());
+  mode_t old = umask(0117);
+  int rc = bind(fd, reinterpret_cast<struct sockaddr *>(&sa), sizeof sa);
+  umask(old);
+  if (rc != 0 || chmod(mon.path.c_str(), 0660) != 0 || listen(fd, 8) != 0) {
+    *error = mon.path + ": " + strerror(errno);
+    close(fd);
+    return -1;
+  }
+  mon.listenFd = fd;
+  return 0;
+}
+
+static void MonitorClose() {
+  while (!mon.watchers.empty()) {
+    Flush(0);
+    if (!mon.watchers.empty()) Drop(0);
+  }
+  if (mon.listenFd >= 0) {
+    close(mon.listenFd);
+    unlink(mon.path.c_str());
+  }
+  mon.listenFd = -1;
+}
+
+static void MonitorPresent(const ConsoleScreen *s) {
+  AcceptWatchers();
+  std::string out;
+  for (int r = 0; r < SCREEN_ROWS; r++)
+    if (!mon.haveShown || memcmp(s->cells[r], mon.shown.cells[r], sizeof s->cells[r]) != 0) out += Row(*s, r);
+  bool moved = !mon.haveShown || s->cursorRow != mon.shown.cursorRow || s->cursorColumn != mon.shown.cursorColumn ||
+               s->cursorShape != mon.shown.cursorShape;
+  if (!out.empty() || moved) out += Cursor(*s);
+  mon.shown = *s;
+  mon.haveShown = true;
+  if (!out.empty()) SendAll(out);
+}
+
+static int MonitorKeyWaiting() {
+  if (mon.keys.empty()) PumpKeys();
+  return mon.keys.empty() ? 0 : 1;
+}
+
+static int MonitorReadKey() {
+  if (mon.keys.empty()) PumpKeys();
+  if (mon.keys.empty()) return -1;
+  int k = static_cast<unsigned char>(mon.keys[0]);
+  mon.keys.erase(0, 1);
+  return k;
+}
+
+static void MonitorBeep(int, int) { SendAll("\a"); }
+
+static int MonitorWaitDescriptors(int *fds, int max) {
+  int n = 0;
+  if (mon.listenFd >= 0 && n < max) fds[n++] = mon.listenFd;
+  for (const Watcher &w : mon.watchers)
+    if (n < max) fds[n++] = w.fd;
+  return n;
+}
+
+static const ConsoleBackend monitorBackend = {
+    "monitor",        MonitorOpen, MonitorClose, MonitorPresent, MonitorKeyWaiting,
+    MonitorReadKey,   MonitorBeep, MonitorWaitDescriptors,
+};
+
+const ConsoleBackend *MonitorConsoleBackend() { return &monitorBackend; }
