@@ -26,8 +26,13 @@
 **
 ** Each node directory holds TARN.DAT, CONVERT (the door-information
 ** converter that RUNDOOR.BAT calls first) and EVENTn.SH for each event.
+** The system directory gets tarnd.service, the front end's systemd unit.
 */
 #include "build.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -105,6 +110,7 @@ class Builder {
     Help();
     Seeds();
     NodeFiles();
+    ServiceUnit();
     Warnings();
     return true;
   }
@@ -621,6 +627,55 @@ class Builder {
         File(dir + "/EVENT" + std::to_string(e.Number) + ".SH", text, false, FILE_MODE_SCRIPT);
       }
     }
+  }
+
+  /* ------------------------------------------------------ the service */
+
+  /* A program built beside tarnsetup: in the same directory when
+  ** installed, in its own folder of the build tree when not. */
+  static std::string ProgramBeside(const std::string &name, const std::string &folder) {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "/usr/local/bin/" + name;
+    self[n] = 0;
+    std::string dir(self);
+    dir = dir.substr(0, dir.find_last_of('/'));
+    for (const std::string &p : {dir + "/" + name, dir + "/../../" + folder + "/" + name}) {
+      char real[PATH_MAX];
+      if (access(p.c_str(), X_OK) == 0 && realpath(p.c_str(), real)) return real;
+    }
+    return "/usr/local/bin/" + name;
+  }
+
+  /* tarnd.service: the front end of this system under systemd.  It is
+  ** stopped with SIGTERM, after which tarnd tells its callers goodbye and
+  ** waits for the nodes to end their calls. */
+  void ServiceUnit() {
+    char real[PATH_MAX];
+    std::string root = realpath(root_.c_str(), real) ? real : root_;
+    File("tarnd.service",
+         "# The front end of the board in " + root + ", written by tarnsetup build.\n"
+         "# Install: cp tarnd.service /etc/systemd/system/ && systemctl enable --now tarnd\n"
+         "# and set User= and Group= to the board's owner and the sysops' group.\n"
+         "[Unit]\n"
+         "Description=Tarnwick front end (" + root + ")\n"
+         "After=network-online.target remote-fs.target\n"
+         "Wants=network-online.target\n"
+         "\n"
+         "[Service]\n"
+         "Type=simple\n"
+         "#User=bbs\n"
+         "#Group=sysop\n"
+         "WorkingDirectory=" + root + "\n"
+         "Environment=TARN=" + ProgramBeside("tarn", "node") + "\n"
+         "ExecStart=" + ProgramBeside("tarnd", "frontend") + " " + root + "\n"
+         "KillSignal=SIGTERM\n"
+         "TimeoutStopSec=45\n"
+         "Restart=on-failure\n"
+         "RestartSec=5\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=multi-user.target\n");
   }
 
   void Warnings() {
