@@ -57,7 +57,7 @@ void ResetSession() {
   Node.ChatAvailable = 1;
   CallTime.LogonTimeText = TimeTextShort();
   CallTime.Today = DateText();
-  Caller.User.PageLength = 24;
+  Caller.User.PageLength = static_cast<uint8_t>(WindowPageLength());
 }
 
 /* A refusal after the record is known: red text, the log line, close out

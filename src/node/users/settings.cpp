@@ -7,6 +7,7 @@
 #include <string>
 
 #include "call/state.h"
+#include "platform/serial.h"
 #include "platform/text.h"
 #include "records/password.h"
 #include "terminal/lineinput.h"
@@ -86,8 +87,13 @@ static int PageLengthOf(const std::string &answer) {
   return value;
 }
 
+int WindowPageLength() {
+  int rows = CurrentCallerInfo().rows;
+  return rows - 1 >= 15 && rows - 1 <= 255 ? rows - 1 : 24;
+}
+
 void AskPageLength(int hasLength) {
-  std::string current = hasLength ? std::to_string(Caller.User.PageLength) : "24";
+  std::string current = std::to_string(hasLength ? Caller.User.PageLength : WindowPageLength());
   SetColor(COLOR_GREEN);
   InputLine(3, 3, 0, "Page Length: (15-255), (0=Continuous)", current);
   int length = PageLengthOf(Term.InputBuffer);

@@ -31,6 +31,10 @@ void AskBirthDate(); /* in the date-entry mode: MM/DD/YY */
 ** "Invalid Page Length!" and the length stays. */
 void AskPageLength(int hasLength);
 
+/* The page length of a caller who has not chosen one: the rows of the
+** window his terminal reported, less the prompt's line, else 24. */
+int WindowPageLength();
+
 /* A new password, asked twice without echo and stored hashed.  With
 ** mayAbort set an empty first answer leaves the password unchanged;
 ** without it the question repeats. */

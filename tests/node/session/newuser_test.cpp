@@ -4,6 +4,8 @@
 // questions themselves.
 #include <gtest/gtest.h>
 
+#include "platform/serial.h"
+
 #include "call/state.h"
 #include "callfixture.h"
 #include "records/password.h"
@@ -232,6 +234,20 @@ TEST_F(NewUserTest, PageLengths) {
   Type("\r");
   AskPageLength(0);
   EXPECT_EQ(24, Caller.User.PageLength);
+}
+
+TEST_F(NewUserTest, TheWindowsRowsAreTheDefaultPageLength) {
+  const struct {
+    int rows, length;
+  } cases[] = {{50, 49}, {25, 24}, {16, 15}, {15, 24}, {0, 24}, {400, 24}};
+  for (const auto &c : cases) {
+    SerialCallerInfo info;
+    info.rows = c.rows;
+    FakeSerialSetCallerInfo(info);
+    Type("\r");
+    AskPageLength(0);
+    EXPECT_EQ(c.length, Caller.User.PageLength) << c.rows;
+  }
 }
 
 TEST_F(NewUserTest, TextFieldsAreAskedUntilGivenAndStoredUpperCased) {
