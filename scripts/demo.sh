@@ -2,10 +2,10 @@
 # Build Tarnwick, make the demo system in ./demo with tarnsetup (the first
 # time, when it also asks for the sysop's name and password if it runs on
 # a terminal; later runs rebuild it from demo/system.toml and keep its
-# users, messages and logs), and run node 1 on this terminal under the
-# node loop.
-# Node 1 answers telnet callers on 127.0.0.1:2323.  An argument goes to
-# the first run of the node: L for a local logon.
+# users, messages and logs), and run the front end, tarnd, on this
+# terminal: it answers telnet callers on 127.0.0.1:2323 and gives each the
+# lowest free node.  With the argument L, node 1 runs on this terminal
+# under the node loop instead, for the sysop's local logon.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
@@ -19,4 +19,9 @@ else
 fi
 TARN="$(pwd)/build/src/node/tarn"
 export TARN
-exec sh scripts/node-loop.sh demo/node1 "$@"
+if [ "${1:-}" = L ] || [ "${1:-}" = l ]; then
+  exec sh scripts/node-loop.sh demo/node1 "$@"
+fi
+echo "Callers: telnet 127.0.0.1 2323.  Watch a node: build/src/frontend/tarnmon demo 1"
+echo "(Ctrl-] detaches).  Ctrl-C stops the board."
+exec build/src/frontend/tarnd demo
