@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "build.h"
+#include "checklocks.h"
 #include "description.h"
 #include "platform/files.h"
 #include "show.h"
@@ -42,6 +43,7 @@ static int Usage() {
           "       tarnsetup check [DIR|FILE]\n"
           "       tarnsetup show [--kind KIND] FILE...\n"
           "       tarnsetup user DIR NAME [--level N] [--password] [--password-stdin]\n"
+          "       tarnsetup check-locks DIR [--wait SECONDS]   (on two machines at once)\n"
           "kinds: %s\n",
           ShowKindNames().c_str());
   return 2;
@@ -188,5 +190,6 @@ int main(int argc, char **argv) {
     return Build(argc == 3 ? argv[2] : ".", command == "check");
   if (command == "show") return Show(argc - 2, argv + 2);
   if (command == "user") return UserCommand(argc - 2, argv + 2);
+  if (command == "check-locks") return CheckLocksCommand(argc - 2, argv + 2);
   return Usage();
 }
