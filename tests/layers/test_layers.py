@@ -1,13 +1,11 @@
 """The layering check on small trees: one include each, up or down."""
-import importlib.util
 import os
+import sys
 import tempfile
 import unittest
 
-spec = importlib.util.spec_from_file_location(
-    "layers", os.path.join(os.environ["TARN_SOURCE_DIR"], "scripts", "layers.py"))
-layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(layers)
+sys.path.insert(0, os.path.join(os.environ["TARN_SOURCE_DIR"], "scripts"))
+import layers  # noqa: E402  (scripts/layers.py, found through the path above)
 
 
 def Tree(root, files):
