@@ -111,7 +111,12 @@ class DemoSystem(unittest.TestCase):
         self.assertIn('Phone                 "555-0199"', out)
 
         self.assertIn("CallerNumber          0", self.show("data", "CALLERS.NUM"))
-        self.assertIn("Nodes 1-99: blank (never ran)", self.show("data", "NODEINFO.DAT"))
+        # A node built today counts today's events that have passed as done, so
+        # what nodes 1 and 2 hold depends on the hour of the build.
+        nodes = self.show("data", "NODEINFO.DAT")
+        self.assertRegex(nodes, r"Nodes 1-99: blank \(never ran\)|"
+                                r"Node 2: 0 \(not running\)[\s\S]*Nodes 3-99: blank \(never ran\)")
+        self.assertNotIn("Node 3:", nodes)
         self.assertIn("user file, 0 records", self.show("data", "USERS.DAT"))
         # An empty door data file of a conference without doors.
         self.assertIn("door data file, 0 records", self.show("data", "CONF2", "DOORS.DAT"))
