@@ -33,7 +33,7 @@
 #include "platform/console.h"
 #include "platform/console_keys.h"
 
-static const size_t WATCHER_QUEUE_MAX = 256 * 1024;
+static const size_t WATCHER_QUEUE_MAX = size_t{256} * 1024;
 static const int WATCHERS_MAX = 7; /* with the listening socket, the waits' eight descriptors */
 
 struct Watcher {

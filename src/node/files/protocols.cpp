@@ -59,7 +59,7 @@ char AskProtocol(const std::string &prompt) {
   if (Term.InputBuffer.empty()) return 0;
   char c = AsciiUpper(Term.InputBuffer[0]);
   if (c == 'N') return 'N';
-  return FindProtocol(c) ? c : 0;
+  return FindProtocol(c) ? c : '\0';
 }
 
 const TransferProtocol *ProtocolForTransfer() {

@@ -160,7 +160,7 @@ TransferResult RunTransfer(const std::vector<std::string> &argv, const std::stri
     }
     int64_t now = MonotonicMs();
     if (moved) lastMove = now;
-    if (now - lastMove > TRANSFER_IDLE_SECONDS * 1000) {
+    if (now - lastMove > int64_t{TRANSFER_IDLE_SECONDS} * 1000) {
       r.idle = 1;
       Abort(&t, true);
       break;

@@ -36,6 +36,22 @@ static bool TakeVote(const std::string &rest, VoteTopic *t) {
   return true;
 }
 
+/* A BY, CHOICE or VOTE line of topic t; false when it is bad or begins
+** with another word. */
+static bool TakeTopicLine(const std::string &word, const std::string &rest, VoteTopic *t) {
+  if (word == "BY") {
+    t->By = rest;
+    return true;
+  }
+  if (word == "CHOICE") {
+    bool ok = !rest.empty() && t->Votes.empty() && t->Choices.size() < VOTE_CHOICES_MAX;
+    t->Choices.push_back(rest);
+    return ok;
+  }
+  if (word == "VOTE") return TakeVote(rest, t);
+  return false;
+}
+
 bool ParseVotingBooth(const std::string &text, std::vector<VoteTopic> *topics, int *bad) {
   topics->clear();
   int number = 0;
@@ -51,21 +67,12 @@ bool ParseVotingBooth(const std::string &text, std::vector<VoteTopic> *topics, i
     size_t gap = line.find(' ');
     std::string word = line.substr(0, gap);
     std::string rest = gap == std::string::npos ? "" : WithoutTrailingBlanks(ControlsAsBlanks(line.substr(gap + 1)));
-    bool ok = true;
+    bool ok = false;
     if (word == "TOPIC") {
       ok = !rest.empty() && (topics->empty() || topics->back().Choices.size() >= 2);
       topics->push_back(VoteTopic{rest, "", {}, {}});
-    } else if (topics->empty()) {
-      ok = false;
-    } else if (word == "BY") {
-      topics->back().By = rest;
-    } else if (word == "CHOICE") {
-      ok = !rest.empty() && topics->back().Votes.empty() && topics->back().Choices.size() < VOTE_CHOICES_MAX;
-      topics->back().Choices.push_back(rest);
-    } else if (word == "VOTE") {
-      ok = TakeVote(rest, &topics->back());
-    } else {
-      ok = false;
+    } else if (!topics->empty()) {
+      ok = TakeTopicLine(word, rest, &topics->back());
     }
     if (!ok) {
       *bad = number;

@@ -93,7 +93,7 @@ void OpenNodeInformationFile() {
 
 /* A door ends with the caller's time at the latest; a node whose next run
 ** never comes (nobody runs its batch file) is not kept running longer. */
-static const int64_t AWAY_MARGIN_MS = 10 * 60 * 1000;
+static const int64_t AWAY_MARGIN_MS = int64_t{10} * 60 * 1000;
 
 void KeepRunningLockWhileAway() {
   int64_t left = static_cast<int64_t>(CallTime.MinutesLeft > 0 ? CallTime.MinutesLeft : 0) * 60 * 1000;
