@@ -173,8 +173,8 @@ struct DescriptionModeScope {
   }
 };
 
-/* Print a text that came from a record or from the caller as it is: a '$'
-** in a file name or a description is not a macro. */
+/* The heading of the entry.  The file name is printed as it is: a '$' in
+** it is not a macro. */
 static void ShowDescriptionHeading(const FileBaseRecord &r) {
   SetColor(COLOR_YELLOW);
   PrintRaw(1, "   Enter Description of " + r.FileName + ".  (Enter) alone to end.  (5 lines).");
@@ -191,7 +191,7 @@ static bool EnterDescriptionLine(int i) {
   Print(0, std::to_string(i) + ": ");
   if (!line.empty()) {
     SetColor(COLOR_WHITE);
-    PrintRaw(0, line);
+    PrintRaw(0, line); /* the caller's own text: no macros */
   }
   Editor.LastTextLine = i == DESCRIPTION_LINE_COUNT;
   InputTextLine(i);

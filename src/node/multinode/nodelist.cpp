@@ -60,8 +60,6 @@ TextColor NodeChatColor(int n) { return CHAT_COLORS[((n % 6) + 6) % 6]; }
 
 const char *NodeChatColorName(int n) { return CHAT_COLOR_NAMES[((n % 6) + 6) % 6]; }
 
-/* A line that holds callers' names is shown as it is: a name is the
-** caller's own text and must not act as a macro or control code. */
 void ShowNodeList(bool withColours) {
   WriteNodeRecord(OwnNodeIndex(), false);
   SetColor(COLOR_YELLOW);
@@ -72,6 +70,7 @@ void ShowNodeList(bool withColours) {
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {
     NodeRecord r;
     if (!ReadNodeOf(n, &r) || r.Status == 0) continue;
+    /* The line holds a caller's name, his own text: no macros in it. */
     std::string line = NodeListLine(n, r);
     if (!withColours) {
       PrintRaw(1, WithoutTrailingBlanks(line));

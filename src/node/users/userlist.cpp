@@ -40,7 +40,6 @@ static const int HEADING_LINES = 2;
 
 enum ListEnd { LIST_GOES_ON = 0, LIST_STOPPED = 1 };
 
-/* Texts from the user file are shown as they are. */
 /* True for the first characters whose index files the list walks: every
 ** character a name can begin with, except the lower-case letters (names
 ** are indexed in capitals). */
@@ -59,8 +58,9 @@ static bool Listed(const UserIndexEntry &e, const std::string &search, UserRecor
   return ConferenceMapBitSet(u->RegisteredMap, Caller.CurrentConference);
 }
 
-/* Show one user and count the line: LIST_STOPPED when the caller answered
-** No at the More prompt or pressed Ctrl-X. */
+/* Show one user, his texts as the user file holds them (no macros), and
+** count the line: LIST_STOPPED when the caller answered No at the More
+** prompt or pressed Ctrl-X. */
 static int ShowListedUser(const UserRecord &u) {
   SetColor(COLOR_YELLOW);
   PrintRaw(0, PaddedTo(u.FullName, NAME_COLUMNS));
