@@ -5,9 +5,8 @@
 ** when it does not, the caller is shown one box drawn both ways and says
 ** which one looks right.
 */
-#include <cctype>
-
 #include "frontend/tarnd.h"
+#include "platform/text.h"
 
 /* Terminal types by the start of their name, upper-cased. */
 static const struct {
@@ -22,8 +21,7 @@ static const struct {
 };
 
 std::string CharsetOfTerminal(const std::string &terminalType) {
-  std::string t;
-  for (char c : terminalType) t.push_back(static_cast<char>(toupper(static_cast<unsigned char>(c))));
+  std::string t = UpperText(terminalType);
   for (const auto &k : KNOWN_TERMINALS)
     if (t.rfind(k.prefix, 0) == 0) return k.charset;
   return "";

@@ -13,8 +13,10 @@
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-/* True for the ASCII letters only. */
+/* True for the ASCII letters only; the digits 0-9; either. */
 inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiLetterOrDigit(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }
 
 /* The code page 437 letters above 127 that have both cases there:
 ** c cedilla, u and a umlaut, e acute, a ring, ae, o umlaut, n tilde.  The

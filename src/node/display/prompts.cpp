@@ -4,7 +4,6 @@
 */
 #include "display/prompts.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "call/state.h"
@@ -70,7 +69,7 @@ int HelpPrompt() {
 bool HelpNameAllowed(const std::string &name) {
   if (name.empty()) return false;
   for (char c : name)
-    if (!isalnum(static_cast<unsigned char>(c))) return false;
+    if (!IsAsciiLetterOrDigit(c)) return false;
   return true;
 }
 

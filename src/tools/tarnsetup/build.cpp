@@ -44,6 +44,7 @@
 #include "fileareas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "records/bbslist_record.h"
 #include "records/bulletin_record.h"
 #include "records/bytes.h"
@@ -270,7 +271,7 @@ class Builder {
       *key = line.substr(1, close - 1);
       i = close + 1;
     } else {
-      while (i < line.size() && (isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) i++;
+      while (i < line.size() && (IsAsciiLetterOrDigit(line[i]) || line[i] == '_')) i++;
       *key = line.substr(0, i);
     }
     if (key->empty()) return false;

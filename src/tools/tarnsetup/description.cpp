@@ -82,9 +82,9 @@ std::vector<std::string> DescriptionLines(const std::string &text) {
 }
 
 std::string TomlKey(const std::string &k) {
-  bool bare = !k.empty() && isalpha(static_cast<unsigned char>(k[0]));
+  bool bare = !k.empty() && IsAsciiLetter(k[0]);
   for (char c : k)
-    if (!isalnum(static_cast<unsigned char>(c)) && c != '_') bare = false;
+    if (!IsAsciiLetterOrDigit(c) && c != '_') bare = false;
   return bare ? k : TomlString(k);
 }
 
@@ -349,7 +349,7 @@ class Parser {
         /* The directory is written into door command lines that the shell
         ** runs: a blank or a shell character there would change what runs. */
         for (char ch : d->DataDir.value)
-          if (!isalnum(static_cast<unsigned char>(ch)) && !strchr("._-/", ch))
+          if (!IsAsciiLetterOrDigit(ch) && !strchr("._-/", ch))
             return Fail(LineOf(k), path, "may hold only letters, digits, '.', '_', '-' and '/'");
       } else if (key == "Aliases") {
         const toml::array *a = v.as_array();
