@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/text.h"
 
 /* ------------------------------------------------------------ headless */
 
@@ -80,8 +81,7 @@ static void FakePresent(const ConsoleScreen *s) {
       uint8_t ch = s->cells[r][c].ch;
       text.push_back(ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?');
     }
-    size_t end = text.find_last_not_of(' ');
-    text.erase(end == std::string::npos ? 0 : end + 1);
+    text = WithoutTrailingBlanks(text);
     if (!text.empty()) fake.rowsSeen.insert(text);
   }
 }

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -262,8 +263,7 @@ std::string ResolveDosPath(const std::string &dosPath) {
   /* A drive letter means nothing on this disk: "C:/TXT/MENU" is /TXT/MENU
   ** only if that exists; otherwise the rest is taken relative to the node
   ** directory, which is where sysops keep such trees when they move in. */
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+  if (p.size() >= 2 && p[1] == ':' && IsAsciiLetter(p[0])) {
     p = p.substr(2);
     if (!p.empty() && p[0] == '/' && !PathExists(p)) p = p.substr(1);
   }

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text.h"
+
 inline uint8_t GetUint8(const uint8_t *p, size_t off) { return p[off]; }
 inline void PutUint8(uint8_t *p, size_t off, uint8_t v) { p[off] = v; }
 
@@ -88,7 +90,7 @@ inline void PutRaw(uint8_t *p, size_t off, size_t width, const std::string &s, c
 ** can choose a path ("/", ".", a blank, a control byte). */
 inline std::string IndexFileSuffix(char first) {
   unsigned char c = static_cast<unsigned char>(first);
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return std::string(1, first);
+  if (IsAsciiLetterOrDigit(first)) return std::string(1, first);
   static const char HEX[] = "0123456789ABCDEF";
   return std::string{'_', HEX[c >> 4], HEX[c & 15]};
 }

@@ -5,6 +5,7 @@
 #include "conference/scan.h"
 
 #include "call/state.h"
+#include "platform/text.h"
 #include "conference/conference.h"
 #include "records/user_record.h"
 #include "terminal/lineinput.h"
@@ -82,10 +83,9 @@ static void EditScanRow(int row) {
   Term.MarkWithX = 1;
   InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(Caller.ScanFlags, row));
   Term.MarkWithX = 0;
-  std::string answer = Term.InputBuffer.substr(0, FLAG_ROW_WIDTH);
-  answer.resize(FLAG_ROW_WIDTH, ' ');
   MakeScanFlagsWhole();
-  Caller.ScanFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, answer);
+  Caller.ScanFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH,
+                           PaddedTo(Term.InputBuffer, FLAG_ROW_WIDTH));
 }
 
 void EditScanGrid() {

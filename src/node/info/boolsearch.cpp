@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 /* Nesting levels of groups: 0 (outside any group) to MAX_LEVEL. */
 static const int MAX_LEVEL = 3;
 
@@ -44,8 +46,6 @@ SearchExpression ParseExpression(const std::string &expression) {
 
 int CountTerms(const std::string &expression) { return static_cast<int>(TermsOf(expression).size()); }
 
-static char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 /* Message mode: term anywhere in text without regard to letter case; the
 ** scan gives up where the term would reach the end-of-text byte. */
 static bool InMessageText(const std::string &term, const std::string &text) {
@@ -54,7 +54,7 @@ static bool InMessageText(const std::string &term, const std::string &text) {
   if (term.size() > end) return false;
   for (size_t at = 0; at + term.size() <= end; at++) {
     size_t k = 0;
-    while (k < term.size() && FoldCase(text[at + k]) == FoldCase(term[k])) k++;
+    while (k < term.size() && AsciiUpper(text[at + k]) == AsciiUpper(term[k])) k++;
     if (k == term.size()) return true;
   }
   return false;

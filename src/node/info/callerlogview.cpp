@@ -58,9 +58,7 @@ static const ColourGroup COLOUR_GROUPS[] = {
 };
 
 TextColor LogLineColour(const std::string &line) {
-  std::string padded = line.substr(0, LOG_LINE_TEXT);
-  padded.resize(LOG_LINE_TEXT, ' ');
-  const std::string text = padded.substr(LOG_TEXT_POSITION);
+  const std::string text = PaddedTo(line, LOG_LINE_TEXT).substr(LOG_TEXT_POSITION);
   for (const ColourGroup &g : COLOUR_GROUPS)
     for (const char *const *p = g.prefixes; *p; p++)
       if (text.compare(0, std::char_traits<char>::length(*p), *p) == 0) return g.colour;

@@ -215,9 +215,8 @@ static void EditRegistrations() {
     InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(Caller.RegisteredFlags, row));
     Term.MarkWithX = 0;
     if (Term.WordCount > 0) {
-      std::string flags = Term.InputBuffer;
-      flags.resize(FLAG_ROW_WIDTH, ' ');
-      Caller.RegisteredFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, flags);
+      Caller.RegisteredFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH,
+                                     PaddedTo(Term.InputBuffer, FLAG_ROW_WIDTH));
     }
   }
 }

@@ -173,8 +173,7 @@ int NameFromCp437(std::string name, bool twoWords, std::string *out, std::string
   /* The prompt takes no leading blank and drops trailing ones. */
   size_t first = name.find_first_not_of(' ');
   name.erase(0, first == std::string::npos ? name.size() : first);
-  size_t last = name.find_last_not_of(' ');
-  name.erase(last == std::string::npos ? 0 : last + 1);
+  name = WithoutTrailingBlanks(name);
   if (name.empty()) {
     *problem = "the name is empty";
     return -1;
