@@ -4,6 +4,8 @@
 */
 #include "platform/dos.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -38,8 +40,34 @@ static volatile sig_atomic_t breakSignals = 0; /* SIGINTs not yet taken */
 static volatile sig_atomic_t endSignal = 0;    /* a SIGTERM or SIGHUP came */
 static bool endSignalSeen = false;             /* and the node has seen it */
 
-static void OnBreak(int) { breakSignals = breakSignals + 1; }
-static void OnEnd(int) { endSignal = 1; }
+static int wakePipe[2] = {-1, -1}; /* written by the handlers */
+
+static void WakeWaits() {
+  if (wakePipe[1] < 0) return;
+  int saved = errno;
+  char b = 1;
+  ssize_t ignored = write(wakePipe[1], &b, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+static void OnBreak(int) {
+  breakSignals = breakSignals + 1;
+  WakeWaits();
+}
+
+static void OnEnd(int) {
+  endSignal = 1;
+  WakeWaits();
+}
+
+int SignalWakeDescriptor() { return wakePipe[0]; }
+
+void DrainSignalWakes() {
+  char buf[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], buf, sizeof buf) > 0) {
+  }
+}
 
 static const int HANDLED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 static const int HANDLED_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
@@ -48,6 +76,7 @@ static bool breakReplaced = false;
 
 void ReplaceBreakHandler() {
   if (breakReplaced) return;
+  if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   for (int i = 0; i < HANDLED_COUNT; i++) {
     int sig = HANDLED_SIGNALS[i];
     struct sigaction sa = {};

@@ -8,7 +8,8 @@
 **      every way out of the program (ExitNode, FatalError).
 **   2. The DOS version is a fixed value of this platform (5.0, comfortably
 **      above what the node requires); tests present other versions.
-**   3. No signal handler does more than set a flag.
+**   3. No signal handler does more than set a flag and write a byte to
+**      the signals' pipe, which wakes a wait that has begun (wait.h).
 */
 #ifndef TARN_PLATFORM_DOS_H
 #define TARN_PLATFORM_DOS_H
@@ -39,6 +40,13 @@ int TakeBreakSignal();
 
 /* 1 from the first SIGTERM or SIGHUP on, for the rest of the run. */
 int EndSignalReceived();
+
+/* The read end of the pipe a handled signal writes to, for the waits to
+** watch; -1 before ReplaceBreakHandler. */
+int SignalWakeDescriptor();
+
+/* Empty that pipe (the flags keep what the signals said). */
+void DrainSignalWakes();
 
 /* Tests: forget the signals received. */
 void ResetSignalFlags();

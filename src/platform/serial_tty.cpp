@@ -45,6 +45,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "platform/wait.h"
 
 static const size_t RECEIVE_BUFFER_MAX = 4096;
 static const size_t RESULT_LINE_MAX = 64;
@@ -262,6 +263,7 @@ void CloseTtyLine() {
     if (tty.haveSaved) tcsetattr(tty.fd, TCSANOW, &tty.saved);
     close(tty.fd);
   }
+  SetWaitSourcePolled(WAIT_SOURCE_SERIAL, false);
   tty = TtyLineState();
 }
 
@@ -288,6 +290,9 @@ const SerialDriver *OpenTtyDriver(const std::string &path, SerialCarrierWay way,
   tty.haveSaved = 1;
   if (way == SerialCarrierWay::Auto) way = HasModemLines(fd) ? SerialCarrierWay::ModemLines : SerialCarrierWay::ResultCodes;
   tty.way = way;
+  /* The modem lines' DCD shows on no descriptor: the waits look at it
+  ** every pass. */
+  SetWaitSourcePolled(WAIT_SOURCE_SERIAL, way == SerialCarrierWay::ModemLines);
   tty.online = 1; /* invariant 2 */
   tty.lastSendMs = MonotonicMs();
   ApplyLineSettings(fd, tty.lineByte, tty.rtsCts);

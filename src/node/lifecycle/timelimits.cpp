@@ -109,6 +109,15 @@ int CheckTimeLeft() {
   return left;
 }
 
+int64_t SecondsUntilTimeLeftChanges() {
+  int64_t now = ClockSeconds();
+  if (CallTime.BankOfferDeadline != 0) return CallTime.BankOfferDeadline > now ? CallTime.BankOfferDeadline - now : 1;
+  int64_t left = static_cast<int64_t>(CallTime.AllowedSeconds) - (now - CallTime.LogonTime + CallTime.CarriedSeconds);
+  /* The minutes are whole: 61 seconds left are 1 minute until 59 are.
+  ** Under a minute the check ends the call (or offers the bank) now. */
+  return left >= 60 ? left % 60 + 1 : 1;
+}
+
 int MinutesLeftQuietly() {
   int was = CallTime.TimeCheckSuspended;
   CallTime.TimeCheckSuspended = 1;

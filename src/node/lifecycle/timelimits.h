@@ -5,12 +5,19 @@
 #ifndef TARN_NODE_LIFECYCLE_TIMELIMITS_H
 #define TARN_NODE_LIFECYCLE_TIMELIMITS_H
 
+#include <cstdint>
+
 /* Minutes left; may end the call when nothing is left. */
 int CheckTimeLeft();
 
 /* Minutes left, asked without letting the check end the call or warn
 ** (the status lines, the sysop's time keys). */
 int MinutesLeftQuietly();
+
+/* Whole seconds (at least 1) until CheckTimeLeft may answer otherwise
+** than it does now: the minutes left step down, or the time-bank offer
+** lapses.  A wait for a key sleeps no longer. */
+int64_t SecondsUntilTimeLeftChanges();
 
 /* Grant seconds (may be 0) and apply the cut before the next event. */
 void AdjustTimeForEvent(int seconds);

@@ -32,6 +32,7 @@
 #include "display/prompts.h"
 #include "messages/msgplace.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
@@ -462,7 +463,7 @@ static int KeyWithin() {
     if (origin == KEY_FROM_HANGUP) return -1;
     if (key || origin == KEY_FROM_CALLER) return key;
     if (ClockSeconds() > until) return -1;
-    WaitBetweenPasses(true);
+    WaitForActivity(WAIT_PASS_MS); /* the clock is the deadline here */
   }
 }
 

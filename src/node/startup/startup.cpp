@@ -205,6 +205,7 @@ void InstallHooks() {
 
   CallWatch.CheckTimeLeft = CheckTimeLeft;
   CallWatch.MinutesLeftQuietly = MinutesLeftQuietly;
+  CallWatch.SecondsUntilTimeLeftChanges = SecondsUntilTimeLeftChanges;
   CallWatch.CloseOutCall = CloseOutCall;
   CallWatch.EndCall = EndCall;
   CallWatch.CheckNodeNotices = CheckNodeNotices;

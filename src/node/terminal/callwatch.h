@@ -29,6 +29,7 @@ enum EndReason {
 struct CallWatchTable {
   int (*CheckTimeLeft)() = [] { return 0; };
   int (*MinutesLeftQuietly)() = [] { return 0; };
+  int64_t (*SecondsUntilTimeLeftChanges)() = [] { return INT64_C(60); };
   void (*CloseOutCall)() = [] {};
   void (*EndCall)(int reason) = [](int) {};
   bool (*CheckNodeNotices)() = [] { return false; };

@@ -5,8 +5,10 @@
 **
 ** Each wait is a loop of passes.  A pass makes every check the waiting
 ** rules ask for, in their order, and then blocks in WaitForActivity until
-** a descriptor (the caller's line, the local keyboard) is readable or the
-** nearest deadline comes, never longer than WAIT_PASS_MS.
+** a descriptor (the caller's line, the local keyboard, a signal) is
+** readable or the next check is due: the idle warning and limit, the end
+** of a chosen status page, the next look at the node's record, the next
+** step of the caller's minutes; never longer than WAIT_LONGEST_MS.
 */
 #include "terminal/input.h"
 
@@ -71,9 +73,9 @@ bool WatchNodeNotices() {
   return CallWatch.CheckNodeNotices();
 }
 
-void WaitBetweenPasses(bool idleApplies) {
+int64_t PassWaitMs(bool idleApplies) {
   int64_t now = MonotonicMs();
-  int64_t wait = WAIT_PASS_MS;
+  int64_t wait = WAIT_LONGEST_MS;
   auto until = [&](int64_t moment) {
     int64_t d = moment - now + 1; /* the checks fire once past the moment */
     if (d < wait) wait = d;
@@ -83,8 +85,17 @@ void WaitBetweenPasses(bool idleApplies) {
     until(Term.IdleDeadline);
   }
   if (Term.StatusPage != 0) until(Term.StatusPageUntil - 1);
-  WaitForActivity(wait < 0 ? 0 : wait);
+  /* The look at the node's record is waited for only while ahead: a loop
+  ** that makes it has just moved it on, and one that does not make it
+  ** must not wake again and again for it. */
+  int interval = SystemConfig.NodeCheckInterval;
+  int64_t look = (static_cast<int64_t>(Node.LastNodeCheck) + interval) * 1000;
+  if (interval > 0 && look > now) until(look);
+  if (!Connection.EndingCall) until(now + CallWatch.SecondsUntilTimeLeftChanges() * 1000);
+  return wait < 0 ? 0 : wait;
 }
+
+void WaitBetweenPasses(bool idleApplies) { WaitForActivity(PassWaitMs(idleApplies)); }
 
 /* ------------------------------------------------------------- keys */
 

@@ -4,8 +4,9 @@
 ** keyboard idle time, the caller's daily time.
 **
 ** Every wait makes all its checks on each pass and then blocks in poll(2)
-** (WaitForActivity) until a key may have come or the nearest deadline;
-** no wait spins.  Under the fake clock the block moves time on instead.
+** (WaitForActivity) until a key may have come or the next check is due;
+** no wait spins, and an idle caller's node sleeps between its deadlines.
+** Under the fake clock the block moves time on instead.
 **
 ** Invariants:
 **   1. GetKey never returns a control character other than CR and ESC,
@@ -21,6 +22,7 @@
 #define TARN_NODE_TERMINAL_INPUT_H
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr size_t TYPE_AHEAD_SIZE = 255;
 
@@ -89,7 +91,11 @@ void RunTimeCheck();
 ** or a request without pressing a key.  True when a notice was shown. */
 bool WatchNodeNotices();
 
-/* Block until a key may have come, the next deadline, or WAIT_PASS_MS. */
+/* How long a pass may block: until the nearest check of a wait for a key
+** is due (the idle ones when idleApplies), at most WAIT_LONGEST_MS. */
+int64_t PassWaitMs(bool idleApplies);
+
+/* Block until a key may have come or PassWaitMs is over. */
 void WaitBetweenPasses(bool idleApplies);
 
 #endif

@@ -264,3 +264,31 @@ TEST_F(TimeLimits, TimeBankDepositIsCappedByTheMaximumAndTheTimeLeft) {
   EXPECT_NE(std::string::npos, log.find("   Minutes Now Stored in Time Bank: 30"));
   EXPECT_NE(std::string::npos, log.find("   Minutes Now Stored in Time Bank: 60"));
 }
+
+// A wait for a key sleeps until the minutes left would step down: the
+// seconds to that step, and the step itself, agree with CheckTimeLeft.
+TEST_F(TimeLimits, TheNextStepOfTheMinutesLeft) {
+  struct Case {
+    int secondsLeft;
+    int64_t bankDeadlineIn;  // 0: no offer runs
+    int64_t expected;
+  } cases[] = {
+      {3600, 0, 1}, {3599, 0, 60}, {61, 0, 2}, {60, 0, 1}, {59, 0, 1}, {0, 0, 1}, {-5, 0, 1}, {-5, 25, 25}, {-5, -3, 1},
+  };
+  for (const Case &c : cases) {
+    CallTime.LogonTime = ClockSeconds();
+    CallTime.AllowedSeconds = c.secondsLeft;
+    CallTime.CarriedSeconds = 0;
+    CallTime.BankOfferDeadline = c.bankDeadlineIn ? ClockSeconds() + c.bankDeadlineIn : 0;
+    EXPECT_EQ(c.expected, SecondsUntilTimeLeftChanges()) << c.secondsLeft << " " << c.bankDeadlineIn;
+    if (c.secondsLeft < 60) continue;  // the check ends the call at once
+    CallTime.TimeCheckSuspended = 1;
+    int before = CheckTimeLeft();
+    AdvanceFakeClock((c.expected - 1) * 1000);
+    EXPECT_EQ(before, CheckTimeLeft()) << c.secondsLeft;  // no step before it
+    AdvanceFakeClock(1000);
+    EXPECT_EQ(before - 1, CheckTimeLeft()) << c.secondsLeft;
+    CallTime.TimeCheckSuspended = 0;
+  }
+  CallTime.BankOfferDeadline = 0;
+}

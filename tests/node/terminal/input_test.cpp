@@ -3,6 +3,7 @@
 #include "terminal/input.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "platform/console_keys.h"
 #include "platform/dos.h"
 #include "platform/wait.h"
+#include "terminal/callwatch.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
 #include "terminalfixture.h"
@@ -284,4 +286,59 @@ TEST_F(InputTest, TheSysopsBreakIsReadAsEsc) {
   EXPECT_EQ('k', PollLocalKey());
   EXPECT_EQ(0, PollLocalKey());
   EXPECT_EQ(0, EndSignalReceived());
+}
+
+// A pass of a wait for a key blocks until its nearest check is due, and
+// never waits for a look at the node's record that is already past.
+TEST_F(InputTest, APassSleepsUntilTheNextCheckIsDue) {
+  struct Case {
+    const char *what;
+    bool idleApplies;
+    int nodeCheckInterval;
+    int64_t lastNodeCheckAgo;  // seconds
+    int64_t timeStepIn;        // seconds
+    int64_t expected;          // ms
+  } cases[] = {
+      {"the idle warning", true, 0, 0, 3600, 20001},
+      {"no idle limit: the longest pass", false, 0, 0, 3600, WAIT_LONGEST_MS},
+      {"the next look at the record", true, 30, 25, 3600, 5001},
+      {"a look already due is not waited for", false, 30, 45, 3600, WAIT_LONGEST_MS},
+      {"the minutes left step down", true, 30, 0, 7, 7001},
+  };
+  SystemConfig.IdleLimit = 50;  // the warning 30 seconds before
+  CallWatchTable saved = CallWatch;
+  static int64_t step;
+  CallWatch.SecondsUntilTimeLeftChanges = [] { return step; };
+  AdvanceFakeClock(100000 - MonotonicMs() % 1000);  // on a whole second
+  for (const Case &c : cases) {
+    SystemConfig.NodeCheckInterval = c.nodeCheckInterval;
+    Node.LastNodeCheck = MonotonicMs() / 1000 - c.lastNodeCheckAgo;
+    step = c.timeStepIn;
+    StartIdlePeriod();
+    EXPECT_EQ(c.expected, PassWaitMs(c.idleApplies)) << c.what;
+  }
+  CallWatch = saved;
+}
+
+// A signal that comes just before a wait begins still ends the wait.
+TEST_F(InputTest, ASignalWakesAWaitThatBeganAfterIt) {
+  UseRealClock();
+  int pair[2];
+  ASSERT_EQ(0, pipe(pair));
+  static int readEnd;
+  readEnd = pair[0];
+  SetWaitSource(WAIT_SOURCE_DOOR, [](int *fds, int) {
+    fds[0] = readEnd;
+    return 1;
+  });
+  ResetSignalFlags();
+  ReplaceBreakHandler();
+  raise(SIGINT);
+  int64_t start = MonotonicMs();
+  WaitForActivity(30000);
+  EXPECT_LT(MonotonicMs() - start, 30000);  // woken, not timed out
+  EXPECT_EQ(1, TakeBreakSignal());
+  SetWaitSource(WAIT_SOURCE_DOOR, nullptr);
+  close(pair[0]);
+  close(pair[1]);
 }
