@@ -74,9 +74,6 @@ struct Listener {
 ** with the reason in *error. */
 int OpenTcpListener(const std::string &address, Listener *out, std::string *error);
 
-/* The port a listener is bound to. */
-int ListenerPort(const Listener *listener);
-
 /* The telnet listener: a TCP listener whose connections speak telnet. */
 int OpenTelnetListener(const std::string &address, Listener *out, std::string *error);
 

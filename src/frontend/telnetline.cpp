@@ -62,15 +62,6 @@ int OpenTcpListener(const std::string &address, Listener *out, std::string *erro
   return 0;
 }
 
-int ListenerPort(const Listener *listener) {
-  struct sockaddr_storage sa;
-  socklen_t len = sizeof sa;
-  if (getsockname(listener->fd, reinterpret_cast<struct sockaddr *>(&sa), &len) != 0) return 0;
-  if (sa.ss_family == AF_INET) return ntohs(reinterpret_cast<struct sockaddr_in *>(&sa)->sin_port);
-  if (sa.ss_family == AF_INET6) return ntohs(reinterpret_cast<struct sockaddr_in6 *>(&sa)->sin6_port);
-  return 0;
-}
-
 /* The peer's address as text; an IPv4 address mapped into IPv6 as IPv4. */
 static std::string PeerAddress(const struct sockaddr_storage &sa) {
   char text[INET6_ADDRSTRLEN] = "?";

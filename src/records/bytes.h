@@ -37,9 +37,6 @@ inline int32_t GetInt32(const uint8_t *p, size_t off) {
                (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
   return static_cast<int32_t>(u);
 }
-inline uint32_t GetUint32(const uint8_t *p, size_t off) {
-  return static_cast<uint32_t>(GetInt32(p, off));
-}
 inline void PutInt32(uint8_t *p, size_t off, int64_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; i++) p[off + i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);

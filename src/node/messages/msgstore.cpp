@@ -8,7 +8,6 @@
 
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "records/password.h"
 
 const char *const MESSAGE_TO_ALL = "ALL";
 
@@ -40,10 +39,6 @@ bool MayKillMessage(const MessageIndexEntry &e, const MessageReader &r) {
 }
 
 bool HasMessagePassword(const MessageHeader &h) { return h.PasswordField[0] != 0; }
-
-bool CheckMessagePassword(const MessageHeader &h, const std::string &entry) {
-  return !entry.empty() && ClearPasswordsEqual(MessagePassword(h), entry);
-}
 
 /* ------------------------------------------------------------ walking */
 

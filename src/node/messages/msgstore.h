@@ -74,10 +74,9 @@ bool MayReadMessage(const MessageIndexEntry &e, const MessageReader &r);
 ** any at the sysop level. */
 bool MayKillMessage(const MessageIndexEntry &e, const MessageReader &r);
 
-/* Whether the message has a password, and whether entry matches it (any
-** case; a password written by this system is kept hashed). */
+/* Whether the message has a password (the reader asks for it with
+** AskClearPassword). */
 bool HasMessagePassword(const MessageHeader &h);
-bool CheckMessagePassword(const MessageHeader &h, const std::string &entry);
 
 /* Visit the active index entries from number first towards last (either
 ** direction, both included), reading the index a slice at a time; the
