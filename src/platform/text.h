@@ -2,7 +2,8 @@
 ** text.h -- the small text steps every program of the system needs, on
 ** code page 437 bytes: upper case (names and words are compared in
 ** capitals, whatever the locale says of the bytes above 127), blanks cut
-** from the end, a number read from the start of a word, padding.
+** from the end, control characters blanked, a number read from the start
+** of a word, padding.
 */
 #ifndef TARN_PLATFORM_TEXT_H
 #define TARN_PLATFORM_TEXT_H
@@ -59,6 +60,15 @@ inline std::string UpperText(std::string text) {
 inline std::string WithoutTrailingBlanks(const std::string &text) {
   size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+/* text with each control character (below 32, and DEL) a blank, as text
+** a caller or a data file gave is kept and shown: one line stays one line
+** and sends no control code to a terminal. */
+inline std::string ControlsAsBlanks(std::string text) {
+  for (char &c : text)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127) c = ' ';
+  return text;
 }
 
 /* text cut or filled with blanks to exactly width characters. */

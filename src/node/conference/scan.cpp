@@ -40,7 +40,7 @@ std::string FlagRowOf(const std::string &flags, int row) {
 static void ShowLabelledRows(const std::string &flags, int lastNewlines) {
   SetColor(COLOR_YELLOW);
   for (int row = 1; row <= FLAG_ROWS; row++)
-    PrintRaw(row == FLAG_ROWS ? lastNewlines : 1, FlagRowLabel(row) + ": " + FlagRowOf(flags, row));
+    PrintPassingControls(row == FLAG_ROWS ? lastNewlines : 1, FlagRowLabel(row) + ": " + FlagRowOf(flags, row));
 }
 
 void ShowConferenceFlags() {
@@ -61,7 +61,7 @@ void ShowFlagRow(int row, const std::string &flags) {
   SetColor(COLOR_CYAN);
   Print(1, shift + FLAG_RULER);
   SetColor(COLOR_GREEN);
-  PrintRaw(1, shift + ROW_INDENT + "(" + FlagRowOf(flags, row) + ")");
+  PrintPassingControls(1, shift + ROW_INDENT + "(" + FlagRowOf(flags, row) + ")");
 }
 
 /* --------------------------------------------------------- the grid */

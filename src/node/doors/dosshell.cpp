@@ -83,7 +83,7 @@ void ExecuteDosCommand() {
   std::string done = "(" + command + ") Executed ...";
   PrintNewlines(1);
   SetColor(COLOR_WHITE);
-  PrintRaw(1, done); /* the command is the caller's text, not a macro */
+  PrintPassingControls(1, done); /* the command is the caller's text, not a macro */
   LogCaller(0, done);
   PrintNewlines(1);
 }

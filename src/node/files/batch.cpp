@@ -15,7 +15,7 @@
 
 static void Tell(TextColor colour, const std::string &text) {
   SetColor(colour);
-  PrintAsIs(1, text);
+  PrintBlankingControls(1, text);
 }
 
 /* Flag one listed file: the caller is told why when it cannot be. */
@@ -65,9 +65,9 @@ void ShowBatch() {
   Print(1, "Flagged for Download:");
   for (const FlaggedFile &f : FileArea.batch) {
     SetColor(COLOR_YELLOW);
-    PrintAsIs(0, "  " + PaddedTo(f.file.FileName, 13));
+    PrintBlankingControls(0, "  " + PaddedTo(f.file.FileName, 13));
     SetColor(COLOR_GREEN);
-    PrintAsIs(1, SizeText(f.file.FileSize, 9) + " bytes");
+    PrintBlankingControls(1, SizeText(f.file.FileSize, 9) + " bytes");
   }
   int64_t bytes = BatchBytes();
   SetColor(COLOR_CYAN);

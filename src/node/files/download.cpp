@@ -47,7 +47,7 @@ std::string DownloadRefusal(int files, int64_t bytes, int chargedFiles, int64_t 
 
 static void Say(TextColor colour, int newlines, const std::string &text) {
   SetColor(colour);
-  PrintAsIs(newlines, text);
+  PrintBlankingControls(newlines, text);
 }
 
 /* A file to send: its batch entry and its path on disk. */

@@ -23,7 +23,7 @@
 
 static void Say(TextColor colour, int newlines, const std::string &text) {
   SetColor(colour);
-  PrintAsIs(newlines, text);
+  PrintBlankingControls(newlines, text);
 }
 
 /* All directories of the system, every conference's. */

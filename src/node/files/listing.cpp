@@ -4,7 +4,7 @@
 ** See listing.h and filecommands.h.
 **
 ** Every text of a record (name, uploader, description) came from a
-** caller or another tool and is shown through PrintAsIs.
+** caller or another tool and is shown through PrintBlankingControls.
 */
 #include "files/listing.h"
 
@@ -52,18 +52,18 @@ void ShowListingHeading() {
 
 int ShowFileEntry(const FileBaseRecord &r) {
   SetColor(COLOR_YELLOW);
-  PrintAsIs(0, PaddedTo(r.FileName, NAME_COLUMNS));
+  PrintBlankingControls(0, PaddedTo(r.FileName, NAME_COLUMNS));
   SetColor(COLOR_GREEN);
-  PrintAsIs(0, SizeText(r.FileSize, SIZE_COLUMNS) + " ");
+  PrintBlankingControls(0, SizeText(r.FileSize, SIZE_COLUMNS) + " ");
   SetColor(COLOR_MAGENTA);
-  PrintAsIs(0, PaddedTo(r.UploadDate, 10));
+  PrintBlankingControls(0, PaddedTo(r.UploadDate, 10));
   SetColor(COLOR_CYAN);
-  PrintAsIs(1, DescriptionLine(r, 1));
+  PrintBlankingControls(1, DescriptionLine(r, 1));
   if (CountLine()) return 1;
   for (int k = 2; k <= DESCRIPTION_LINE_COUNT; k++) {
     std::string line = DescriptionLine(r, k);
     if (line.empty()) continue;
-    PrintAsIs(1, std::string(DESCRIPTION_COLUMN, ' ') + line);
+    PrintBlankingControls(1, std::string(DESCRIPTION_COLUMN, ' ') + line);
     if (CountLine()) return 1;
   }
   return 0;
@@ -137,7 +137,7 @@ static void ShowDirectoryList(const std::vector<FileDirRecord> &dirs) {
     SetColor(COLOR_YELLOW);
     Print(0, SizeText(static_cast<int64_t>(i + 1), 3) + "  ");
     SetColor(COLOR_CYAN);
-    PrintAsIs(1, dirs[i].Title);
+    PrintBlankingControls(1, dirs[i].Title);
   }
 }
 
@@ -145,7 +145,7 @@ static void ShowDirectoryList(const std::vector<FileDirRecord> &dirs) {
 static int ListDirectory(const std::vector<FileDirRecord> &dirs, size_t i) {
   PrintNewlines(1);
   SetColor(COLOR_WHITE);
-  PrintAsIs(2, "Directory " + std::to_string(i + 1) + ": " + dirs[i].Title);
+  PrintBlankingControls(2, "Directory " + std::to_string(i + 1) + ": " + dirs[i].Title);
   Term.LineCount += 3;
   ShowListingHeading();
   std::vector<FileDirRecord> one = {dirs[i]};
@@ -175,7 +175,7 @@ int CommandListFiles() {
     if (!digits || n < 1 || n > static_cast<long>(dirs.size())) {
       PrintNewlines(1);
       SetColor(COLOR_RED);
-      PrintAsIs(1, "Invalid Directory Number: " + w);
+      PrintBlankingControls(1, "Invalid Directory Number: " + w);
       continue;
     }
     chosen.push_back(static_cast<size_t>(n - 1));
@@ -216,12 +216,12 @@ int CommandNewFiles() {
   if (from < 0) {
     PrintNewlines(1);
     SetColor(COLOR_RED);
-    PrintAsIs(2, "Invalid Date: " + since);
+    PrintBlankingControls(2, "Invalid Date: " + since);
     return 1;
   }
   PrintNewlines(1);
   SetColor(COLOR_WHITE);
-  PrintAsIs(2, "Files Uploaded Since " + since + ":");
+  PrintBlankingControls(2, "Files Uploaded Since " + since + ":");
   Term.LineCount = 2;
   ShowListingHeading();
   int shown = 0;

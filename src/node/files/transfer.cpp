@@ -193,7 +193,7 @@ std::vector<std::string> CompletedFiles(const TransferResult &r) {
 
 static void Say(TextColor colour, int newlines, const std::string &text) {
   SetColor(colour);
-  PrintAsIs(newlines, text);
+  PrintBlankingControls(newlines, text);
 }
 
 TransferStatus::TransferStatus() { WriteOwnStatus('i'); }

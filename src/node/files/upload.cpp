@@ -41,7 +41,7 @@
 
 static void Say(TextColor colour, int newlines, const std::string &text) {
   SetColor(colour);
-  PrintAsIs(newlines, text);
+  PrintBlankingControls(newlines, text);
 }
 
 /* ------------------------------------------------------------ names */

@@ -39,15 +39,15 @@ static std::string MemberDate(int64_t t) {
 
 static void ShowMembers(const std::string &name, const std::vector<ArchiveMember> &members, bool more) {
   SetColor(COLOR_WHITE);
-  PrintAsIs(2, "Contents of " + name + ":");
+  PrintBlankingControls(2, "Contents of " + name + ":");
   SetColor(COLOR_GREEN);
   Print(1, "     Size  Date      Name");
   Term.LineCount += 3;
   for (const ArchiveMember &m : members) {
     SetColor(COLOR_YELLOW);
-    PrintAsIs(0, SizeText(m.size, 9) + "  " + MemberDate(m.modified) + "  ");
+    PrintBlankingControls(0, SizeText(m.size, 9) + "  " + MemberDate(m.modified) + "  ");
     SetColor(COLOR_CYAN);
-    PrintAsIs(1, m.name);
+    PrintBlankingControls(1, m.name);
     if (CountLine()) return;
   }
   if (more) {
@@ -69,7 +69,7 @@ static void ShowText(const std::string &path) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    PrintAsIs(1, line);
+    PrintBlankingControls(1, line);
     if (CountLine()) return;
     at = end + 1;
   }
@@ -109,7 +109,7 @@ void ViewNamedFile(const std::string &word) {
     ShowText(path);
   } else {
     SetColor(COLOR_RED);
-    PrintAsIs(1, r.FileName + ": " + (s == ArchiveStatus::NotArchive ? "Cannot be Viewed." : ArchiveStatusText(s)));
+    PrintBlankingControls(1, r.FileName + ": " + (s == ArchiveStatus::NotArchive ? "Cannot be Viewed." : ArchiveStatusText(s)));
   }
   PrintNewlines(1);
 }

@@ -241,13 +241,13 @@ static_assert(PHONE_COLUMN >= BbsListWidth::Phone && SOFTWARE_COLUMN >= BbsListW
 /* One entry's line: 1 when the caller stopped the listing. */
 static int ListEntry(const BbsListRecord &r) {
   SetColor(COLOR_RED);
-  PrintAsIs(0, PaddedTo(r.Phone, PHONE_COLUMN));
+  PrintBlankingControls(0, PaddedTo(r.Phone, PHONE_COLUMN));
   SetColor(COLOR_YELLOW);
-  PrintAsIs(0, PaddedTo(r.Software, SOFTWARE_COLUMN));
+  PrintBlankingControls(0, PaddedTo(r.Software, SOFTWARE_COLUMN));
   SetColor(COLOR_GREEN);
-  PrintAsIs(0, PaddedTo(r.MaxBps, BPS_COLUMN));
+  PrintBlankingControls(0, PaddedTo(r.MaxBps, BPS_COLUMN));
   SetColor(COLOR_MAGENTA);
-  PrintAsIs(1, r.Name);
+  PrintBlankingControls(1, r.Name);
   Term.LineCount++;
   if (CheckAbort() == 1) return 1;
   return MorePrompt();

@@ -16,8 +16,8 @@
 **      while the file is changed; under it the key is checked again, so
 **      an entry moved or added by another node meanwhile is not lost or
 **      doubled.  Readers take no lock.
-**   4. Entries are shown as they are (PrintAsIs): callers' texts never act
-**      as macros or control codes.
+**   4. Entries are shown through PrintBlankingControls: callers' texts
+**      never act as macros or control codes.
 */
 #ifndef TARN_NODE_INFO_BBSLIST_H
 #define TARN_NODE_INFO_BBSLIST_H

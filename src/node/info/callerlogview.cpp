@@ -113,7 +113,7 @@ static void OpenNodeLog(int node, OpenLog *log) {
 static void ShowLogLine(const char *raw) {
   std::string line(raw, LOG_LINE_TEXT);
   ColourLogLine(line);
-  PrintAsIs(1, WithoutTrailingBlanks(line));
+  PrintBlankingControls(1, WithoutTrailingBlanks(line));
   Term.LineCount++;
 }
 

@@ -16,8 +16,8 @@
 **   2. A search judges the lines that were in the log when it began: the
 **      searching node's own "Searched Callers Log" line, written as the
 **      search starts, never takes part.
-**   3. Every line is shown through PrintAsIs: what callers typed and what
-**      other nodes wrote cannot act on the viewer's screen.
+**   3. Every line is shown through PrintBlankingControls: what callers
+**      typed and what other nodes wrote cannot act on the viewer's screen.
 */
 #ifndef TARN_NODE_INFO_CALLERLOGVIEW_H
 #define TARN_NODE_INFO_CALLERLOGVIEW_H

@@ -177,7 +177,7 @@ struct DescriptionModeScope {
 ** it is not a macro. */
 static void ShowDescriptionHeading(const FileBaseRecord &r) {
   SetColor(COLOR_YELLOW);
-  PrintRaw(1, "   Enter Description of " + r.FileName + ".  (Enter) alone to end.  (5 lines).");
+  PrintPassingControls(1, "   Enter Description of " + r.FileName + ".  (Enter) alone to end.  (5 lines).");
   SetColor(COLOR_CYAN);
   Print(1, "  (" + std::string(DESCRIPTION_LINE_WIDTH, '-') + ")");
 }
@@ -191,7 +191,7 @@ static bool EnterDescriptionLine(int i) {
   Print(0, std::to_string(i) + ": ");
   if (!line.empty()) {
     SetColor(COLOR_WHITE);
-    PrintRaw(0, line); /* the caller's own text: no macros */
+    PrintPassingControls(0, line); /* the caller's own text: no macros */
   }
   Editor.LastTextLine = i == DESCRIPTION_LINE_COUNT;
   InputTextLine(i);

@@ -8,19 +8,6 @@
 #include "terminal/output.h"
 #include "terminal/termstate.h"
 
-static const unsigned char DEL = 127;
-
-std::string ControlsAsBlanks(const std::string &text) {
-  std::string out = text;
-  for (char &c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == DEL) c = ' ';
-  }
-  return out;
-}
-
-void PrintAsIs(int newlines, const std::string &text) { PrintRaw(newlines, ControlsAsBlanks(text)); }
-
 static bool IsSeparator(char c) { return c == ' ' || c == ';'; }
 
 std::string FirstArgument(const std::string &commandLine) {

@@ -1,12 +1,12 @@
 /*
 ** infotext.h -- the small text steps the information commands share:
-** showing text that callers or other tools wrote, reading the numbers and
-** arguments of a command line, and ending a paged listing.
+** reading the arguments of a command line and ending a paged listing.
 **
 ** Invariant: text that came from a caller or from a data file (a BBS
 ** listing entry, a caller log line, a path the caller typed) is shown
-** through PrintAsIs only, so that it can neither act as a macro or control
-** code ("$CLS$", "$ANYKEY$") nor send control characters to a terminal.
+** through PrintBlankingControls (terminal/output.h) only, so that it can
+** neither act as a macro ("$CLS$", "$ANYKEY$") nor send control
+** characters to a terminal.
 */
 #ifndef TARN_NODE_INFO_INFOTEXT_H
 #define TARN_NODE_INFO_INFOTEXT_H
@@ -14,14 +14,6 @@
 #include <string>
 
 #include "platform/text.h"
-
-/* Print text as it is: no substitution, and each control character
-** (below 32, and DEL) shown as a blank. */
-void PrintAsIs(int newlines, const std::string &text);
-
-/* text with each control character a blank, as text a caller or a data
-** file gave is kept (one line stays one line). */
-std::string ControlsAsBlanks(const std::string &text);
 
 /* The first argument of a command line as typed: the second word whole
 ** (words are separated by blanks and ';'), not cut at the length of the

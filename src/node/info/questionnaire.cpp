@@ -140,9 +140,9 @@ static std::string AskItem(const ScriptItem &item) {
   for (;;) {
     SetColor(COLOR_GREEN);
     if (item.Kind == QUESTION_CHOICE) {
-      PrintAsIs(1, item.Text);
+      PrintBlankingControls(1, item.Text);
       SetColor(COLOR_WHITE);
-      for (size_t i = 0; i < item.Choices.size(); i++) PrintAsIs(1, "  " + std::to_string(i + 1) + "  " + item.Choices[i]);
+      for (size_t i = 0; i < item.Choices.size(); i++) PrintBlankingControls(1, "  " + std::to_string(i + 1) + "  " + item.Choices[i]);
       SetColor(COLOR_GREEN);
       InputLine(1, 1, 0, "Your Choice (1-" + std::to_string(item.Choices.size()) + ")", "");
     } else if (item.Kind == QUESTION_YESNO) {
@@ -209,12 +209,12 @@ bool RunQuestionnaire(const std::string &script, const std::string &answerFile, 
   }
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
-  PrintAsIs(2, title);
+  PrintBlankingControls(2, title);
   std::string block = "*** " + Caller.UserName + "  " + DateText() + " " + TimeTextShort() + "  " + title + "\r\n";
   for (const ScriptItem &item : items) {
     if (item.Kind == QUESTION_SHOW) {
       SetColor(COLOR_CYAN);
-      PrintAsIs(1, item.Text);
+      PrintBlankingControls(1, item.Text);
       continue;
     }
     std::string answer = AskItem(item);
@@ -283,7 +283,7 @@ void QuestionnaireCommand() {
     SetColor(COLOR_YELLOW);
     Print(1, "Questionnaires");
     SetColor(COLOR_WHITE);
-    for (size_t i = 0; i < list.size(); i++) PrintAsIs(1, " " + std::to_string(i + 1) + "  " + list[i].Title);
+    for (size_t i = 0; i < list.size(); i++) PrintBlankingControls(1, " " + std::to_string(i + 1) + "  " + list[i].Title);
     PrintNewlines(1);
     SetColor(COLOR_GREEN);
     InputLine(3, 3, 0, "Questionnaire Number, (Enter)=none", "");

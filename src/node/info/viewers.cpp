@@ -90,7 +90,7 @@ void ViewTextFile() {
   if (!FileExists(path)) {
     std::string text = "File Does Not Exist! (" + path + ")";
     SetColor(COLOR_RED);
-    PrintAsIs(1, text);
+    PrintBlankingControls(1, text);
     LogCaller(0, text);
     PrintNewlines(1);
     return;

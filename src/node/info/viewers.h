@@ -5,7 +5,8 @@
 **
 ** Invariant: ViewTextFile shows nothing to a caller below the level of
 ** command 4, whoever calls it; the path a caller types is only ever
-** shown as it is (PrintAsIs), never read for macros or control codes.
+** shown through PrintBlankingControls, never read for macros or control
+** codes.
 */
 #ifndef TARN_NODE_INFO_VIEWERS_H
 #define TARN_NODE_INFO_VIEWERS_H

@@ -184,11 +184,11 @@ static void ShowBoothTrouble(BoothResult r) {
 static void ShowChart(const VoteTopic &t) {
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
-  PrintAsIs(1, t.Question);
+  PrintBlankingControls(1, t.Question);
   SetColor(COLOR_CYAN);
   Print(1, "Votes: " + std::to_string(t.Votes.size()));
   SetColor(COLOR_WHITE);
-  for (const std::string &line : VoteChart(t, 30)) PrintAsIs(1, line);
+  for (const std::string &line : VoteChart(t, 30)) PrintBlankingControls(1, line);
 }
 
 static void ShowTopics(const std::vector<VoteTopic> &topics) {
@@ -203,7 +203,7 @@ static void ShowTopics(const std::vector<VoteTopic> &topics) {
   for (size_t i = 0; i < topics.size(); i++) {
     SetColor(COLOR_WHITE);
     std::string mark = VoteOf(topics[i], Caller.RecordNumber) ? "  (voted)" : "";
-    PrintAsIs(1, (i < 9 ? " " : "") + std::to_string(i + 1) + "  " + topics[i].Question + mark);
+    PrintBlankingControls(1, (i < 9 ? " " : "") + std::to_string(i + 1) + "  " + topics[i].Question + mark);
   }
 }
 
@@ -216,9 +216,9 @@ static void VoteOnTopic(const std::vector<VoteTopic> &topics, size_t n) {
   }
   PrintNewlines(1);
   SetColor(COLOR_YELLOW);
-  PrintAsIs(1, t.Question);
+  PrintBlankingControls(1, t.Question);
   SetColor(COLOR_WHITE);
-  for (size_t i = 0; i < t.Choices.size(); i++) PrintAsIs(1, " " + std::to_string(i + 1) + "  " + t.Choices[i]);
+  for (size_t i = 0; i < t.Choices.size(); i++) PrintBlankingControls(1, " " + std::to_string(i + 1) + "  " + t.Choices[i]);
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   std::string range = "1-" + std::to_string(t.Choices.size());

@@ -63,7 +63,7 @@ static std::string AskTo() {
     if (to.empty()) return MESSAGE_TO_ALL;
     if (KnownAddressee(to)) return to;
     SetColor(COLOR_RED);
-    PrintRaw(1, "No User Named " + ShownMessageText(to, false) + " on this System!");
+    PrintPassingControls(1, "No User Named " + ShownMessageText(to, false) + " on this System!");
   }
   return std::string();
 }
@@ -259,7 +259,7 @@ static bool OfferDraft(const MessagePlace &place) {
                  ": join it to finish the message.");
     return false;
   }
-  PrintRaw(1, "Your call ended while you wrote to " + ShownMessageText(d.To, false) + " about \"" +
+  PrintPassingControls(1, "Your call ended while you wrote to " + ShownMessageText(d.To, false) + " about \"" +
                   ShownMessageText(d.Subject, false) + "\".");
   SetColor(COLOR_GREEN);
   AskYesNo("Continue that Message", "Y");

@@ -84,7 +84,7 @@ bool AskQuoteRange(const StoredMessage &original, int *first, int *last) {
     SetColor(COLOR_CYAN);
     Print(0, PaddedTo("", 3 - std::min<size_t>(3, std::to_string(n).size())) + std::to_string(n) + ": ");
     SetColor(COLOR_WHITE);
-    PrintRaw(1, ShownMessageText(original.Lines[static_cast<size_t>(n) - 1].substr(0, MESSAGE_LINE_MAX), false));
+    PrintPassingControls(1, ShownMessageText(original.Lines[static_cast<size_t>(n) - 1].substr(0, MESSAGE_LINE_MAX), false));
     Term.LineCount++;
     if (MorePrompt() == 1 || CheckAbort()) break;
   }
@@ -118,7 +118,7 @@ static void KeepLineWidth(int n) {
 static void TypeLines(int n) {
   for (; n <= MESSAGE_LINES_MAX; n++) {
     LinePrefix(n);
-    if (!Line(n).empty()) PrintRaw(0, ShownMessageText(Line(n), false));
+    if (!Line(n).empty()) PrintPassingControls(0, ShownMessageText(Line(n), false));
     InputTextLine(n);
     KeepLineWidth(n);
     if (Line(n).empty()) return;
@@ -133,7 +133,7 @@ static void ListLines() {
   Term.LineCount = 0;
   for (int n = 1; n <= count; n++) {
     LinePrefix(n);
-    PrintRaw(1, ShownMessageText(Line(n), false));
+    PrintPassingControls(1, ShownMessageText(Line(n), false));
     Term.LineCount++;
     if (MorePrompt() == 1 || CheckAbort()) return;
   }
@@ -203,7 +203,7 @@ int RunLineEditor(const EditorContext &ctx) {
         continue;
       }
       LinePrefix(n);
-      PrintRaw(0, ShownMessageText(Line(n), false));
+      PrintPassingControls(0, ShownMessageText(Line(n), false));
       InputTextLine(n);
       KeepLineWidth(n);
     } else if (c == 'D') {

@@ -44,7 +44,7 @@ static void CheckBase(const MessagePlace &place) {
     Print(2, "The message base is sound: " + std::to_string(CountedEntries(b->Header)) + " numbers.");
   } else {
     SetColor(COLOR_RED);
-    PrintRaw(2, "The message base is damaged: " + problem);
+    PrintPassingControls(2, "The message base is damaged: " + problem);
   }
 }
 
@@ -62,7 +62,7 @@ static void PackBase(const MessagePlace &place) {
   ClearLine(11);
   if (r == MSGBASE_CORRUPT) {
     SetColor(COLOR_RED);
-    PrintRaw(2, "The base is damaged and was left as it is: " + report.Problem);
+    PrintPassingControls(2, "The base is damaged and was left as it is: " + report.Problem);
     return;
   }
   if (r != MSGBASE_OK) {

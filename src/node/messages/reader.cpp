@@ -192,7 +192,7 @@ static void Label(const std::string &label) {
 static void Field(const std::string &label, const std::string &value, size_t width) {
   Label(label);
   SetColor(COLOR_WHITE);
-  PrintRaw(0, PaddedTo(ShownMessageText(value, false), width));
+  PrintPassingControls(0, PaddedTo(ShownMessageText(value, false), width));
 }
 
 static std::string StatusText(const MessageHeader &h) {
@@ -218,7 +218,7 @@ static void ShowHeader(const MessagePlace &place, const StoredMessage &m) {
   Field("From: ", h.From, 34);
   Label("Read: ");
   SetColor(COLOR_WHITE);
-  PrintRaw(1, h.ReceivedDate.empty() ? std::string("No")
+  PrintPassingControls(1, h.ReceivedDate.empty() ? std::string("No")
                                      : ShownMessageText(h.ReceivedDate + " (" + h.ReceivedTime + ")", false));
   Field("Subj: ", h.Subject, 34);
   Label("Status: ");
@@ -250,7 +250,7 @@ bool ShowMessage(const MessagePlace &place, const StoredMessage &m) {
   bool allowEsc = place.Record.AllowEscInMessages != 0;
   for (const std::string &line : m.Lines) {
     SetColor(COLOR_WHITE);
-    PrintRaw(1, ShownMessageText(line, allowEsc));
+    PrintPassingControls(1, ShownMessageText(line, allowEsc));
     if (!CountLine()) break;
   }
   if (allowEsc) SendBoth("\x1b[0m");
@@ -394,12 +394,12 @@ static void ScanLine(const StoredMessage &m) {
   SetColor(COLOR_GREEN);
   Print(0, PaddedTo(std::to_string(m.Number), 7));
   SetColor(COLOR_WHITE);
-  PrintRaw(0, PaddedTo(h.Date, 10));
+  PrintPassingControls(0, PaddedTo(h.Date, 10));
   SetColor(COLOR_CYAN);
-  PrintRaw(0, PaddedTo(ShownMessageText(h.From.substr(0, 18), false), 19));
-  PrintRaw(0, PaddedTo(ShownMessageText(h.To.substr(0, 18), false), 19));
+  PrintPassingControls(0, PaddedTo(ShownMessageText(h.From.substr(0, 18), false), 19));
+  PrintPassingControls(0, PaddedTo(ShownMessageText(h.To.substr(0, 18), false), 19));
   SetColor(h.Private ? COLOR_RED : COLOR_WHITE);
-  PrintRaw(1, ShownMessageText(h.Subject, false));
+  PrintPassingControls(1, ShownMessageText(h.Subject, false));
 }
 
 void ScanMessages(const MessagePlace &place, ReadSelection sel) {
@@ -522,7 +522,7 @@ void YourMailCommand(int atLogon) {
     int n = CountNewMail(place, r);
     if (n > 0) {
       SetColor(COLOR_WHITE);
-      PrintRaw(0, "  " + ShownMessageText(place.Record.Name, false) + " (" + std::to_string(c) + "): ");
+      PrintPassingControls(0, "  " + ShownMessageText(place.Record.Name, false) + " (" + std::to_string(c) + "): ");
       SetColor(COLOR_GREEN);
       Print(1, std::to_string(n) + (n == 1 ? " message" : " messages") + " to you");
       withMail.push_back(c);
@@ -545,7 +545,7 @@ void YourMailCommand(int atLogon) {
     if (!PlaceOfConference(c, &other, &place)) continue;
     SetColor(COLOR_YELLOW);
     PrintNewlines(1);
-    PrintRaw(1, "Mail in " + ShownMessageText(place.Record.Name, false) + " (" + std::to_string(c) + ")");
+    PrintPassingControls(1, "Mail in " + ShownMessageText(place.Record.Name, false) + " (" + std::to_string(c) + ")");
     ReadNewMail(place);
     LeavePlace(place, &other);
   }

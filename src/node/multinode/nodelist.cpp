@@ -73,10 +73,10 @@ void ShowNodeList(bool withColours) {
     /* The line holds a caller's name, his own text: no macros in it. */
     std::string line = NodeListLine(n, r);
     if (!withColours) {
-      PrintRaw(1, WithoutTrailingBlanks(line));
+      PrintPassingControls(1, WithoutTrailingBlanks(line));
       continue;
     }
-    PrintRaw(0, line);
+    PrintPassingControls(0, line);
     SetColor(NodeChatColor(n));
     Print(1, NodeChatColorName(n));
     SetColor(COLOR_CYAN);

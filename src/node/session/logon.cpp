@@ -277,7 +277,7 @@ static void BirthDateOrBirthday() {
 void ClaimNameOrRefuse() {
   if (ClaimUserNameOnNode(Caller.UserName)) return;
   SetColor(COLOR_RED);
-  PrintRaw(1, Caller.UserName + " is Logged Onto Another Node!");
+  PrintPassingControls(1, Caller.UserName + " is Logged Onto Another Node!");
   /* The record is the other node's to write back. */
   Caller.RecordNumber = -1;
   EndCall(END_FORCED_OFF);

@@ -14,6 +14,7 @@
 #include "call/fatal.h"
 #include "call/state.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "records/config.h"
 #include "terminal/callwatch.h"
 #include "terminal/console.h"
@@ -65,7 +66,7 @@ static void WriteToConsole(const std::string &text) {
 
 /* ------------------------------------------------------------- Print */
 
-/* Print and PrintRaw.  Whether the text is substituted is decided before
+/* Print and the forms that substitute nothing.  Whether the text is substituted is decided before
 ** the time and notice checks run: they may print themselves (the time-bank
 ** question), and must not take a RawNextPrint meant for this text. */
 static void PrintText(int newlines, const std::string &given, bool substitute) {
@@ -111,7 +112,11 @@ void Print(int newlines, const std::string &text) {
   PrintText(newlines, text, !raw);
 }
 
-void PrintRaw(int newlines, const std::string &text) { PrintText(newlines, text, false); }
+void PrintPassingControls(int newlines, const std::string &text) { PrintText(newlines, text, false); }
+
+void PrintBlankingControls(int newlines, const std::string &text) {
+  PrintText(newlines, ControlsAsBlanks(text), false);
+}
 
 void PrintNewlines(int n) {
   if (n < 1) return;

@@ -33,10 +33,16 @@ enum TextColor {
 ** (a negative count is 0).  See the file comment for what else it does. */
 void Print(int newlines, const std::string &text);
 
-/* Print without any substitution: for text that callers or other tools
-** wrote (names, cities, file names), which must never act as a macro or a
-** control code. */
-void PrintRaw(int newlines, const std::string &text);
+/* Print without any substitution, control characters passed on as they
+** are: for text that callers or other tools wrote (names, cities, file
+** names), which must never act as a macro. */
+void PrintPassingControls(int newlines, const std::string &text);
+
+/* Print without any substitution and each control character (below 32,
+** and DEL) shown as a blank (ControlsAsBlanks): for text from a data file
+** or a caller that may hold anything (a BBS listing entry, a caller log
+** line, a message line). */
+void PrintBlankingControls(int newlines, const std::string &text);
 
 /* n times CR LF to both sinks; nothing for n < 1. */
 void PrintNewlines(int n);

@@ -63,11 +63,11 @@ static bool Listed(const UserIndexEntry &e, const std::string &search, UserRecor
 ** prompt or pressed Ctrl-X. */
 static int ShowListedUser(const UserRecord &u) {
   SetColor(COLOR_YELLOW);
-  PrintRaw(0, PaddedTo(u.FullName, NAME_COLUMNS));
+  PrintPassingControls(0, PaddedTo(u.FullName, NAME_COLUMNS));
   SetColor(COLOR_RED);
-  PrintRaw(0, PaddedTo(u.CityState, CITY_COLUMNS));
+  PrintPassingControls(0, PaddedTo(u.CityState, CITY_COLUMNS));
   SetColor(COLOR_MAGENTA);
-  PrintRaw(1, u.LastDateOn);
+  PrintPassingControls(1, u.LastDateOn);
   Term.LineCount++;
   if (MorePrompt() == 1) return LIST_STOPPED;
   if (CheckAbort()) return LIST_STOPPED;

@@ -102,6 +102,6 @@ void ShowUserStatistics() {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   for (const std::string &line : lines) {
-    PrintRaw(1, line); /* the caller's own texts */
+    PrintPassingControls(1, line); /* the caller's own texts */
   }
 }

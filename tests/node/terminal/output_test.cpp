@@ -183,7 +183,7 @@ TEST_F(OutputTest, TextsShownAsWrittenStaySoWhenTheTimeCheckPrints) {
   std::string sent = Sent();
   EXPECT_NE(std::string::npos, sent.find("Time Expired.")) << sent;
   EXPECT_EQ("[$SEC$]", sent.substr(sent.size() - 7));
-  PrintRaw(0, "[$SEC$]");
+  PrintPassingControls(0, "[$SEC$]");
   EXPECT_EQ("[$SEC$]", Sent());
 }
 
