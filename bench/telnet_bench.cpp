@@ -1,9 +1,16 @@
-// Output to a telnet caller on loopback: a 1 MiB text sent with SendRemote
-// through the virtual modem (telnet encoding, one write per text), side by
-// side with a plain socket copy of the same bytes in the same run.  Each is
-// sent whole and line by line (81 bytes per call, as Print sends a line);
-// an iteration ends when the caller has received every byte.  At the end
-// the ratio of the rates is printed.
+// A 1 MiB bulletin to a telnet caller on loopback, on the node's real path:
+// DisplayFile reads it, every line goes through Print (the time check, the
+// carrier watch, CheckAbort, the More prompt's decision), the local screen
+// is the node monitor's (as under tarnd), and the virtual modem sends it
+// through the telnet encoder (the text holds 0xFF bytes, which go out
+// doubled).  The caller is a thread on a real socket: it answers every More
+// prompt with Y (answer:0) or the first with C, continuous (answer:1).
+// An iteration ends when the caller has seen the mark sent after the file.
+//
+// The references in the same run, the same bytes on the same kind of
+// socket: written whole (as socat passes a file on), and one send per
+// line (a small line-by-line server).  At the end each figure of the node
+// is printed with its reference and the ratio.
 //
 //   bench/telnet_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <arpa/inet.h>
@@ -16,49 +23,67 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "call/state.h"
+#include "display/displayfile.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/serial.h"
 #include "records/config.h"
+#include "startup/startup.h"
+#include "terminal/console.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 
 namespace {
 
 const size_t TEXT_SIZE = 1 << 20;
+const char MARK[] = "\x1b[0m<end of bulletin>";
 
-// 1 MiB of 79-character lines with CR LF, code page 437 text.
+// 1 MiB of 79-character lines with CR LF, code page 437 text; every line
+// has a 0xFF (a hard space) for the telnet encoder to double.
 std::string Text() {
-  std::string line = "\xb3 The quick brown fox jumps over the lazy dog; message base scan \xb3 0123456789";
+  std::string line = "\xb3 The quick brown fox\xff jumps over the lazy dog; message base scan \xb3 0123456789";
   line.resize(79, '.');
   line += "\r\n";
   std::string t;
   while (t.size() + line.size() <= TEXT_SIZE) t += line;
-  t.resize(TEXT_SIZE, ' ');
-  return t;
+  t.resize(TEXT_SIZE - 2, ' ');
+  return t + "\r\n";
 }
 
-// A caller that reads and drops everything, counting bytes.
-struct Reader {
+// A caller that reads everything, answers More prompts, and notes the mark.
+struct Caller {
   int fd = -1;
+  char answer = 'Y';
   std::atomic<size_t> got{0};
+  std::atomic<int> marks{0};
   std::thread thread;
   void Start(int socket) {
     fd = socket;
     thread = std::thread([this] {
       static char buf[1 << 16];
+      std::string tail;
       for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) return;
         got += static_cast<size_t>(n);
+        tail.append(buf, static_cast<size_t>(n));
+        for (size_t at; (at = tail.find("More: ")) != std::string::npos; tail.erase(0, at + 6))
+          if (write(fd, &answer, 1) != 1) return;
+        for (size_t at; (at = tail.find(MARK)) != std::string::npos; tail.erase(0, at + sizeof MARK - 1)) marks++;
+        if (tail.size() > 64) tail.erase(0, tail.size() - 64);
       }
     });
   }
-  void WaitFor(size_t total) {
-    while (got.load() < total) std::this_thread::yield();
+  void WaitForMark(int n) {
+    while (marks.load() < n) std::this_thread::yield();
   }
   void Stop() {
     shutdown(fd, SHUT_RDWR);
@@ -77,23 +102,38 @@ int ConnectTo(int port) {
   return fd;
 }
 
-// The text whole, or in pieces of 81 bytes (made before the timing).
-std::vector<std::string> Pieces(const std::string &text, bool byLine) {
-  if (!byLine) return {text};
-  std::vector<std::string> pieces;
-  for (size_t at = 0; at < text.size(); at += 81) pieces.push_back(text.substr(at, 81));
-  return pieces;
-}
+// A node directory with the bulletin, made current; the monitor's socket
+// lives there too.
+struct BulletinNode {
+  std::string dir, previous;
+  BulletinNode() {
+    char templ[] = "/tmp/tarnbench-XXXXXX";
+    dir = mkdtemp(templ);
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::string text = Text();
+    FILE *f = fopen("BULLET1", "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    ResetSystemConfig();
+    ClearSessionState();
+    SystemConfig.NoModem = 0;
+  }
+  ~BulletinNode() {
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+  }
+};
 
-void BM_SendRemoteToTelnetCaller(benchmark::State &state) {
-  std::string text = Text();
-  std::vector<std::string> pieces = Pieces(text, state.range(0) != 0);
+void BM_BulletinToTelnetCaller(benchmark::State &state) {
+  BulletinNode node;
   std::string error;
-  SystemConfig.NoModem = 0;
   if (OpenSerialDriver("tcp:127.0.0.1:0", SerialCarrierWay::Auto, &error) != 0) {
     state.SkipWithError(error.c_str());
     return;
   }
+  InstallConsoleBackend(MonitorConsoleBackend());
+  VideoInit();
   FossilInit();
   Connection.PortBps = 38400;
   FossilSetLine();
@@ -102,27 +142,51 @@ void BM_SendRemoteToTelnetCaller(benchmark::State &state) {
   int client = ConnectTo(VirtualModemPort());
   static const char agree[] = "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00";
   if (write(client, agree, sizeof agree - 1) != static_cast<ssize_t>(sizeof agree - 1)) abort();
-  Reader caller;
+  Caller caller;
+  caller.answer = state.range(0) ? 'C' : 'Y';
   caller.Start(client);
   while (!RemoteKeyReady()) usleep(1000);  // RING
   PurgeInput();
   SendRemote("ATA\r");
   while (CarrierLost()) usleep(1000);
   PurgeInput();
-  size_t sent = caller.got.load();
+  ::Caller.TerminalType = TerminalKind::AnsiColour;
+  ::Caller.User.PageLength = 24;
+  ::Caller.User.SecurityLevel = 20;
+  CallTime.LogonTime = ClockSeconds();
+  CallTime.AllowedSeconds = 24 * 3600;
+  int runs = 0;
   for (auto _ : state) {
-    for (const std::string &piece : pieces) SendRemote(piece);
-    sent += text.size();
-    caller.WaitFor(sent);
+    Term.MoreOff = 0;
+    Term.LineCount = 0;
+    if (DisplayFile("BULLET1") != 0) {
+      state.SkipWithError("the bulletin was not shown");
+      break;
+    }
+    SendRemote(MARK);
+    DrainOutput();
+    caller.WaitForMark(++runs);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_SIZE));
   CloseSerialLines();
+  VideoShutdown();
+  InstallConsoleBackend(nullptr);
   caller.Stop();
 }
 
 void BM_PlainSocketCopy(benchmark::State &state) {
-  std::string text = Text();
-  std::vector<std::string> pieces = Pieces(text, state.range(0) != 0);
+  std::string text = Text() + MARK;
+  std::vector<std::string> pieces;
+  if (state.range(0) == 0) {
+    pieces.push_back(text);
+  } else {
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end + 1;
+      pieces.push_back(text.substr(at, end - at));
+      at = end;
+    }
+  }
   int listener = socket(AF_INET, SOCK_STREAM, 0);
   struct sockaddr_in a = {};
   a.sin_family = AF_INET;
@@ -131,12 +195,12 @@ void BM_PlainSocketCopy(benchmark::State &state) {
   listen(listener, 1);
   socklen_t len = sizeof a;
   getsockname(listener, reinterpret_cast<struct sockaddr *>(&a), &len);
-  Reader caller;
+  Caller caller;
   caller.Start(ConnectTo(ntohs(a.sin_port)));
   int out = accept(listener, nullptr, nullptr);
   int one = 1;
   setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  size_t sent = 0;
+  int runs = 0;
   for (auto _ : state) {
     for (const std::string &piece : pieces) {
       const char *p = piece.data();
@@ -148,28 +212,27 @@ void BM_PlainSocketCopy(benchmark::State &state) {
         n -= static_cast<size_t>(w);
       }
     }
-    sent += text.size();
-    caller.WaitFor(sent);
+    caller.WaitForMark(++runs);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_SIZE));
   close(out);
   close(listener);
   caller.Stop();
 }
 
-BENCHMARK(BM_SendRemoteToTelnetCaller)->Arg(0)->Arg(1)->ArgName("byLine")->UseRealTime();
-BENCHMARK(BM_PlainSocketCopy)->Arg(0)->Arg(1)->ArgName("byLine")->UseRealTime();
+BENCHMARK(BM_BulletinToTelnetCaller)->Arg(0)->Arg(1)->ArgName("answer")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSocketCopy)->Arg(0)->Arg(1)->ArgName("byLine")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The console report, and the rates kept for the ratio.
+// The console report, and the times kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> rates;
+  std::map<std::string, double> ms;
   // With repetitions the median counts; without, the one run.
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &r : runs) {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      auto it = r.counters.find("bytes_per_second");
-      if (it != r.counters.end()) rates[r.run_name.str()] = it->second;
+      std::string name = r.run_name.str();
+      ms[name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -181,14 +244,17 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char *mode : {"0", "1"}) {
-    std::string suffix = std::string("/byLine:") + mode + "/real_time";
-    auto telnet = reporter.rates.find("BM_SendRemoteToTelnetCaller" + suffix);
-    auto plain = reporter.rates.find("BM_PlainSocketCopy" + suffix);
-    if (telnet == reporter.rates.end() || plain == reporter.rates.end()) continue;
-    printf("%s: SendRemote to a telnet caller %.1f MiB/s, plain socket %.1f MiB/s, ratio %.2f\n",
-           mode[0] == '0' ? "whole text" : "line by line", telnet->second / (1 << 20), plain->second / (1 << 20),
-           telnet->second / plain->second);
+  auto find = [&](const std::string &name) {
+    auto it = reporter.ms.find(name + "/real_time");
+    return it == reporter.ms.end() ? -1.0 : it->second;
+  };
+  double whole = find("BM_PlainSocketCopy/byLine:0"), byLine = find("BM_PlainSocketCopy/byLine:1");
+  for (const char *answer : {"0", "1"}) {
+    double node = find(std::string("BM_BulletinToTelnetCaller/answer:") + answer);
+    if (node < 0 || whole <= 0 || byLine <= 0) continue;
+    printf("1 MiB bulletin, %s: node %.1f ms; reference whole %.1f ms (ratio %.1f), line by line %.1f ms (ratio %.1f)\n",
+           answer[0] == '0' ? "Y at every More prompt" : "C at the first More prompt", node, whole, node / whole,
+           byLine, node / byLine);
   }
   benchmark::Shutdown();
   return 0;

@@ -81,6 +81,7 @@ inline const SerialDriver *PipeDriver(pipeline::SendHook onSend = nullptr) {
     p.PurgeReceive = pipeline::Nothing;
     p.WaitDescriptors = pipeline::WaitDescriptors;
     p.CallerInfo = pipeline::CallerInfo;
+    p.Flush = pipeline::Nothing;
     return p;
   }();
   return &d;

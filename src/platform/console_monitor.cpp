@@ -11,8 +11,11 @@
 **   1. The socket is made with mode 0660 (the node's owner and group: the
 **      sysop's group), whatever the umask; a stale socket left by an
 **      earlier run is replaced; the socket is removed on Close.
-**   2. A new watcher is first drawn the whole screen; after that each
-**      Present sends only the rows that changed, and the cursor.
+**   2. A new watcher is first drawn the whole screen; after that the
+**      watchers are sent only the rows that changed, and the cursor, at
+**      the pace of platform/pace.h: at most once per PACE_LOOK_MS while
+**      the node talks, and before each wait whatever is left; new watchers
+**      and their keys are looked for at that pace too.
 **   3. A watcher that does not read is dropped once WATCHER_QUEUE_MAX bytes
 **      wait for it: a stuck watcher never holds up the node.
 **   4. At most WATCHERS_MAX watchers at once; more are turned away.
@@ -32,6 +35,7 @@
 
 #include "platform/console.h"
 #include "platform/console_keys.h"
+#include "platform/pace.h"
 
 static const size_t WATCHER_QUEUE_MAX = size_t{256} * 1024;
 static const int WATCHERS_MAX = 7; /* with the listening socket, the waits' eight descriptors */
@@ -46,9 +50,12 @@ static struct {
   std::string path;
   int listenFd = -1;
   std::vector<Watcher> watchers;
-  ConsoleScreen shown;       /* the last screen presented */
+  ConsoleScreen latest;      /* the last screen presented */
+  ConsoleScreen shown;       /* what the watchers were sent */
   bool haveShown = false;
+  bool unsent = false;       /* latest differs from shown, maybe */
   std::string keys;          /* decoded key bytes not yet read */
+  Pace screenPace, keyPace;
 } mon;
 
 /* PC colour (0-7) to the ANSI colour number. */
@@ -189,7 +196,29 @@ static int MonitorOpen(std::string *error) {
   return 0;
 }
 
+/* The watchers are sent what changed since they were last sent. */
+static void SendChanges() {
+  AcceptWatchers();
+  const ConsoleScreen *s = &mon.latest;
+  mon.unsent = false;
+  if (mon.watchers.empty()) {
+    mon.shown = *s;
+    mon.haveShown = true;
+    return;
+  }
+  std::string out;
+  for (int r = 0; r < SCREEN_ROWS; r++)
+    if (!mon.haveShown || memcmp(s->cells[r], mon.shown.cells[r], sizeof s->cells[r]) != 0) out += Row(*s, r);
+  bool moved = !mon.haveShown || s->cursorRow != mon.shown.cursorRow || s->cursorColumn != mon.shown.cursorColumn ||
+               s->cursorShape != mon.shown.cursorShape;
+  if (!out.empty() || moved) out += Cursor(*s);
+  mon.shown = *s;
+  mon.haveShown = true;
+  if (!out.empty()) SendAll(out);
+}
+
 static void MonitorClose() {
+  if (mon.unsent) SendChanges();
   while (!mon.watchers.empty()) {
     Flush(0);
     if (!mon.watchers.empty()) Drop(0);
@@ -202,20 +231,13 @@ static void MonitorClose() {
 }
 
 static void MonitorPresent(const ConsoleScreen *s) {
-  AcceptWatchers();
-  std::string out;
-  for (int r = 0; r < SCREEN_ROWS; r++)
-    if (!mon.haveShown || memcmp(s->cells[r], mon.shown.cells[r], sizeof s->cells[r]) != 0) out += Row(*s, r);
-  bool moved = !mon.haveShown || s->cursorRow != mon.shown.cursorRow || s->cursorColumn != mon.shown.cursorColumn ||
-               s->cursorShape != mon.shown.cursorShape;
-  if (!out.empty() || moved) out += Cursor(*s);
-  mon.shown = *s;
-  mon.haveShown = true;
-  if (!out.empty()) SendAll(out);
+  mon.latest = *s;
+  mon.unsent = true;
+  if (PaceLookDue(&mon.screenPace)) SendChanges();
 }
 
 static int MonitorKeyWaiting() {
-  if (mon.keys.empty()) PumpKeys();
+  if (mon.keys.empty() && PaceLookDue(&mon.keyPace)) PumpKeys();
   return mon.keys.empty() ? 0 : 1;
 }
 
@@ -230,6 +252,9 @@ static int MonitorReadKey() {
 static void MonitorBeep(int, int) { SendAll("\a"); }
 
 static int MonitorWaitDescriptors(int *fds, int max) {
+  if (mon.unsent) SendChanges();
+  PaceLookSoon(&mon.screenPace);
+  PaceLookSoon(&mon.keyPace);
   int n = 0;
   if (mon.listenFd >= 0 && n < max) fds[n++] = mon.listenFd;
   for (const Watcher &w : mon.watchers)

@@ -31,6 +31,14 @@
 **   6. A line whose far end is gone (end of file or an error on reading,
 **      a failed write, a hang-up seen by poll: the caller or the program
 **      that carried the line closed it) has no carrier from then on.
+**   7. The network backends gather what the node sends and write it in
+**      few system calls (platform/pace.h): when PACE_GATHER_MAX bytes
+**      wait, when the oldest has waited PACE_LOOK_MS while more text
+**      follows, on Flush, and before any wait (WaitDescriptors), receive,
+**      purge or hang-up.  While the node only talks, Status looks at the
+**      line (the caller's bytes, a hang-up, a new connection) at most once
+**      per PACE_LOOK_MS, and at once after a wait: a key or a lost carrier
+**      is seen within that time, and a Print costs no system call.
 */
 #ifndef TARN_PLATFORM_SERIAL_H
 #define TARN_PLATFORM_SERIAL_H
@@ -70,6 +78,8 @@ struct SerialDriver {
   int (*WaitDescriptors)(int *fds, int max);
   /* What the caller's terminal said about itself, when the line knows. */
   void (*CallerInfo)(SerialCallerInfo *info);
+  /* Write what was gathered for the caller now. */
+  void (*Flush)();
 };
 
 /* Where a serial device's carrier comes from (SerialCarrier): the modem-

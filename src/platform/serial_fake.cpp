@@ -25,10 +25,13 @@ static void NullPurge() {}
 static int NullWaitDescriptors(int *, int) { return 0; }
 static void NullCallerInfo(SerialCallerInfo *) {}
 
+/* The fake and the null line write each text as it comes: nothing to flush. */
+static void NullFlush() {}
+
 static const SerialDriver nullDriver = {
     "none",   NullInit,    NullDeinit, NullSetLine, NullFlowControl,     NullWatchdog,
     NullDtr,  NullSend,    NullReceive, NullStatus, NullPurge, NullWaitDescriptors,
-    NullCallerInfo,
+    NullCallerInfo, NullFlush,
 };
 
 const SerialDriver *NullSerialDriver() { return &nullDriver; }
@@ -124,7 +127,7 @@ static void FakeCallerInfo(SerialCallerInfo *info) { *info = fake.callerInfo; }
 static const SerialDriver fakeDriver = {
     "fake",  FakeInit, FakeDeinit,  FakeSetLine, FakeFlowControl, FakeWatchdog,
     FakeDtr, FakeSend, FakeReceive, FakeStatus,  FakePurge,       NullWaitDescriptors,
-    FakeCallerInfo,
+    FakeCallerInfo, NullFlush,
 };
 
 const SerialDriver *FakeSerialDriver() { return &fakeDriver; }

@@ -22,6 +22,8 @@
 **      hang-up.
 **   3. Received bytes wait in a buffer of RECEIVE_BUFFER_MAX bytes; past
 **      that the peer is held back by its own buffers.
+**   4. What the node sends is gathered and written, and the peer looked
+**      at, at the pace of serial.h (invariant 7).
 */
 #include <errno.h>
 #include <fcntl.h>
@@ -32,6 +34,7 @@
 
 #include <cstring>
 
+#include "platform/pace.h"
 #include "platform/serial.h"
 
 static const size_t RECEIVE_BUFFER_MAX = 4096;
@@ -47,6 +50,8 @@ struct StdioLineState {
   uint8_t lineByte = 0x03;
   int rtsCts = 0;
   SerialReceiveBuffer input;
+  std::string gathered; /* sent by the node, not yet written */
+  Pace pace;
 };
 static StdioLineState sd;
 
@@ -119,7 +124,18 @@ static int StdioInit() {
   return SERIAL_DRIVER_PRESENT;
 }
 
-static void StdioDeinit() { Release(); }
+static void Flush() {
+  if (sd.gathered.empty()) return;
+  if (sd.carrier && sd.outFd >= 0 &&
+      SerialWriteAll(sd.outFd, sd.gathered.data(), sd.gathered.size(), Carrier, sd.outIsSocket) != 0)
+    LoseCarrier();
+  sd.gathered.clear();
+}
+
+static void StdioDeinit() {
+  Flush();
+  Release();
+}
 
 static void StdioSetLine(uint8_t b) {
   sd.lineByte = b;
@@ -131,6 +147,7 @@ static void StdioWatchdog(int) {}
 
 static void StdioDtr(int on) {
   if (on || sd.inFd < 0) return;
+  Flush();
   Release();
   close(sd.inFd);
   if (sd.outFd != sd.inFd) close(sd.outFd);
@@ -140,29 +157,46 @@ static void StdioDtr(int on) {
 
 static void StdioSend(const char *data, size_t n) {
   if (!sd.carrier || sd.outFd < 0) return;
-  if (SerialWriteAll(sd.outFd, data, n, Carrier, sd.outIsSocket) != 0) LoseCarrier();
+  size_t before = sd.gathered.size();
+  if (before == 0 && n >= PACE_GATHER_MAX) {
+    /* A large text goes out without a copy. */
+    if (SerialWriteAll(sd.outFd, data, n, Carrier, sd.outIsSocket) != 0) LoseCarrier();
+    return;
+  }
+  sd.gathered.append(data, n);
+  if (PaceGatherDue(&sd.pace, before, sd.gathered.size())) Flush();
 }
 
 static int StdioReceive() {
-  if (Waiting() == 0) ReadCaller();
+  if (Waiting() == 0) {
+    Flush();
+    ReadCaller();
+  }
   return SerialReceiveTake(&sd.input);
 }
 
+/* The send buffer counts as always empty; what is gathered does not. */
 static uint16_t StdioStatus() {
-  ReadCaller();
-  WatchOutput();
-  uint16_t s = SERIAL_STATUS_OUTPUT_EMPTY;
+  if (PaceLookDue(&sd.pace)) {
+    Flush();
+    ReadCaller();
+    WatchOutput();
+  }
+  uint16_t s = sd.gathered.empty() ? SERIAL_STATUS_OUTPUT_EMPTY : 0;
   if (Waiting() > 0) s |= SERIAL_STATUS_DATA_READY;
   if (sd.carrier) s |= SERIAL_STATUS_CARRIER;
   return s;
 }
 
 static void StdioPurge() {
+  Flush();
   ReadCaller();
   SerialReceiveClear(&sd.input);
 }
 
 static int StdioWaitDescriptors(int *fds, int max) {
+  Flush();
+  PaceLookSoon(&sd.pace);
   if (sd.inFd < 0 || !sd.carrier || max < 1 || Waiting() > 0) return 0;
   fds[0] = sd.inFd;
   return 1;
@@ -177,10 +211,11 @@ static void StdioCallerInfo(SerialCallerInfo *info) { *info = handedOverInfo; }
 
 static const SerialDriver stdioDriver = {
     "stdio",   StdioInit,    StdioDeinit, StdioSetLine, StdioFlowControl,     StdioWatchdog,  StdioDtr,
-    StdioSend, StdioReceive, StdioStatus, StdioPurge,   StdioWaitDescriptors, StdioCallerInfo,
+    StdioSend, StdioReceive, StdioStatus, StdioPurge,   StdioWaitDescriptors, StdioCallerInfo, Flush,
 };
 
 void CloseStdioLine() {
+  Flush();
   Release();
   if (sd.inFd >= 0) close(sd.inFd);
   if (sd.outFd >= 0 && sd.outFd != sd.inFd) close(sd.outFd);

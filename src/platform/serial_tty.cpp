@@ -251,9 +251,13 @@ static int TtyWaitDescriptors(int *fds, int max) {
 
 static void TtyCallerInfo(SerialCallerInfo *) {}
 
+/* A serial line writes each text as it comes: the line's speed, not the
+** system calls, sets the pace of its output. */
+static void TtyFlush() {}
+
 static const SerialDriver ttyDriver = {
     "tty",   TtyInit, TtyDeinit,  TtySetLine, TtyFlowControl, TtyWatchdog,        TtyDtr,
-    TtySend, TtyReceive, TtyStatus, TtyPurge, TtyWaitDescriptors, TtyCallerInfo,
+    TtySend, TtyReceive, TtyStatus, TtyPurge, TtyWaitDescriptors, TtyCallerInfo, TtyFlush,
 };
 
 /* ------------------------------------------------------ opening, closing */

@@ -17,8 +17,8 @@
 **   1. At most one call: a connection that arrives while the modem is not
 **      ready gets the busy text and is closed at once, so that it never
 **      waits in silence.
-**   2. The node's text goes out in one write per Send, IAC doubled; the
-**      caller's bytes reach the node only after CONNECT and only as data
+**   2. The node's text is gathered (IAC doubled) and written at the pace
+**      of serial.h (invariant 7); the caller's bytes reach the node only after CONNECT and only as data
 **      (no IAC sequence); what the caller types before the answer is lost,
 **      as it is on a real line.
 **   3. Nothing blocks: the listening socket and the call are non-blocking,
@@ -45,6 +45,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/pace.h"
 #include "platform/serial.h"
 #include "platform/telnet.h"
 #include "platform/text.h"
@@ -70,6 +71,8 @@ struct VirtualModemState {
   LinePhase phase = LINE_IDLE;
   TelnetLink telnet;
   int64_t nextRingMs = 0;
+  Pace pace;
+  int outputLeft = 1; /* everything written had left, at the last look */
   std::string busyText = "\r\nThe line is busy.  Please call again later.\r\n";
 };
 static VirtualModemState vm;
@@ -288,7 +291,10 @@ static int VmInit() {
   return SERIAL_DRIVER_PRESENT;
 }
 
-static void VmDeinit() { vm.initialised = 0; }
+static void VmDeinit() {
+  FlushToCaller();
+  vm.initialised = 0;
+}
 
 static void VmSetLine(uint8_t b) { vm.lineByte = b; }
 static void VmFlowControl(uint8_t) {}
@@ -308,31 +314,42 @@ static void VmDtr(int on) {
 
 static void VmSend(const char *data, size_t n) {
   if (vm.phase == LINE_CONNECTED) {
-    if (vm.telnet.toNetwork.empty() && TelnetDataIsPlain(&vm.telnet, data, n)) {
-      /* Most text needs no telnet encoding: it goes out without a copy. */
+    std::string &out = vm.telnet.toNetwork;
+    if (out.empty() && n >= PACE_GATHER_MAX && TelnetDataIsPlain(&vm.telnet, data, n)) {
+      /* A large text that needs no telnet encoding goes out without a copy. */
       if (SerialWriteAll(vm.fd, data, n, CallPresent, 1) != 0) EndLine(END_CALLER_LEFT);
       return;
     }
+    size_t before = out.size();
     TelnetToNetwork(&vm.telnet, data, n);
-    FlushToCaller();
+    if (PaceGatherDue(&vm.pace, before, out.size())) FlushToCaller();
     return;
   }
   if (vm.dtr) CommandText(data, n);
 }
 
+static void VmFlush() { FlushToCaller(); }
+
 static int VmReceive() {
-  if (NodeWaiting() == 0) Pump();
+  if (NodeWaiting() == 0) {
+    FlushToCaller();
+    Pump();
+  }
   return SerialReceiveTake(&vm.toNode);
 }
 
 static uint16_t VmStatus() {
-  Pump();
+  if (PaceLookDue(&vm.pace)) {
+    FlushToCaller();
+    Pump();
+    int unsent = 0;
+    vm.outputLeft = vm.fd < 0 || ioctl(vm.fd, SIOCOUTQ, &unsent) != 0 || unsent == 0;
+  }
   uint16_t s = 0;
   if (NodeWaiting() > 0) s |= SERIAL_STATUS_DATA_READY;
   if (vm.phase == LINE_CONNECTED) {
     s |= SERIAL_STATUS_CARRIER;
-    int unsent = 0;
-    if (ioctl(vm.fd, SIOCOUTQ, &unsent) != 0 || unsent == 0) s |= SERIAL_STATUS_OUTPUT_EMPTY;
+    if (vm.outputLeft && vm.telnet.toNetwork.empty()) s |= SERIAL_STATUS_OUTPUT_EMPTY;
   } else {
     s |= SERIAL_STATUS_OUTPUT_EMPTY;
   }
@@ -340,6 +357,7 @@ static uint16_t VmStatus() {
 }
 
 static void VmPurge() {
+  FlushToCaller();
   ReadCaller();
   SerialReceiveClear(&vm.toNode);
 }
@@ -351,6 +369,8 @@ static void VmPurge() {
 ** has read everything: bytes it leaves unread on purpose (the caller's
 ** keyboard switched off) must not wake it on every pass. */
 static int VmWaitDescriptors(int *fds, int max) {
+  FlushToCaller();
+  PaceLookSoon(&vm.pace);
   if (!Ready()) AcceptCallers(false);
   int n = 0;
   if (vm.listenFd >= 0 && n < max) fds[n++] = vm.listenFd;
@@ -367,7 +387,7 @@ static void VmCallerInfo(SerialCallerInfo *info) {
 
 static const SerialDriver vmodemDriver = {
     "vmodem", VmInit,  VmDeinit,    VmSetLine,  VmFlowControl, VmWatchdog,        VmDtr,
-    VmSend,   VmReceive, VmStatus, VmPurge, VmWaitDescriptors, VmCallerInfo,
+    VmSend,   VmReceive, VmStatus, VmPurge, VmWaitDescriptors, VmCallerInfo,      VmFlush,
 };
 
 /* ------------------------------------------------------------ opening */
@@ -381,6 +401,7 @@ int VirtualModemPort() { return vm.port; }
 /* The busy text is the node's setting, not the line's: it outlives the
 ** line. */
 void CloseVirtualModemLine() {
+  FlushToCaller();
   EndLine(END_HUNG_UP);
   if (vm.listenFd >= 0) close(vm.listenFd);
   std::string busyText = std::move(vm.busyText);

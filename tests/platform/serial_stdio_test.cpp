@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "peer.h"
+#include "platform/pace.h"
 #include "platform/serial.h"
 
 namespace {
@@ -42,6 +44,7 @@ TEST_F(StdioLine, CallerOnOneSocket) {
   EXPECT_TRUE(Carrier(d));
   std::string text = "Welcome \xff\r\n";
   d->Send(text.data(), text.size());
+  d->Flush();
   EXPECT_EQ(text, PeerRead(sv[1], 200));  // no telnet here: bytes as they are
   ASSERT_EQ(3, write(sv[1], "abc", 3));
   EXPECT_EQ("abc", NodeRead(d));
@@ -77,12 +80,80 @@ TEST_F(StdioLine, PeerThatClosesEndsTheCarrier) {
     ASSERT_EQ(1, write(in[1], "k", 1));
     EXPECT_EQ("k", NodeRead(d));
     close(c.closeInput ? in[1] : out[0]);
+    usleep((PACE_LOOK_MS + 1) * 1000);  // the next look at the line
     EXPECT_FALSE(Carrier(d)) << c.what;
     std::string big(1 << 20, 'x');
     d->Send(big.data(), big.size());  // returns at once, no SIGPIPE
     close(c.closeInput ? out[0] : in[1]);
     CloseSerialLines();
   }
+}
+
+// What the node sends is gathered: it reaches the caller in one piece when
+// the node flushes, waits, purges or hangs up, when the oldest text has
+// waited the time bound, or when the gather is full; and a key that came
+// while the node talked is seen at once after a wait.
+TEST_F(StdioLine, OutputIsGatheredUntilAFlushAWaitOrABound) {
+  const std::string full(PACE_GATHER_MAX, 'f');
+  struct Case {
+    const char *what;
+    void (*after)(const SerialDriver *d);
+    std::string extra;  // sent by `after` itself
+  } cases[] = {
+      {"a flush", [](const SerialDriver *d) { d->Flush(); }, ""},
+      {"a wait",
+       [](const SerialDriver *d) {
+         int fds[4];
+         d->WaitDescriptors(fds, 4);
+       },
+       ""},
+      {"a purge", [](const SerialDriver *d) { d->PurgeReceive(); }, ""},
+      {"a hang-up", [](const SerialDriver *d) { d->Dtr(0); }, ""},
+      {"the time bound",
+       [](const SerialDriver *d) {
+         usleep((PACE_LOOK_MS + 1) * 1000);
+         d->Send("!", 1);
+       },
+       "!"},
+      {"a full gather", [](const SerialDriver *d) { d->Send(std::string(PACE_GATHER_MAX, 'f').data(), PACE_GATHER_MAX); },
+       full},
+  };
+  for (const Case &c : cases) {
+    int sv[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+    std::string error;
+    const SerialDriver *d = OpenStdioDriver(sv[0], sv[0], &error);
+    ASSERT_NE(nullptr, d) << error;
+    d->Init();
+    for (const char *piece : {"Hel", "lo", ", caller"}) d->Send(piece, strlen(piece));
+    EXPECT_EQ("", PeerRead(sv[1], 20)) << c.what;
+    c.after(d);
+    std::string got;
+    while (got.size() < 13 + c.extra.size()) {
+      std::string more = PeerRead(sv[1], 500);
+      if (more.empty()) break;
+      got += more;
+    }
+    EXPECT_EQ("Hello, caller" + c.extra, got) << c.what;
+    CloseSerialLines();
+    close(sv[1]);
+  }
+  // A key typed while the node talked: seen at the first look after a wait.
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+  std::string error;
+  const SerialDriver *d = OpenStdioDriver(sv[0], sv[0], &error);
+  ASSERT_NE(nullptr, d) << error;
+  d->Init();
+  EXPECT_FALSE(d->Status() & SERIAL_STATUS_DATA_READY);
+  ASSERT_EQ(1, write(sv[1], "\x18", 1));
+  int fds[4];
+  ASSERT_EQ(1, d->WaitDescriptors(fds, 4));
+  struct pollfd p = {fds[0], POLLIN, 0};
+  ASSERT_EQ(1, poll(&p, 1, 1000));
+  EXPECT_TRUE(d->Status() & SERIAL_STATUS_DATA_READY);
+  EXPECT_EQ(0x18, d->Receive());
+  close(sv[1]);
 }
 
 TEST_F(StdioLine, StandardDescriptorsThatLeadToTheCallerAreHidden) {
@@ -103,6 +174,7 @@ TEST_F(StdioLine, StandardDescriptorsThatLeadToTheCallerAreHidden) {
     char c = 0;
     (void)!read(0, &c, 1);                   // /dev/null: end of file at once
     d->Send("from the driver", 15);
+    d->Flush();
     _exit(0);
   }
   close(sv[0]);

@@ -132,6 +132,7 @@ TEST_F(VirtualModem, ACallRingsEveryThreeSecondsAndConnectsOnTheAnswer) {
   // The data path: IAC doubled out, telnet stripped and CR LF made CR in.
   std::string hello = "Hello \xff\r\n";
   d->Send(hello.data(), hello.size());
+  d->Flush();
   EXPECT_EQ("Hello \xff\xff\r\n", ClientRead(c, 200));
   ClientSend(c, std::string("\xff\xfd\x00\xff\xfb\x18hi\r\n\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 19));
   EXPECT_EQ("hi\r", NodeRead());

@@ -72,6 +72,7 @@ static int OfferTimeBank() {
 /* The "Time Up" warning of the last three minutes, shown for a second. */
 static void WarnTimeUp(int minutes) {
   SendBoth(Format("Time Up in %d Minutes!", minutes));
+  FlushRemote();
   SleepMs(1000);
   EraseChars(21);
 }

@@ -14,6 +14,7 @@
 #include "platform/text.h"
 #include "sysop/page.h"
 #include "terminal/console.h"
+#include "terminal/serial.h"
 #include "terminal/termstate.h"
 
 /* How a line plays: the values its letters set. */
@@ -88,6 +89,7 @@ static int PageEnded() {
 
 /* Let ms pass, looking at a page's keys between slices. */
 static int Hold(int64_t ms) {
+  FlushRemote();
   while (ms > 0) {
     int64_t slice = std::min(ms, Term.PageTuneRunning ? TUNE_KEY_SLICE_MS : ms);
     SleepMs(slice);

@@ -204,5 +204,6 @@ int CheckAbort() {
 
 void WaitSeconds(int n) {
   if (n <= 0) return;
+  FlushRemote();
   SleepMs(static_cast<int64_t>(n) * 1000);
 }

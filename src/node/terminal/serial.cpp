@@ -148,7 +148,13 @@ void PurgeInput() {
   Driver()->PurgeReceive();
 }
 
+void FlushRemote() {
+  if (SystemConfig.NoModem) return;
+  Driver()->Flush();
+}
+
 void DrainOutput() {
+  FlushRemote();
   if (SystemConfig.NoModem || CarrierLost()) return;
   int64_t giveUp = MonotonicMs() + 10000;
   while (!(Driver()->Status() & SERIAL_STATUS_OUTPUT_EMPTY)) {

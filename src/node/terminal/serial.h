@@ -23,6 +23,10 @@ int RemoteKeyReady();
 int ReadRemoteKey();
 int CarrierLost();
 void PurgeInput();
+/* What the line gathered for the caller goes out now (before the node
+** sleeps without waiting for input; every wait for input does it by
+** itself). */
+void FlushRemote();
 void DrainOutput();
 void HangUp();
 
