@@ -12,9 +12,24 @@
 
 using namespace UserOffset;
 
-/* Argon2id cost, fixed: every stored hash was made with these. */
-static const unsigned long long HASH_OPSLIMIT = 2;
-static const size_t HASH_MEMLIMIT = 67108864;
+/* The Argon2id costs by their mark (password.h): a stored hash is checked
+** at the cost it was made with. */
+struct HashCost {
+  char mark;
+  unsigned long long opslimit;
+  size_t memlimit;
+};
+static const HashCost HASH_COSTS[] = {
+    {HASHED_PASSWORD_MARK, 2, 19922944},        /* 19 MiB */
+    {OLDER_HASHED_PASSWORD_MARK, 2, 67108864},  /* 64 MiB */
+};
+
+/* The cost a mark names, or null for clear text. */
+static const HashCost *CostOf(char mark) {
+  for (const HashCost &c : HASH_COSTS)
+    if (c.mark == mark) return &c;
+  return nullptr;
+}
 
 static const size_t SALT_BYTES = 7;                 /* SpareTail + SpareByte */
 static const char SALT_TAIL[] = "TARNWICK.";         /* 9 bytes to make 16 */
@@ -43,16 +58,16 @@ static void RecordSalt(const UserRecord &u, unsigned char salt[crypto_pwhash_SAL
   memcpy(salt + SALT_BYTES, SALT_TAIL, sizeof SALT_TAIL - 1);
 }
 
-/* The 19 characters of the hash of clear under the record's salt; false
-** when the hash cannot be made (no memory). */
-static bool HashText(const UserRecord &u, const std::string &clear, char text[HASH_TEXT + 1]) {
+/* The 19 characters of the hash of clear under the record's salt at a
+** cost; false when the hash cannot be made (no memory). */
+static bool HashText(const UserRecord &u, const HashCost &cost, const std::string &clear, char text[HASH_TEXT + 1]) {
   if (!SodiumReady()) return false;
   unsigned char salt[crypto_pwhash_SALTBYTES];
   RecordSalt(u, salt);
   std::string pw = Normalise(clear);
   unsigned char hash[crypto_pwhash_BYTES_MIN];
-  if (crypto_pwhash(hash, sizeof hash, pw.data(), pw.size(), salt, HASH_OPSLIMIT,
-                    HASH_MEMLIMIT, crypto_pwhash_ALG_ARGON2ID13) != 0)
+  if (crypto_pwhash(hash, sizeof hash, pw.data(), pw.size(), salt, cost.opslimit, cost.memlimit,
+                    crypto_pwhash_ALG_ARGON2ID13) != 0)
     return false;
   sodium_bin2base64(text, HASH_TEXT + 1, hash, HASH_KEPT,
                     sodium_base64_VARIANT_URLSAFE_NO_PADDING);
@@ -69,8 +84,11 @@ static std::string FieldText(const UserRecord &u) {
   return f.substr(0, n);
 }
 
-bool PasswordIsHashed(const UserRecord &u) {
-  return !u.UserPassword.empty() && u.UserPassword[0] == HASHED_PASSWORD_MARK;
+bool PasswordIsHashed(const UserRecord &u) { return !u.UserPassword.empty() && CostOf(u.UserPassword[0]); }
+
+bool PasswordNeedsRehash(const UserRecord &u) {
+  if (PasswordIsHashed(u)) return u.UserPassword[0] != HASHED_PASSWORD_MARK;
+  return !FieldText(u).empty();
 }
 
 int SetUserPassword(UserRecord *u, const std::string &clear) {
@@ -85,7 +103,7 @@ int SetUserPassword(UserRecord *u, const std::string &clear) {
   memcpy(salted.SpareTail.data(), fresh, 6);
   salted.SpareByte = fresh[6];
   char text[HASH_TEXT + 1];
-  if (!HashText(salted, clear, text)) return -1;
+  if (!HashText(salted, *CostOf(HASHED_PASSWORD_MARK), clear, text)) return -1;
   u->SpareTail = salted.SpareTail;
   u->SpareByte = salted.SpareByte;
   u->UserPassword.assign(FIELD_WIDTH, '\0');
@@ -113,7 +131,7 @@ int CheckUserPassword(const UserRecord &u, const std::string &entry) {
   if (!PasswordIsHashed(u)) return CheckClearText(u, entry);
   if (u.UserPassword.size() < 1 + HASH_TEXT) return 0;
   char text[HASH_TEXT + 1];
-  if (!HashText(u, entry, text)) return 0;
+  if (!HashText(u, *CostOf(u.UserPassword[0]), entry, text)) return 0;
   return sodium_memcmp(text, u.UserPassword.data() + 1, HASH_TEXT) == 0 ? 1 : 0;
 }
 

@@ -20,7 +20,50 @@ std::string Encoded(const UserRecord &u) {
   return std::string(reinterpret_cast<char *>(b), sizeof b);
 }
 
+// SWORDFISH hashed at the older cost (64 MiB) under the salt bytes 1-7, as
+// records written before the cost came down hold it.
+UserRecord WithOlderHash() {
+  UserRecord u;
+  u.UserPassword = std::string(1, OLDER_HASHED_PASSWORD_MARK) + "QrG78uAmkrTjeBqqBKw" + std::string(1, '\0');
+  u.SpareTail = {1, 2, 3, 4, 5, 6};
+  u.SpareByte = 7;
+  return u;
+}
+
 }  // namespace
+
+TEST(Passwords, AnOlderHashIsCheckedAtItsOwnCostAndRewrittenAtTheNew) {
+  UserRecord u = WithOlderHash();
+  EXPECT_TRUE(PasswordIsHashed(u));
+  EXPECT_TRUE(PasswordNeedsRehash(u));
+  struct Case {
+    const char *entry;
+    int match;
+  } cases[] = {{"swordfish", 1}, {"SWORDFISH", 1}, {"SWORDFIS", 0}, {"", 0}};
+  for (const Case &c : cases) EXPECT_EQ(c.match, CheckUserPassword(u, c.entry)) << c.entry;
+  // The same characters under the new mark are another hash.
+  UserRecord relabelled = u;
+  relabelled.UserPassword[0] = HASHED_PASSWORD_MARK;
+  EXPECT_EQ(0, CheckUserPassword(relabelled, "SWORDFISH"));
+  ASSERT_EQ(0, SetUserPassword(&u, "swordfish"));
+  EXPECT_EQ(HASHED_PASSWORD_MARK, u.UserPassword[0]);
+  EXPECT_FALSE(PasswordNeedsRehash(u));
+  EXPECT_EQ(1, CheckUserPassword(u, "Swordfish"));
+}
+
+TEST(Passwords, WhatTheLogonRewrites) {
+  UserRecord hashed;
+  ASSERT_EQ(0, SetUserPassword(&hashed, "LETMEIN"));
+  struct Case {
+    const char *what;
+    UserRecord record;
+    bool rewrite;
+  } cases[] = {{"no password", UserRecord(), false},
+               {"clear text", WithClearText("Secret"), true},
+               {"older hash", WithOlderHash(), true},
+               {"current hash", hashed, false}};
+  for (const Case &c : cases) EXPECT_EQ(c.rewrite, PasswordNeedsRehash(c.record)) << c.what;
+}
 
 TEST(Passwords, HashedRecordMatchesInAnyCaseAndNothingElse) {
   UserRecord u;
@@ -42,7 +85,7 @@ TEST(Passwords, NeverInTheClearInTheRecord) {
   EXPECT_EQ(std::string::npos, bytes.find("TOPSECRET"));
   EXPECT_EQ(std::string::npos, bytes.find("topsecret"));
   // The field: the mark, 19 base64 characters, a NUL.
-  EXPECT_EQ('\x01', bytes[26]);
+  EXPECT_EQ(HASHED_PASSWORD_MARK, bytes[26]);
   for (size_t i = 27; i < 46; i++) {
     char c = bytes[i];
     EXPECT_TRUE(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') << i;

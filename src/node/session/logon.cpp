@@ -399,11 +399,11 @@ void Logon() {
       LogonSequence();
     }
     LoadKnownCaller(record);
-    bool clearText = !PasswordIsHashed(Caller.User);
+    bool rehash = PasswordNeedsRehash(Caller.User);
     if (!AskPassword(3, 0)) PasswordFailure();
     ClaimNameOrRefuse();
     Caller.RecordNumber = record;
-    if (clearText && PasswordIsHashed(Caller.User)) SaveUser();
+    if (rehash && !PasswordNeedsRehash(Caller.User)) SaveUser();
     LogonSequence();
   }
 }

@@ -472,9 +472,11 @@ int AskPasswordOf(int tries, PasswordOwner owner, const std::string &given) {
     if (Term.WordCount > 0) {
       std::string matched;
       bool ok = EntryMatches(Term.InputWords[0], Term.InputBuffer, owner, given, &matched);
-      /* A clear-text password written by another tool is replaced by its
-      ** hash as soon as its owner has given it. */
-      if (ok && owner == PasswordOwner::Caller && !PasswordIsHashed(Caller.User)) SetUserPassword(&Caller.User, matched);
+      /* A clear-text password written by another tool, or a hash of the
+      ** older cost, is replaced by a new hash as soon as its owner has
+      ** given it. */
+      if (ok && owner == PasswordOwner::Caller && PasswordNeedsRehash(Caller.User))
+        SetUserPassword(&Caller.User, matched);
       matched.assign(matched.size(), ' ');
       ForgetAnswer();
       if (ok) return 1;

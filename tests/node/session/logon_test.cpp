@@ -182,6 +182,21 @@ TEST_F(LogonTest, AClearTextPasswordIsAcceptedAndRewrittenHashed) {
   EXPECT_EQ(1, CheckUserPassword(after, "plain"));
 }
 
+TEST_F(LogonTest, AnOlderHashIsAcceptedAndRewrittenAtTheNewCost) {
+  UserRecord u = StandardUser();
+  // SECRET hashed at the older cost (64 MiB) under the salt bytes 1-7.
+  u.UserPassword = std::string(1, OLDER_HASHED_PASSWORD_MARK) + "UN8EDhRVdnDtAhQYYno" + std::string(1, '\0');
+  u.SpareTail = {1, 2, 3, 4, 5, 6};
+  u.SpareByte = 7;
+  int32_t n = StoreUser(u);
+  EXPECT_EQ(EXIT_CALL_ENDED, Call(Keys("secret")));
+  EXPECT_NE(std::string::npos, AllSent().find("Conference Command? "));
+  UserRecord after = RecordOf(n);
+  EXPECT_EQ(HASHED_PASSWORD_MARK, after.UserPassword[0]);
+  EXPECT_FALSE(PasswordNeedsRehash(after));
+  EXPECT_EQ(1, CheckUserPassword(after, "SECRET"));
+}
+
 TEST_F(LogonTest, ThreeWrongPasswordsLeaveTheRecordAsItWas) {
   int32_t n = StoreUser(StandardUser());
   std::string before = RecordBytes(n);
