@@ -203,3 +203,64 @@ void KeepHigherLastRead(UserRecord *u, const UserRecord &stored) {
   for (int c = 0; c < CONFERENCE_COUNT; c++)
     if (LastReadPointer(stored, c) > LastReadPointer(*u, c)) SetLastReadPointer(u, c, LastReadPointer(stored, c));
 }
+
+/* ------------------------------------------------------ merging writers */
+
+/* The fields of the layout as byte ranges [offset, next offset), in
+** order; the password group is found by its offsets. */
+static const size_t FIELD_STARTS[] = {
+    FullName, UserPassword, SecurityLevel, ExpertMode, CityState, LastDateOn, LastTimeOn,
+    LastFileScan, DownloadCount, UploadCount, MinutesUsedToday, PageLength, VoicePhone,
+    DataPhone, DefaultProtocol, TimesOn, DoorsEntered, MessagesEntered, RegisteredMap,
+    PerConferenceBlock, ExpireDate, ExpiredSecurity, ExpiredRegisteredMap, BirthDate,
+    SysopComment, UserLogonFile, AutoPage, ScanMap, SpareWord, SpareByte, UploadKTotal,
+    DownloadKTotal, FullScreenEditor, ClearBeforeMessage, TimeBankMinutes, DownloadKToday,
+    SpareTail, USER_RECORD_SIZE};
+static const size_t FIELD_COUNT = sizeof FIELD_STARTS / sizeof FIELD_STARTS[0] - 1;
+
+static bool RangeDiffers(const uint8_t *a, const uint8_t *b, size_t off, size_t n) {
+  return memcmp(a + off, b + off, n) != 0;
+}
+
+static void CopyRange(uint8_t *to, const uint8_t *from, size_t off, size_t n) { memcpy(to + off, from + off, n); }
+
+static bool PasswordPart(size_t off) { return off == UserPassword || off == SpareByte || off == SpareTail; }
+
+void MergeUserChanges(const UserRecord &before, const UserRecord &after, UserRecord *stored) {
+  uint8_t b[USER_RECORD_SIZE], a[USER_RECORD_SIZE], s[USER_RECORD_SIZE];
+  EncodeUserRecord(before, b);
+  EncodeUserRecord(after, a);
+  EncodeUserRecord(*stored, s);
+  bool passwordChanged = false;
+  for (size_t i = 0; i < FIELD_COUNT; i++) {
+    size_t off = FIELD_STARTS[i], n = FIELD_STARTS[i + 1] - off;
+    if (PasswordPart(off)) {
+      passwordChanged = passwordChanged || RangeDiffers(a, b, off, n);
+    } else if (off == PerConferenceBlock) {
+      for (size_t p = off; p < off + n; p += 4)
+        if (RangeDiffers(a, b, p, 4)) CopyRange(s, a, p, 4);
+    } else if (RangeDiffers(a, b, off, n)) {
+      CopyRange(s, a, off, n);
+    }
+  }
+  if (passwordChanged)
+    for (size_t i = 0; i < FIELD_COUNT; i++)
+      if (PasswordPart(FIELD_STARTS[i])) CopyRange(s, a, FIELD_STARTS[i], FIELD_STARTS[i + 1] - FIELD_STARTS[i]);
+  DecodeUserRecord(s, stored);
+}
+
+bool SameUserRecord(const UserRecord &x, const UserRecord &y) {
+  uint8_t a[USER_RECORD_SIZE], b[USER_RECORD_SIZE];
+  EncodeUserRecord(x, a);
+  EncodeUserRecord(y, b);
+  return memcmp(a, b, USER_RECORD_SIZE) == 0;
+}
+
+int LockUserRecord(DosFile *userFile, int32_t n) {
+  if (!NumberInRange(n)) return -1;
+  return FileLockRegionWaiting(userFile, RecordOffset(n), static_cast<int64_t>(USER_RECORD_SIZE), USER_LOCK_WAIT_MS);
+}
+
+void UnlockUserRecord(DosFile *userFile, int32_t n) {
+  if (NumberInRange(n)) FileUnlockRegion(userFile, RecordOffset(n), static_cast<int64_t>(USER_RECORD_SIZE));
+}

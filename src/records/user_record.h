@@ -177,6 +177,17 @@ void SetLastReadPointer(UserRecord *u, int c, int32_t number);
 ** memory is not lost when u is written back. */
 void KeepHigherLastRead(UserRecord *u, const UserRecord &stored);
 
+/* Carry into *stored every field in which after differs from before: the
+** changes one writer made to the record it read (before) reach the record
+** as another writer left it (stored), and the fields that writer did not
+** touch keep the other's values.  A field is one item of the layout above,
+** each last-read pointer one of its own; the password's hash and its salt
+** (UserPassword, SpareByte, SpareTail) move together. */
+void MergeUserChanges(const UserRecord &before, const UserRecord &after, UserRecord *stored);
+
+/* Whether two records encode to the same 1,170 bytes. */
+bool SameUserRecord(const UserRecord &a, const UserRecord &b);
+
 /* ----------------------------------------------------------- user file */
 
 struct DosFile;
@@ -193,6 +204,12 @@ constexpr int64_t USER_CLAIM_LOCK_OFFSET = INT64_C(0x4000000000001000);
 /* How long a claim or an index append tries for its one-byte lock
 ** (FileLockRegionWaiting). */
 constexpr int USER_LOCK_WAIT_MS = 5000;
+
+/* The record lock: the 1,170 bytes of record n, held by a writer for the
+** moment of its read-modify-write (MergeUserChanges), waiting up to
+** USER_LOCK_WAIT_MS for another writer's.  0 when held, -1 when not. */
+int LockUserRecord(DosFile *userFile, int32_t n);
+void UnlockUserRecord(DosFile *userFile, int32_t n);
 
 /* Number of whole records in the file (a torn last record is not one). */
 int32_t UserRecordCount(DosFile *userFile);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "records/bytes.h"
 #include "tempdir.h"
@@ -189,6 +190,48 @@ TEST(ConferenceFlags, OnlyXPacksAsSet) {
   EXPECT_EQ("XX ", flags.substr(0, 3));
 }
 
+// Two writers of one record: each one's changed fields survive the other's.
+TEST(MergingWriters, EachWriterKeepsOnlyTheFieldsItChanged) {
+  UserRecord before = SampleRecord();
+  SetLastReadPointer(&before, 1, 10);
+  SetLastReadPointer(&before, 2, 20);
+
+  UserRecord sysop = before;  // the sysop's edit
+  sysop.SecurityLevel = 30;
+  sysop.CityState = "TARNWICK, OH";
+  SetLastReadPointer(&sysop, 2, 5);
+  UserRecord stored = before;  // the caller's node wrote meanwhile
+  stored.MinutesUsedToday = 59;
+  stored.CityState = "SHORT";
+  SetLastReadPointer(&stored, 1, 15);
+
+  MergeUserChanges(before, sysop, &stored);
+  EXPECT_EQ(30, stored.SecurityLevel);
+  EXPECT_EQ("TARNWICK, OH", stored.CityState);  // a field both changed: the later writer's, whole
+  EXPECT_EQ(59, stored.MinutesUsedToday);
+  EXPECT_EQ(15, LastReadPointer(stored, 1));  // each pointer a field of its own
+  EXPECT_EQ(5, LastReadPointer(stored, 2));
+  EXPECT_EQ(before.UserPassword, stored.UserPassword);
+
+  // Nothing changed: nothing carried.
+  UserRecord untouched = stored;
+  MergeUserChanges(before, before, &untouched);
+  EXPECT_TRUE(SameUserRecord(stored, untouched));
+  untouched.DownloadKToday = 1;
+  EXPECT_FALSE(SameUserRecord(stored, untouched));
+}
+
+TEST(MergingWriters, APasswordMovesWithItsWholeSalt) {
+  UserRecord before = SampleRecord(), after = SampleRecord(), stored = SampleRecord();
+  after.SpareTail[3] = 0x77;  // a new salt whose hash field came out the same
+  stored.UserPassword = std::string("OTHER") + std::string(16, '\0');
+  stored.SpareByte = 9;
+  MergeUserChanges(before, after, &stored);
+  EXPECT_EQ(before.UserPassword, stored.UserPassword);
+  EXPECT_EQ(before.SpareByte, stored.SpareByte);
+  EXPECT_EQ(0x77, stored.SpareTail[3]);
+}
+
 class UserFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -224,6 +267,22 @@ TEST_F(UserFileTest, OutOfRangeNumbersTouchNothing) {
   EXPECT_EQ(-1, WriteUser(&file, 1000000, SampleRecord()));
   EXPECT_EQ(1170, dir.Size("USERS.DAT"));
   EXPECT_EQ(0, WriteUser(&file, 1, SampleRecord()));  // the next one is fine
+}
+
+TEST_F(UserFileTest, TheRecordLockKeepsOutAnotherWriterOfThatRecordOnly) {
+  ASSERT_EQ(0, WriteUser(&file, 0, SampleRecord()));
+  ASSERT_EQ(0, WriteUser(&file, 1, SampleRecord()));
+  DosFile other;  // another node's open of the file
+  ASSERT_EQ(0, FileOpen(&other, "USERS.DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING));
+  ASSERT_EQ(0, LockUserRecord(&other, 1));
+  EXPECT_EQ(0, LockUserRecord(&file, 0));
+  UseFakeClock(0);  // the wait passes in fake time
+  EXPECT_EQ(-1, LockUserRecord(&file, 1));
+  UseRealClock();
+  EXPECT_EQ(-1, LockUserRecord(&file, -1));
+  UnlockUserRecord(&other, 1);
+  EXPECT_EQ(0, LockUserRecord(&file, 1));
+  FileClose(&other);
 }
 
 TEST_F(UserFileTest, TornLastRecordIsNotARecord) {

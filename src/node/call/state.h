@@ -55,6 +55,8 @@ struct CallerState {
   std::string FirstNameMixed; /* first word of the mixed form */
   int32_t RecordNumber = -1;  /* caller's record in the user file */
   UserRecord User;            /* the caller's record, read at logon */
+  UserRecord UserAsStored;    /* User as last read from or written to */
+  int32_t UserAsStoredNumber = -1; /* ... this record; -1: not known */
   std::string RegisteredFlags;        /* 200 x 'X'/blank */
   std::string ScanFlags;              /* 200 x 'X'/blank */
   std::string ExpiredRegisteredFlags; /* 200 x 'X'/blank */

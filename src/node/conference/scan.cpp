@@ -72,20 +72,35 @@ static void MakeScanFlagsWhole() {
   if (flags.size() != static_cast<size_t>(CONFERENCE_COUNT)) flags.resize(CONFERENCE_COUNT, ' ');
 }
 
+/* Row 1-4 of flags shown and asked for, pre-filled with its marks. */
+static void AskFlagRow(int row, const std::string &flags) {
+  ShowFlagRow(row, flags);
+  SetColor(COLOR_YELLOW);
+  Term.KeepLeadingSpace = 1;
+  Term.MarkWithX = 1;
+  InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(flags, row));
+  Term.MarkWithX = 0;
+}
+
 /* Row 1-4 of ScanFlags asked again: the answer, padded with blanks to 50,
 ** becomes the row.  Leading blanks are kept (they place the marks), and
 ** every character typed other than a blank is entered as 'X', so that the
 ** caller sees exactly the marks he gets. */
 static void EditScanRow(int row) {
-  ShowFlagRow(row, Caller.ScanFlags);
-  SetColor(COLOR_YELLOW);
-  Term.KeepLeadingSpace = 1;
-  Term.MarkWithX = 1;
-  InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(Caller.ScanFlags, row));
-  Term.MarkWithX = 0;
+  AskFlagRow(row, Caller.ScanFlags);
   MakeScanFlagsWhole();
   Caller.ScanFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH,
                            PaddedTo(Term.InputBuffer, FLAG_ROW_WIDTH));
+}
+
+void EditRegistrationRows(std::string *flags) {
+  flags->resize(static_cast<size_t>(FLAG_ROWS) * FLAG_ROW_WIDTH, ' ');
+  for (int row = 1; row <= FLAG_ROWS; row++) {
+    AskFlagRow(row, *flags);
+    if (Term.WordCount > 0)
+      flags->replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH,
+                     PaddedTo(Term.InputBuffer, FLAG_ROW_WIDTH));
+  }
 }
 
 void EditScanGrid() {

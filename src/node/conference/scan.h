@@ -50,6 +50,11 @@ void ShowFlagRow(int row, const std::string &flags);
 ** row, padded with blanks. */
 void EditScanGrid();
 
+/* The registrations' form of the grid (the sysop's edits): each row shown
+** and asked for again; an empty answer keeps the row, any other becomes
+** it, padded with blanks.  flags is made 200 long first. */
+void EditRegistrationRows(std::string *flags);
+
 /* The yes/no walk over the conferences the caller is registered in; Q
 ** ends it.  Ends early at a registered conference that does not exist. */
 void AskScanConferences();

@@ -32,6 +32,7 @@
 #include "platform/text.h"
 #include "records/config.h"
 #include "session/commands.h"
+#include "sysop/useredit.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
@@ -272,7 +273,7 @@ static const Command COMMAND_TABLE[] = {
     {{"6"}, "6", NotProvided, 1},
     {{"7"}, "7", RemoteDosForRemoteCallers, 1},
     {{"8"}, "8", CommandLogOffNode, 0},
-    {{"9"}, "9", NotProvided, 0},
+    {{"9"}, "9", QuickUserEditor, 0},
 };
 
 static const Command *FindCommand(const std::string &word) {

@@ -205,22 +205,6 @@ static void OpenSysopChat() {
 
 /* ------------------------------------------------- on-line user edit */
 
-static void EditRegistrations() {
-  Caller.RegisteredFlags.resize(static_cast<size_t>(FLAG_ROWS) * FLAG_ROW_WIDTH, ' ');
-  for (int row = 1; row <= FLAG_ROWS; row++) {
-    ShowFlagRow(row, Caller.RegisteredFlags);
-    SetColor(COLOR_YELLOW);
-    Term.KeepLeadingSpace = 1;
-    Term.MarkWithX = 1;
-    InputLine(FLAG_ROW_WIDTH, FLAG_ROW_WIDTH, 0, FlagRowLabel(row), FlagRowOf(Caller.RegisteredFlags, row));
-    Term.MarkWithX = 0;
-    if (Term.WordCount > 0) {
-      Caller.RegisteredFlags.replace(static_cast<size_t>(row - 1) * FLAG_ROW_WIDTH, FLAG_ROW_WIDTH,
-                                     PaddedTo(Term.InputBuffer, FLAG_ROW_WIDTH));
-    }
-  }
-}
-
 /* A level below 1 locks the caller out.  Remote output is still
 ** suspended, so the notice reaches the local screen only. */
 [[noreturn]] static void LockOutInEdit() {
@@ -268,7 +252,7 @@ static void OnlineUserEdit() {
   SaveScreen(USER_EDIT_SLOT);
   LocalWrite("\r\n");
   LogCaller(0, "Online User Update by SysOp");
-  EditRegistrations();
+  EditRegistrationRows(&Caller.RegisteredFlags);
   EditSecurityLevel();
   Connection.RemoteSuspended = 0;
   if (!Connection.LocalLogon) {

@@ -118,7 +118,9 @@ static std::string AskHidden(const char *prompt) {
   return Term.InputBuffer;
 }
 
-void ChangePassword(int mayAbort) {
+void ChangePassword(int mayAbort) { ChangePasswordOf(&Caller.User, mayAbort); }
+
+void ChangePasswordOf(UserRecord *u, int mayAbort) {
   for (;;) {
     std::string first = AskHidden("   Enter Your New Password");
     if (first.empty()) {
@@ -133,7 +135,7 @@ void ChangePassword(int mayAbort) {
       PrintNewlines(1);
       continue;
     }
-    if (SetUserPassword(&Caller.User, first) == 0) return;
+    if (SetUserPassword(u, first) == 0) return;
     /* No hash could be made (no memory for it): the password is not
     ** stored in the clear instead. */
     SetColor(COLOR_RED);

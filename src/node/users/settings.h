@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/user_record.h"
+
 /* Ask the terminal type: B gives black-and-white ANSI (1), C colour ANSI
 ** (2), anything else non-ANSI (0); it applies to all following output.
 ** fromSettings is clear for the logon form, which goes on to read the
@@ -39,6 +41,10 @@ int WindowPageLength();
 ** mayAbort set an empty first answer leaves the password unchanged;
 ** without it the question repeats. */
 void ChangePassword(int mayAbort);
+
+/* The same for any record: the sysop's quick user edit gives a caller a
+** new password this way. */
+void ChangePasswordOf(UserRecord *u, int mayAbort);
 
 /* "Use Full Screen Editor: (Y)es, (N)o, (A)sk" (default A): Y stores 1,
 ** N 2, anything else 0 (ask each time). */

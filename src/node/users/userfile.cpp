@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "records/config.h"
 #include "records/user_index.h"
+#include "users/limits.h"
 
 int32_t FindUser(const std::string &name) { return FindUser(SystemConfig.UserFileBase, name); }
 
@@ -27,12 +28,24 @@ int LoadUser() {
   return 0;
 }
 
-void TakeUserRecord(const UserRecord &u) {
-  Caller.User = u;
-  Caller.UserName = Caller.User.FullName;
+/* The record as this node last saw it in the file: what SaveUser compares
+** the session's record with to know which fields the call changed. */
+static void RememberStored(const UserRecord &u) {
+  Caller.UserAsStored = u;
+  Caller.UserAsStoredNumber = Caller.RecordNumber;
+}
+
+static void UnpackCallerFlags() {
   UnpackFlags(Caller.User.RegisteredMap, &Caller.RegisteredFlags);
   UnpackFlags(Caller.User.ExpiredRegisteredMap, &Caller.ExpiredRegisteredFlags);
   UnpackFlags(Caller.User.ScanMap, &Caller.ScanFlags);
+}
+
+void TakeUserRecord(const UserRecord &u) {
+  RememberStored(u);
+  Caller.User = u;
+  Caller.UserName = Caller.User.FullName;
+  UnpackCallerFlags();
   SetIdleStatus();
 }
 
@@ -43,18 +56,60 @@ void PrepareUserForSave() {
   PackFlags(Caller.ScanFlags, &Caller.User.ScanMap);
 }
 
+/* What another writer put into the record meanwhile (the sysop's quick
+** user edit on another node) becomes the session's: a new level takes its
+** limits at once. */
+static void TakeStoredChanges(const UserRecord &merged) {
+  int level = Caller.User.SecurityLevel;
+  Caller.User = merged;
+  UnpackCallerFlags();
+  if (merged.SecurityLevel != level) LookupLimits();
+}
+
+/* Read-modify-write under the record lock: the stored record gets the
+** fields this call changed since the node last read or wrote it, and
+** keeps the others as another writer left them.  A record this node never
+** read, or one that now holds another name, is written whole.  Without
+** the lock (it did not come within its wait) the save still happens: the
+** call's record is worth more than the rare lost field. */
 void SaveUser() {
-  if (Caller.RecordNumber < 0) return;
+  int32_t n = Caller.RecordNumber;
+  if (n < 0) return;
   PrepareUserForSave();
+  int locked = LockUserRecord(&DataFiles.UserFile, n);
   UserRecord stored;
-  if (ReadUser(Caller.RecordNumber, &stored) == 0 && stored.FullName == Caller.User.FullName)
-    KeepHigherLastRead(&Caller.User, stored);
-  WriteUser(Caller.RecordNumber, Caller.User);
+  UserRecord merged = Caller.User;
+  if (ReadUser(n, &stored) == 0 && stored.FullName == Caller.User.FullName) {
+    if (Caller.UserAsStoredNumber == n) {
+      merged = stored;
+      MergeUserChanges(Caller.UserAsStored, Caller.User, &merged);
+    }
+    KeepHigherLastRead(&merged, stored);
+  }
+  int written = WriteUser(n, merged);
+  if (locked == 0) UnlockUserRecord(&DataFiles.UserFile, n);
+  if (written != 0) return;
+  RememberStored(merged);
+  if (!SameUserRecord(merged, Caller.User)) TakeStoredChanges(merged);
+}
+
+int TakeStoredRecord() {
+  UserRecord u;
+  int32_t n = Caller.RecordNumber;
+  if (n < 0 || ReadUser(n, &u) != 0 || u.FullName != Caller.User.FullName) return -1;
+  RememberStored(u);
+  TakeStoredChanges(u);
+  return 0;
 }
 
 int32_t ClaimNewUserRecord() {
   PrepareUserForSave();
-  return ClaimNewUserRecord(&DataFiles.UserFile, Caller.User);
+  int32_t n = ClaimNewUserRecord(&DataFiles.UserFile, Caller.User);
+  if (n >= 0) {
+    Caller.UserAsStored = Caller.User;
+    Caller.UserAsStoredNumber = n;
+  }
+  return n;
 }
 
 int AppendUserIndex(const std::string &name, int32_t n) {

@@ -40,8 +40,18 @@ int LoadUser();
 void TakeUserRecord(const UserRecord &u);
 
 /* FullName = the session's name, pack the flags and write the record at
-** RecordNumber.  Nothing when RecordNumber is negative. */
+** RecordNumber, under its record lock, as a read-modify-write: only the
+** fields the call changed since the record was read or last saved
+** replace the stored ones, so that a writer in between (the sysop's
+** quick user edit on another node) keeps its changes, which the session
+** takes on.  Nothing when RecordNumber is negative. */
 void SaveUser();
+
+/* Read the caller's record again and take it as the session's, right
+** after a SaveUser, when another operation of this node has changed the
+** stored record (the sysop's quick user edit of his own).  0, or -1 when
+** it cannot be read or holds another name (nothing taken). */
+int TakeStoredRecord();
 
 /* The session's record as SaveUser would write it (name and packed flags
 ** taken into Caller.User). */

@@ -376,7 +376,14 @@ const CommandWord COMMAND_WORDS[] = {
      true},
     {"8", false, "Log off another node",
      "8 logs off the caller of another node, or locks him out and logs him off.", true},
-    {"9", false, "Sysop utilities", "9 opens the sysop utilities.", true, NOT_BUILT},
+    {"9", false, "Quick user editor",
+     "9 finds a caller by name or record number (9 JOHN SMITH, 9 12) and\n"
+     "shows his record: city, level, expiration, minutes used today, time\n"
+     "bank, uploads and downloads, conferences and your comment.  Each is\n"
+     "asked again with its value as the answer (Enter keeps it); a level of\n"
+     "0 locks the caller out.  Only what you change is saved, safely while\n"
+     "he is on line on another node.",
+     true},
     {"10", false, "Search a caller log",
      "10 searches a node's caller log with an expression: words joined by &\n"
      "(and), | (or) and parentheses.",

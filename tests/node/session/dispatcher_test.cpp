@@ -63,13 +63,11 @@ TEST_F(Dispatcher, SecurityChecksAndThePause) {
   EXPECT_EQ(pause, Run("6", "k"));
   EXPECT_EQ(pause, Run("7", "k"));
 
-  // Features this system does not have answer as unknown words, after
-  // their own security check.
-  SystemConfig.CommandLevels["9"] = 0;
-  EXPECT_EQ(invalid, Run("9"));
+  // The sysop's user editor: its level, then its question.
   SystemConfig.CommandLevels["9"] = 30;
   EXPECT_EQ(refused, Run("9"));
   Caller.User.SecurityLevel = 100;
+  EXPECT_NE(std::string::npos, Run("9", "\rk").find("User Name or Record Number"));
   EXPECT_EQ(invalid, Run("6"));
 }
 
