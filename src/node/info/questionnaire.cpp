@@ -269,6 +269,10 @@ static std::vector<ListedQuestionnaire> ReadQuestionnaireList() {
   return list;
 }
 
+void RunNewUserQuestionnaire(const std::string &script, const std::string &answerFile) {
+  RunQuestionnaire(script, answerFile, "New User Questionnaire");
+}
+
 void QuestionnaireCommand() {
   std::vector<ListedQuestionnaire> list = ReadQuestionnaireList();
   if (list.empty()) {

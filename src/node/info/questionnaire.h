@@ -51,6 +51,10 @@ bool ParseScript(const std::string &text, std::vector<ScriptItem> *items, int *b
 ** be kept (the caller is told, the caller log says why). */
 bool RunQuestionnaire(const std::string &script, const std::string &answerFile, const std::string &title);
 
+/* The questionnaire a new user answers at registration, under the title
+** "New User Questionnaire". */
+void RunNewUserQuestionnaire(const std::string &script, const std::string &answerFile);
+
 /* How long an answer waits for another node's hold of the answer file,
 ** in ms: a node holds it only while it appends its block. */
 extern int64_t AnswerLockWaitMs;

@@ -26,3 +26,5 @@ void CommentToSysop(const std::string &subject) {
 }
 
 void CommentCommand() { CommentToSysop(""); }
+
+void LeavePasswordFailureMessage() { CommentToSysop("Password Failure"); }

@@ -19,4 +19,8 @@ void CommentToSysop(const std::string &subject);
 /* O: a comment to the sysop, its subject asked. */
 void CommentCommand();
 
+/* The comment offered after three wrong passwords: subject "Password
+** Failure", the caller without a record. */
+void LeavePasswordFailureMessage();
+
 #endif

@@ -24,6 +24,8 @@
 #include "lifecycle/logoff.h"
 #include "lifecycle/modem.h"
 #include "lifecycle/timelimits.h"
+#include "messages/comment.h"
+#include "messages/reader.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
@@ -32,7 +34,6 @@
 #include "records/config.h"
 #include "records/password.h"
 #include "session/dispatcher.h"
-#include "session/logon_pending.h"
 #include "sysop/page.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
@@ -254,7 +255,7 @@ static void ShowLogonScreens() {
 }
 
 static void NewsAndPause() {
-  if (Caller.User.SecurityLevel >= CommandLevel("Y")) LogonMessageScan();
+  if (Caller.User.SecurityLevel >= CommandLevel("Y")) YourMailCommand(1);
   if (Caller.PreviousDateOn != Caller.User.LastDateOn) {
     DisplayFile(Conference.CurrentConferenceRecord.NewsFile);
     MarkConferenceNewsShown();

@@ -10,7 +10,6 @@
 #include "call/state.h"
 #include "doorfixture.h"
 #include "platform/dos.h"
-#include "session/logon_pending.h"
 #include "terminal/termstate.h"
 
 class Doors : public DoorTest {

@@ -7,7 +7,6 @@
 
 #include "infofixture.h"
 #include "platform/files.h"
-#include "session/logon_pending.h"
 
 namespace {
 

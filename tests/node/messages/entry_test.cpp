@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "call/state.h"
+#include "messages/comment.h"
 #include "messagefixture.h"
 #include "messages/draft.h"
 #include "session/commands.h"
-#include "session/logon_pending.h"
 
 namespace {
 
