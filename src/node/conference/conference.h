@@ -74,6 +74,11 @@ int FindConferenceEntry(const std::string &text);
 ** command line (J 5, J SUPPORT, J +) or from the question. */
 void JoinConference(int mainBoard);
 
+/* J: the join, its target from the command line or asked; A: back to the
+** main board, further words ignored. */
+void JoinCommand();
+void MainBoardCommand();
+
 /* What a join argument names: "+" and "-" the next and previous number, an
 ** argument whose first or second character is a letter a conference name
 ** (FindConferenceByName, -1 when none), anything else the decimal number at

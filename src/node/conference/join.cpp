@@ -116,3 +116,7 @@ void JoinConference(int mainBoard) {
     MarkConferenceNewsShown();
   }
 }
+
+void JoinCommand() { JoinConference(0); }
+
+void MainBoardCommand() { JoinConference(1); }

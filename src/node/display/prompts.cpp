@@ -66,6 +66,8 @@ int HelpPrompt() {
   return 0;
 }
 
+int HelpCommand() { return HelpPrompt() == 1 ? 0 : 1; }
+
 bool HelpNameAllowed(const std::string &name) {
   if (name.empty()) return false;
   for (char c : name)

@@ -28,6 +28,10 @@ void CommandPrompt();
 ** menu was not shown whole (nothing is asked then), else 0. */
 int HelpPrompt();
 
+/* ?: the help prompt; 1 when the end-of-command pause follows (the menus
+** were shown whole), else 0. */
+int HelpCommand();
+
 /* Show the help file of one command (its variants apply).  "OE" is the
 ** full-screen editor's own help, shown without a line end before it. */
 void ShowCommandHelp(const std::string &name);

@@ -52,9 +52,6 @@ int32_t FindDoorByName(DosFile *doorFile, const std::string &text);
 ** opened as OpenDoor does with skipChecks. */
 void RunLogonDoor(int door);
 
-/* The dispatcher's commands CommandDoors and CommandDoorByName
-** (session/commands.h) are defined with these in doors.cpp. */
-
 /* The main-menu command DO (OP, DOOR, OPEN) with no door chosen; 1 when
 ** the end-of-command pause follows. */
 int CommandDoors();

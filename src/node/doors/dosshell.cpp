@@ -95,8 +95,12 @@ int CommandDos() {
   return 1;
 }
 
-/* The dispatcher has refused a local log-on already. */
 int CommandRemoteDos() {
+  if (Connection.LocalLogon) {
+    SetColor(COLOR_RED);
+    Print(2, "Remote DOS is for Remote Users Only!");
+    return 1;
+  }
   RemoteDos();
   return 1;
 }

@@ -28,11 +28,8 @@ void RemoteDos();
 /* Command 2: one command, from the command line ("2 DIR") or asked for. */
 void ExecuteDosCommand();
 
-/* The dispatcher's commands CommandDos and CommandRemoteDos
-** (session/commands.h) are defined in dosshell.cpp. */
-
 /* The main-menu commands 2 (the rest of the line is the command) and 7
-** (remote DOS, for a remote caller); 1 when the end-of-command pause
+** (remote DOS, for remote callers only); 1 when the end-of-command pause
 ** follows. */
 int CommandDos();
 int CommandRemoteDos();

@@ -8,6 +8,7 @@
 #define TARN_NODE_FILES_FILECOMMANDS_H
 
 int CommandListFiles();      /* F: directories by number, or A for all */
+/* N, Z and L end with one line end, however they end. */
 int CommandNewFiles();       /* N: files since LastFileScan or a date */
 int CommandSearchFiles();    /* Z: descriptions by a boolean search */
 int CommandLocateFiles();    /* L: names by a wildcard, through the index */

@@ -200,9 +200,9 @@ int32_t DateOrder(const std::string &date) {
   return (yy < 80 ? 2000 + yy : 1900 + yy) * 10000 + mm * 100 + dd;
 }
 
-int CommandNewFiles() {
+static void ListNewFiles() {
   std::vector<FileDirRecord> dirs = DirsOrSay();
-  if (dirs.empty()) return 1;
+  if (dirs.empty()) return;
   std::string since = Caller.User.LastFileScan;
   if (Term.WordCount > 1) {
     since = Term.InputWords[1];
@@ -217,7 +217,7 @@ int CommandNewFiles() {
     PrintNewlines(1);
     SetColor(COLOR_RED);
     PrintBlankingControls(2, "Invalid Date: " + since);
-    return 1;
+    return;
   }
   PrintNewlines(1);
   SetColor(COLOR_WHITE);
@@ -233,6 +233,11 @@ int CommandNewFiles() {
   if (!stopped && shown == 0) Say(COLOR_RED, 1, "No New Files Found.");
   Caller.User.LastFileScan = CallTime.Today;
   ResetPaging();
+}
+
+int CommandNewFiles() {
+  ListNewFiles();
+  PrintNewlines(1);
   return 1;
 }
 
@@ -245,11 +250,11 @@ static std::string SearchedText(const FileBaseRecord &r) {
   return UpperText(text);
 }
 
-int CommandSearchFiles() {
+static void SearchFileDescriptions() {
   std::vector<FileDirRecord> dirs = DirsOrSay();
-  if (dirs.empty()) return 1;
+  if (dirs.empty()) return;
   std::string expression = UpperText(RestOrAsk("Text to Search for, (&, (), | Allowed), (Enter)=abort"));
-  if (expression.find_first_not_of(' ') == std::string::npos) return 1;
+  if (expression.find_first_not_of(' ') == std::string::npos) return;
   SearchExpression parsed = ParseExpression(expression);
   TermState state;
   PrintNewlines(1);
@@ -264,6 +269,11 @@ int CommandSearchFiles() {
   });
   if (!stopped && shown == 0) Say(COLOR_RED, 1, "No Files Found.");
   ResetPaging();
+}
+
+int CommandSearchFiles() {
+  SearchFileDescriptions();
+  PrintNewlines(1);
   return 1;
 }
 
@@ -325,11 +335,11 @@ int32_t LocateInIndex(const std::string &pattern, const std::function<int(int32_
   return matched;
 }
 
-int CommandLocateFiles() {
+static void LocateFileNames() {
   std::vector<FileDirRecord> dirs = DirsOrSay();
-  if (dirs.empty()) return 1;
+  if (dirs.empty()) return;
   std::vector<std::string> words = ArgumentsOrAsk(60, "File Name to Locate, (Wildcards * and ? Allowed), (Enter)=abort");
-  if (words.empty()) return 1;
+  if (words.empty()) return;
   PrintNewlines(1);
   Term.LineCount = 0;
   ShowListingHeading();
@@ -347,5 +357,10 @@ int CommandLocateFiles() {
   }
   if (shown == 0) Say(COLOR_RED, 1, "File Name Not Found!");
   ResetPaging();
+}
+
+int CommandLocateFiles() {
+  LocateFileNames();
+  PrintNewlines(1);
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
+#include "users/settings.h"
 
 /* -b: binary, no line-end conversion.  -vv: the progress lines the
 ** sysop's screen shows.  rz -R: restricted, so that a file name sent by
@@ -70,3 +71,16 @@ const TransferProtocol *ProtocolForTransfer() {
 }
 
 char ChooseTransferProtocol(const std::string &prompt) { return AskProtocol(prompt); }
+
+void DefaultProtocolCommand() {
+  PrintNewlines(1);
+  uint8_t &protocol = Caller.User.DefaultProtocol;
+  if (Term.WordCount > 1 && !Term.InputWords[1].empty()) {
+    protocol = static_cast<uint8_t>(AsciiUpper(Term.InputWords[1][0]));
+  } else {
+    char chosen = ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no change");
+    if (chosen) protocol = static_cast<uint8_t>(chosen); /* Enter keeps the letter */
+  }
+  SetColor(COLOR_RED);
+  Print(2, DefaultProtocolText(protocol));
+}

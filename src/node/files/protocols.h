@@ -44,6 +44,10 @@ char AskProtocol(const std::string &prompt);
 ** letter chosen, 'N' for none, 0 for Enter alone (keep the letter). */
 char ChooseTransferProtocol(const std::string &prompt);
 
+/* T: the caller's default protocol, its letter from the command line (T Z)
+** or from the menu (Enter keeps it), then said. */
+void DefaultProtocolCommand();
+
 /* The protocol of a transfer: the caller's DefaultProtocol when it is
 ** installed, else the menu.  Null when the caller chose none. */
 const TransferProtocol *ProtocolForTransfer();

@@ -6,6 +6,7 @@
 #include "call/state.h"
 #include "messages/entry.h"
 #include "messages/msgplace.h"
+#include "multinode/noderecord.h"
 #include "records/config.h"
 
 static const int MAIN_CONFERENCE = 0;
@@ -25,6 +26,10 @@ void CommentToSysop(const std::string &subject) {
   LeavePlace(place, &other);
 }
 
-void CommentCommand() { CommentToSysop(""); }
+void CommentCommand() {
+  WriteOwnStatus('f');
+  CommentToSysop("");
+  WriteOwnStatus(IdleStatus());
+}
 
 void LeavePasswordFailureMessage() { CommentToSysop("Password Failure"); }

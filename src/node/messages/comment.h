@@ -16,7 +16,8 @@
 ** conference cannot be opened (the reason is shown). */
 void CommentToSysop(const std::string &subject);
 
-/* O: a comment to the sysop, its subject asked. */
+/* O: a comment to the sysop, its subject asked; the node shows the caller
+** entering a message meanwhile. */
 void CommentCommand();
 
 /* The comment offered after three wrong passwords: subject "Password

@@ -12,6 +12,7 @@
 #include "conference/conference.h"
 #include "messages/draft.h"
 #include "messages/editor.h"
+#include "multinode/noderecord.h"
 #include "platform/text.h"
 #include "records/config.h"
 #include "terminal/lineinput.h"
@@ -279,13 +280,20 @@ static bool OfferDraft(const MessagePlace &place) {
   return true;
 }
 
-void EnterCommand() {
+/* E, once the node shows the caller entering a message. */
+static void EnterNewMessage() {
   MessagePlace place = CurrentMessagePlace();
   if (OfferDraft(place)) return;
   EntryStart start;
   if (Term.WordCount > 1) start.To = Term.InputWords[1];
   if (!start.To.empty() && !KnownAddressee(UpperText(start.To))) start.To.clear();
   EnterMessage(place, start);
+}
+
+void EnterCommand() {
+  WriteOwnStatus('f');
+  EnterNewMessage();
+  WriteOwnStatus(IdleStatus());
 }
 
 void ReplyToMessage(const MessagePlace &place, const StoredMessage &original, bool quote) {

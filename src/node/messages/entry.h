@@ -31,7 +31,8 @@ struct EntryStart {
 ** message's number, or 0 when nothing was stored. */
 int32_t EnterMessage(const MessagePlace &place, const EntryStart &start);
 
-/* E: a new message in the current conference (the draft offered first). */
+/* E: a new message in the current conference (the draft offered first);
+** the node shows the caller entering a message meanwhile. */
 void EnterCommand();
 
 /* RE: answer a message of the current conference (RE 25, or asked). */

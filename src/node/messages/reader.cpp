@@ -505,7 +505,7 @@ static void ReadNewMail(const MessagePlace &place) {
   ReadMessages(place, sel);
 }
 
-void YourMailCommand(int atLogon) {
+static void ScanForYourMail(int atLogon) {
   const MessageReader r = CallerAsReader();
   int conferences = ConferenceRecordCount(SystemConfig.ConferenceDataPath);
   std::vector<int> withMail;
@@ -550,6 +550,10 @@ void YourMailCommand(int atLogon) {
     LeavePlace(place, &other);
   }
 }
+
+void YourMailCommand() { ScanForYourMail(0); }
+
+void LogonMailScan() { ScanForYourMail(1); }
 
 /* ------------------------------------------------------------- kill */
 

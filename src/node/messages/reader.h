@@ -81,7 +81,8 @@ void ScanCommand();
 /* Y: messages to the caller above the last-read pointers of the
 ** conferences he scans, counted, listed and offered for reading.  The
 ** logon form says nothing when there is no mail. */
-void YourMailCommand(int atLogon);
+void YourMailCommand();
+void LogonMailScan();
 
 /* K: kill a message of the current conference (K 25, or asked). */
 void KillCommand();

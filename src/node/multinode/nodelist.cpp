@@ -60,6 +60,12 @@ TextColor NodeChatColor(int n) { return CHAT_COLORS[((n % 6) + 6) % 6]; }
 
 const char *NodeChatColorName(int n) { return CHAT_COLOR_NAMES[((n % 6) + 6) % 6]; }
 
+void WhoIsOnLineCommand() {
+  PrintNewlines(1);
+  ShowNodeList(false);
+  PrintNewlines(1);
+}
+
 void ShowNodeList(bool withColours) {
   WriteNodeRecord(OwnNodeIndex(), false);
   SetColor(COLOR_YELLOW);

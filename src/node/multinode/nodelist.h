@@ -46,6 +46,9 @@ bool ClaimUserNameOnNode(const std::string &name);
 ** show it without. */
 void ShowNodeList(bool withColours);
 
+/* WH: the list without the colour column, between blank lines. */
+void WhoIsOnLineCommand();
+
 /* The status text of a record (NodeStatusText) comes with the record:
 ** records/node_record.h. */
 

@@ -5,10 +5,11 @@
 ** The table is data: the words of a row, the key of its level in
 ** CommandLevels (none for C, T and ?), and its action.  An action returns
 ** PAUSE when the end-of-command pause follows and NO_PAUSE when it does
-** not.  The actions of other features are in commands.h and, for the file
-** area, files/filecommands.h; the features that no part of this system
-** provides (questionnaires, offline mail and the rest)
-** answer as an unknown word does, after the security check.
+** not.  Every action is its feature's own operation, in the feature's
+** folder: the ones that decide the pause return it (the file area's in
+** files/filecommands.h), the others are followed by it (ThenPause).  The
+** command this system does not provide (6) answers as an unknown word
+** does, after the security check.
 */
 #include "session/dispatcher.h"
 
@@ -17,9 +18,15 @@
 #include "call/state.h"
 #include "conference/conference.h"
 #include "display/prompts.h"
+#include "doors/doors.h"
+#include "doors/dosshell.h"
 #include "files/filecommands.h"
 #include "files/protocols.h"
+#include "info/bbslist.h"
+#include "info/bulletins.h"
+#include "info/callerlogview.h"
 #include "info/questionnaire.h"
+#include "info/viewers.h"
 #include "info/voting.h"
 #include "lifecycle/logoff.h"
 #include "lifecycle/timelimits.h"
@@ -27,17 +34,18 @@
 #include "messages/entry.h"
 #include "messages/maintenance.h"
 #include "messages/reader.h"
+#include "multinode/chat.h"
+#include "multinode/nodecommands.h"
 #include "multinode/nodelist.h"
-#include "multinode/noderecord.h"
 #include "platform/text.h"
 #include "records/config.h"
-#include "session/commands.h"
+#include "sysop/page.h"
 #include "sysop/useredit.h"
-#include "terminal/console.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
 #include "users/settings.h"
+#include "users/usercommands.h"
 
 enum CommandEnd { NO_PAUSE = 0, PAUSE = 1 };
 
@@ -55,164 +63,12 @@ static int NotProvided() {
   return NO_PAUSE;
 }
 
-static int Join() {
-  JoinConference(0);
+/* A feature's operation that is its whole command, the end-of-command
+** pause after it. */
+template <void (*Operation)()>
+static int ThenPause() {
+  Operation();
   return PAUSE;
-}
-
-/* A: back to the main board; further words are ignored. */
-static int MainBoard() {
-  JoinConference(1);
-  return PAUSE;
-}
-
-static int TerminalType() {
-  PrintNewlines(1);
-  AskTerminalType(1);
-  PrintNewlines(1);
-  return PAUSE;
-}
-
-static int WhoIsOnLine() {
-  PrintNewlines(1);
-  ShowNodeList(false);
-  PrintNewlines(1);
-  return PAUSE;
-}
-
-/* T: the protocol letter from the line, or asked for. */
-static int DefaultProtocol() {
-  PrintNewlines(1);
-  uint8_t &protocol = Caller.User.DefaultProtocol;
-  if (Term.WordCount > 1 && !Term.InputWords[1].empty()) {
-    protocol = static_cast<uint8_t>(AsciiUpper(Term.InputWords[1][0]));
-  } else {
-    char chosen = ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no change");
-    if (chosen) protocol = static_cast<uint8_t>(chosen); /* Enter keeps the letter */
-  }
-  SetColor(COLOR_RED);
-  Print(2, DefaultProtocolText(protocol));
-  return PAUSE;
-}
-
-static int ExpertToggle() {
-  int16_t &expert = Caller.User.ExpertMode;
-  expert = expert ? 0 : 1;
-  PrintNewlines(1);
-  SetColor(COLOR_WHITE);
-  Print(2, expert ? "Expert Mode On ..." : "Expert Mode Off ...");
-  return PAUSE;
-}
-
-/* 5: the node's page bell, kept in the own node record across runs. */
-static int PageBellToggle() {
-  Node.PageBell = Node.PageBell ? 0 : 1;
-  PrintNewlines(1);
-  SetColor(COLOR_WHITE);
-  Print(2, Node.PageBell ? "Page Bell On ..." : "Page Bell Off ...");
-  Node.NodeBuffer.PageBell = static_cast<uint8_t>(Node.PageBell);
-  Node.NodeBuffer.BeepsOn = static_cast<uint8_t>(Node.BeepsOn);
-  WriteOwnNodeRecordKeepingRequests();
-  DrawStatusLines();
-  return PAUSE;
-}
-
-static int GoodbyeCommand() { Goodbye(); }
-
-static int Help() { return HelpPrompt() == 1 ? NO_PAUSE : PAUSE; }
-
-static int TimeBank() {
-  TimeBankCommand();
-  return PAUSE;
-}
-
-/* P and 7 serve remote callers only, whatever the level. */
-static int PageForRemoteCallers() {
-  if (!Connection.LocalLogon) return CommandPageSysop();
-  SetColor(COLOR_RED);
-  Print(2, "Page is for Remote Users Only!");
-  return PAUSE;
-}
-
-static int RemoteDosForRemoteCallers() {
-  if (!Connection.LocalLogon) return CommandRemoteDos();
-  SetColor(COLOR_RED);
-  Print(2, "Remote DOS is for Remote Users Only!");
-  return PAUSE;
-}
-
-/* The message commands; E shows the node as entering a message. */
-static int Read() {
-  ReadCommand();
-  return PAUSE;
-}
-
-static int Scan() {
-  ScanCommand();
-  return PAUSE;
-}
-
-static int YourMail() {
-  YourMailCommand(0);
-  return PAUSE;
-}
-
-static int Enter() {
-  WriteOwnStatus('f');
-  EnterCommand();
-  WriteOwnStatus(IdleStatus());
-  return PAUSE;
-}
-
-static int Questionnaires() {
-  QuestionnaireCommand();
-  return PAUSE;
-}
-
-static int Voting() {
-  VotingBooth();
-  return PAUSE;
-}
-
-static int Comment() {
-  WriteOwnStatus('f');
-  CommentCommand();
-  WriteOwnStatus(IdleStatus());
-  return PAUSE;
-}
-
-static int Reply() {
-  ReplyCommand();
-  return PAUSE;
-}
-
-static int Kill() {
-  KillCommand();
-  return PAUSE;
-}
-
-static int Maintenance() {
-  MessageBaseMaintenance();
-  return PAUSE;
-}
-
-/* L, N and Z end with one line end. */
-static int LocateFiles() {
-  int pause = CommandLocateFiles();
-  PrintNewlines(1);
-  return pause;
-}
-
-static int NewFiles() {
-  int pause = CommandNewFiles();
-  PrintNewlines(1);
-  return pause;
-}
-
-static int SearchFiles() {
-  int pause = CommandSearchFiles();
-  PrintNewlines(1);
-  return pause;
 }
 
 /* ------------------------------------------------------------ the table */
@@ -226,53 +82,53 @@ struct Command {
 
 /* In the order the words are compared. */
 static const Command COMMAND_TABLE[] = {
-    {{"A"}, "J", MainBoard, 0},
+    {{"A"}, "J", ThenPause<MainBoardCommand>, 0},
     {{"BI"}, "BI", CommandBidirectional, 0},
-    {{"BB"}, "BB", CommandBbsList, 0},
-    {{"B"}, "B", CommandBulletins, 0},
-    {{"CH", "NO", "CHAT", "NODE"}, "CH", CommandNodeChat, 0},
-    {{"C"}, nullptr, TerminalType, 0},
+    {{"BB"}, "BB", ThenPause<BbsListCommand>, 0},
+    {{"B"}, "B", ThenPause<ViewBulletins>, 0},
+    {{"CH", "NO", "CHAT", "NODE"}, "CH", ThenPause<EnterNodeChat>, 0},
+    {{"C"}, nullptr, ThenPause<TerminalTypeCommand>, 0},
     {{"DO", "OP", "DOOR", "OPEN"}, "DO", CommandDoors, 0},
     {{"D"}, "D", CommandDownload, 0},
     {{"ED"}, "ED", CommandEditFile, 0},
-    {{"E"}, "E", Enter, 0},
+    {{"E"}, "E", ThenPause<EnterCommand>, 0},
     {{"FL"}, "FL", CommandFlagFiles, 0},
     {{"F"}, "F", CommandListFiles, 0},
-    {{"G"}, "G", GoodbyeCommand, 0},
-    {{"I"}, "I", CommandWelcomeNews, 0},
-    {{"J"}, "J", Join, 0},
-    {{"K"}, "K", Kill, 0},
-    {{"L"}, "L", LocateFiles, 0},
+    {{"G"}, "G", ThenPause<Goodbye>, 0},
+    {{"I"}, "I", ThenPause<ViewWelcomeOrNews>, 0},
+    {{"J"}, "J", ThenPause<JoinCommand>, 0},
+    {{"K"}, "K", ThenPause<KillCommand>, 0},
+    {{"L"}, "L", CommandLocateFiles, 0},
     {{"M"}, "M", CommandScanSelection, 0},
-    {{"?"}, nullptr, Help, 0},
-    {{"N"}, "N", NewFiles, 0},
-    {{"O"}, "O", Comment, 0},
-    {{"P"}, "P", PageForRemoteCallers, 0},
-    {{"Q"}, "Q", Questionnaires, 0},
-    {{"RE"}, "RE", Reply, 0},
-    {{"R"}, "R", Read, 0},
-    {{"S"}, "S", Scan, 0},
-    {{"TI"}, "TI", TimeBank, 0},
-    {{"T"}, nullptr, DefaultProtocol, 0},
+    {{"?"}, nullptr, HelpCommand, 0},
+    {{"N"}, "N", CommandNewFiles, 0},
+    {{"O"}, "O", ThenPause<CommentCommand>, 0},
+    {{"P"}, "P", ThenPause<PageSysopCommand>, 0},
+    {{"Q"}, "Q", ThenPause<QuestionnaireCommand>, 0},
+    {{"RE"}, "RE", ThenPause<ReplyCommand>, 0},
+    {{"R"}, "R", ThenPause<ReadCommand>, 0},
+    {{"S"}, "S", ThenPause<ScanCommand>, 0},
+    {{"TI"}, "TI", ThenPause<TimeBankCommand>, 0},
+    {{"T"}, nullptr, ThenPause<DefaultProtocolCommand>, 0},
     {{"US"}, "US", CommandUserList, 0},
     {{"U"}, "U", CommandUpload, 0},
     {{"VI"}, "VI", CommandViewFile, 0},
-    {{"V"}, "V", Voting, 0},
-    {{"WH", "WHO"}, "WH", WhoIsOnLine, 0},
+    {{"V"}, "V", ThenPause<VotingBooth>, 0},
+    {{"WH", "WHO"}, "WH", ThenPause<WhoIsOnLineCommand>, 0},
     {{"W"}, "M", CommandUserSettings, 0},
-    {{"X"}, "X", ExpertToggle, 0},
-    {{"Y"}, "Y", YourMail, 0},
-    {{"Z"}, "Z", SearchFiles, 0},
-    {{"11"}, "11", CommandDropNode, 0},
-    {{"10"}, "10", CommandSearchCallerLog, 0},
-    {{"1"}, "1", CommandViewCallerLog, 0},
+    {{"X"}, "X", ThenPause<ExpertModeCommand>, 0},
+    {{"Y"}, "Y", ThenPause<YourMailCommand>, 0},
+    {{"Z"}, "Z", CommandSearchFiles, 0},
+    {{"11"}, "11", ThenPause<DropNodeToDos>, 0},
+    {{"10"}, "10", ThenPause<SearchCallerLog>, 0},
+    {{"1"}, "1", ThenPause<ViewCallerLog>, 0},
     {{"2"}, "2", CommandDos, 0},
-    {{"3"}, "3", Maintenance, 0},
-    {{"4"}, "4", CommandViewTextFile, 0},
-    {{"5"}, "5", PageBellToggle, 0},
+    {{"3"}, "3", ThenPause<MessageBaseMaintenance>, 0},
+    {{"4"}, "4", ThenPause<ViewTextFile>, 0},
+    {{"5"}, "5", ThenPause<PageBellCommand>, 0},
     {{"6"}, "6", NotProvided, 1},
-    {{"7"}, "7", RemoteDosForRemoteCallers, 1},
-    {{"8"}, "8", CommandLogOffNode, 0},
+    {{"7"}, "7", CommandRemoteDos, 1},
+    {{"8"}, "8", ThenPause<LogOffNode>, 0},
     {{"9"}, "9", QuickUserEditor, 0},
 };
 

@@ -255,7 +255,7 @@ static void ShowLogonScreens() {
 }
 
 static void NewsAndPause() {
-  if (Caller.User.SecurityLevel >= CommandLevel("Y")) YourMailCommand(1);
+  if (Caller.User.SecurityLevel >= CommandLevel("Y")) LogonMailScan();
   if (Caller.PreviousDateOn != Caller.User.LastDateOn) {
     DisplayFile(Conference.CurrentConferenceRecord.NewsFile);
     MarkConferenceNewsShown();

@@ -11,12 +11,14 @@
 #include "call/calendar.h"
 #include "call/callerlog.h"
 #include "call/state.h"
+#include "messages/comment.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
 #include "records/config.h"
 #include "sysop/tune.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
+#include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
 
@@ -205,4 +207,32 @@ void PageSysop(int mode) {
   Term.PageTuneRunning = 0;
   MarkSysopPaged(0);
   if (Term.PageState != PAGE_ANSWERED) TellUnanswered(mode);
+}
+
+/* ---------------------------------------------------- the commands */
+
+void PageSysopCommand() {
+  if (Connection.LocalLogon) {
+    SetColor(COLOR_RED);
+    Print(2, "Page is for Remote Users Only!");
+    return;
+  }
+  PageSysop(PAGE_MODE_NORMAL);
+  int state = Term.PageState;
+  if (state != PAGE_ANSWERED && state != PAGE_ABORTED) {
+    SetColor(COLOR_GREEN);
+    AskYesNo("Leave a Message for the SysOp", "Y");
+    if (!Term.AnsweredNo) CommentToSysop("");
+  }
+}
+
+void PageBellCommand() {
+  Node.PageBell = Node.PageBell ? 0 : 1;
+  PrintNewlines(1);
+  SetColor(COLOR_WHITE);
+  Print(2, Node.PageBell ? "Page Bell On ..." : "Page Bell Off ...");
+  Node.NodeBuffer.PageBell = static_cast<uint8_t>(Node.PageBell);
+  Node.NodeBuffer.BeepsOn = static_cast<uint8_t>(Node.BeepsOn);
+  WriteOwnNodeRecordKeepingRequests();
+  DrawStatusLines();
 }

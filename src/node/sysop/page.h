@@ -49,4 +49,12 @@ void PageSysop(int mode);
 ** (PageState 11), Ctrl-X gives it up (10); 1 when the page has ended. */
 int CheckPageKeys();
 
+/* P: a normal page, for remote callers only; a page that found no sysop
+** ("Try Leaving a Message") offers a comment to him. */
+void PageSysopCommand();
+
+/* 5: the node's page bell on or off, kept in the own node record across
+** runs. */
+void PageBellCommand();
+
 #endif

@@ -30,6 +30,12 @@ void AskTerminalType(int fromSettings) {
     Caller.TerminalType = TerminalKind::NonAnsi;
 }
 
+void TerminalTypeCommand() {
+  PrintNewlines(1);
+  AskTerminalType(1);
+  PrintNewlines(1);
+}
+
 /* ------------------------------------------------------- text fields */
 
 /* Ask prompt with *field as the editable default until the answer is not

@@ -21,6 +21,9 @@
 ** suffix of the answer (still in InputBuffer and InputWords). */
 void AskTerminalType(int fromSettings);
 
+/* C: the terminal type asked again, between blank lines. */
+void TerminalTypeCommand();
+
 /* The text fields: asked with the current value as the editable default
 ** until the answer is not empty; stored upper-cased. */
 void AskCityState();

@@ -1,5 +1,6 @@
 /*
-** usercommands.cpp -- UserSettings and the main-menu actions W, M and US.
+** usercommands.cpp -- UserSettings and the main-menu actions W, M, US
+** and X.
 ** See usercommands.h.
 */
 #include "users/usercommands.h"
@@ -113,4 +114,12 @@ int CommandScanSelection() {
 int CommandUserList() {
   ListUsers();
   return 1;
+}
+
+void ExpertModeCommand() {
+  int16_t &expert = Caller.User.ExpertMode;
+  expert = expert ? 0 : 1;
+  PrintNewlines(1);
+  SetColor(COLOR_WHITE);
+  Print(2, expert ? "Expert Mode On ..." : "Expert Mode Off ...");
 }

@@ -15,8 +15,8 @@
 **   3. The password is changed only through ChangePassword (stored hashed)
 **      and never shown.
 **
-** The main-menu actions of the user commands W, M and US (declared in
-** session/commands.h) are defined here as well.
+** The main-menu actions of the user commands W, M, US and X are defined
+** here as well.
 */
 #ifndef TARN_NODE_USERS_USERCOMMANDS_H
 #define TARN_NODE_USERS_USERCOMMANDS_H
@@ -29,5 +29,8 @@ void UserSettings();
 int CommandUserSettings();
 int CommandScanSelection();
 int CommandUserList();
+
+/* X: expert mode on or off, and said. */
+void ExpertModeCommand();
 
 #endif

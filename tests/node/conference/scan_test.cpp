@@ -7,8 +7,8 @@
 #include "../session/callfixture.h"
 #include "call/state.h"
 #include "conference/conference.h"
-#include "session/commands.h"
 #include "terminal/termstate.h"
+#include "users/usercommands.h"
 
 namespace {
 

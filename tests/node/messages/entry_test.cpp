@@ -8,7 +8,7 @@
 #include "messages/comment.h"
 #include "messagefixture.h"
 #include "messages/draft.h"
-#include "session/commands.h"
+#include "sysop/page.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ TEST_F(Entry, MessagesToTheSysop) {
   SystemConfig.SysopEnd = "23:59";
   FakeSerialReset();
   Type("Y\rAre you there?\rping\r\rS\r");
-  CommandPageSysop();
+  PageSysopCommand();
   std::string out = Sent();
   EXPECT_NE(std::string::npos, out.find("Try Leaving a Message."));
   EXPECT_NE(std::string::npos, out.find("Leave a Message for the SysOp"));

@@ -212,7 +212,7 @@ TEST_F(Reading, YourMailCountsTheScannedConferences) {
   // Nothing new: the command says so, the logon form says nothing.
   EXPECT_NE(std::string::npos, Run("Y").find("No New Mail for You."));
   Sent();
-  YourMailCommand(1);
+  LogonMailScan();
   EXPECT_EQ(std::string::npos, Sent().find("No New Mail"));
 
   // A conference left out of the scan is not counted.

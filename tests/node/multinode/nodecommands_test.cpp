@@ -12,7 +12,6 @@
 #include "../session/callfixture.h"
 #include "call/state.h"
 #include "multinode/noderecord.h"
-#include "session/commands.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ TEST_F(NodeCommandsTest, LogOffOrLockOutTheCallerOfANode) {
     FakeSerialReset();
     FakeSerialOnSend(WatchSends);
     Type(c.keys);
-    EXPECT_EQ(1, CommandLogOffNode());
+    LogOffNode();
     EXPECT_TRUE(Shows("#  Status ")) << c.name;
     EXPECT_TRUE(Shows("\r\nLog Off/Lock Out Which Node Number, (Enter)=abort? ")) << c.name;
     EXPECT_EQ(c.request != 0, Shows("\r\nLock Out the User? ")) << c.name;
@@ -156,7 +155,7 @@ TEST_F(NodeCommandsTest, DropToDosTogglesOnlyTheOwnNode) {
   for (const Step &s : steps) {
     FakeSerialReset();
     Type(s.keys);
-    EXPECT_EQ(1, CommandDropNode());
+    DropNodeToDos();
     EXPECT_TRUE(Shows("\r\nDrop Which Node Number to DOS, (Enter)=abort? ")) << s.keys;
     EXPECT_EQ(s.own, NodeOnDisk(1).DropToDos) << s.keys;
     EXPECT_EQ(s.two, NodeOnDisk(2).DropToDos) << s.keys;

@@ -10,7 +10,6 @@
 #include "../session/callfixture.h"
 #include "call/state.h"
 #include "conference/conference.h"
-#include "session/commands.h"
 #include "users/userfile.h"
 
 namespace {
