@@ -134,6 +134,10 @@ const SerialDriver *OpenStdioDriver(int inFd, int outFd, std::string *error);
 /* What the front end that handed the call over said about the caller's
 ** terminal: the stdio backend's CallerInfo from then on. */
 void SetHandedOverCallerInfo(const SerialCallerInfo &info);
+/* The file in which the front end keeps the caller's window size as it
+** changes during the call ("" for none): it overrides the size said at
+** the start. */
+void SetHandedOverWindowFile(const std::string &path);
 
 /* Close whatever line the backends hold (tests: before opening another). */
 void CloseSerialLines();

@@ -207,7 +207,27 @@ static SerialCallerInfo handedOverInfo;
 
 void SetHandedOverCallerInfo(const SerialCallerInfo &info) { handedOverInfo = info; }
 
-static void StdioCallerInfo(SerialCallerInfo *info) { *info = handedOverInfo; }
+static std::string windowFile;
+
+void SetHandedOverWindowFile(const std::string &path) { windowFile = path; }
+
+/* The window's size as the front end last wrote it ("COLUMNS ROWS"). */
+static void ReadWindowFile(SerialCallerInfo *info) {
+  if (windowFile.empty()) return;
+  FILE *f = fopen(windowFile.c_str(), "re");
+  if (!f) return;
+  int columns = 0, rows = 0;
+  if (fscanf(f, "%d %d", &columns, &rows) == 2 && columns > 0 && columns <= 1000 && rows > 0 && rows <= 1000) {
+    info->columns = columns;
+    info->rows = rows;
+  }
+  fclose(f);
+}
+
+static void StdioCallerInfo(SerialCallerInfo *info) {
+  *info = handedOverInfo;
+  ReadWindowFile(info);
+}
 
 static const SerialDriver stdioDriver = {
     "stdio",   StdioInit,    StdioDeinit, StdioSetLine, StdioFlowControl,     StdioWatchdog,  StdioDtr,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -221,6 +222,52 @@ TEST_F(StdioLine, DescriptorThatIsNotOpen) {
   std::string error;
   EXPECT_EQ(nullptr, OpenStdioDriver(987, 987, &error));
   EXPECT_EQ("Cannot Open Serial Port: descriptor 987 is not open", error);
+}
+
+// The front end keeps the window size in a file as the caller resizes: the
+// file's size wins over the size said at the start, and a file that is
+// missing or not two sizes leaves that one.
+TEST_F(StdioLine, WindowFileOverridesTheSizeSaidAtTheStart) {
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+  std::string error;
+  const SerialDriver *d = OpenStdioDriver(sv[0], sv[0], &error);
+  ASSERT_NE(nullptr, d) << error;
+  SerialCallerInfo start;
+  start.terminalType = "xterm";
+  start.columns = 80;
+  start.rows = 25;
+  SetHandedOverCallerInfo(start);
+  char path[] = "/tmp/tarn-window-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  SetHandedOverWindowFile(path);
+  const struct {
+    const char *text; /* nullptr: no file */
+    int columns, rows;
+  } cases[] = {
+      {"120 40\n", 120, 40}, {"", 80, 25}, {"wide\n", 80, 25}, {"0 40\n", 80, 25},
+      {"5000 40\n", 80, 25}, {"132 60", 132, 60}, {nullptr, 80, 25},
+  };
+  for (const auto &c : cases) {
+    remove(path);
+    if (c.text) {
+      FILE *f = fopen(path, "w");
+      ASSERT_NE(nullptr, f);
+      fputs(c.text, f);
+      fclose(f);
+    }
+    SerialCallerInfo got;
+    d->CallerInfo(&got);
+    EXPECT_EQ(c.columns, got.columns) << (c.text ? c.text : "no file");
+    EXPECT_EQ(c.rows, got.rows) << (c.text ? c.text : "no file");
+    EXPECT_EQ("xterm", got.terminalType);
+  }
+  remove(path);
+  SetHandedOverWindowFile("");
+  SetHandedOverCallerInfo(SerialCallerInfo());
+  close(sv[1]);
 }
 
 }  // namespace

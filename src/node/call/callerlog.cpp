@@ -31,5 +31,5 @@ void LogCaller(int mainLine, const std::string &text) {
 
 void LogLogonLine(const std::string &line) {
   LogCaller(1, line);
-  if (!Connection.CallerAddress.empty()) LogCaller(0, "Caller Address: " + Connection.CallerAddress);
+  if (!Connection.CallerAddress.empty()) LogCaller(0, "Caller Address: " + CallerAddressText());
 }

@@ -7,3 +7,8 @@ ConnectionState Connection;
 CallerState Caller;
 TimeState CallTime;
 NodeState Node;
+
+std::string CallerAddressText() {
+  if (Connection.CallerVia.empty()) return Connection.CallerAddress;
+  return Connection.CallerAddress + " (" + Connection.CallerVia + ")";
+}

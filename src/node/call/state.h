@@ -38,6 +38,8 @@ struct ConnectionState {
   std::string ConnectText;        /* ConnectBps as text, or "Local" */
   bool WaitingForCall = false;    /* the node waits at the waiting screen */
   std::string CallerAddress;      /* where a handed-over call comes from, or "" */
+  std::string CallerVia;          /* how it came: "telnet", "ssh", "web", or "" */
+  std::string OfferedName;        /* the name the caller's SSH client gave, or "" */
   bool RemoteSuspended = false;   /* nothing sent, nothing received (sysop) */
   bool RemoteKeyboardOff = false; /* caller's keys left in the driver (Alt-K) */
   std::string RingWatchBuffer;    /* modem text seen in a ring-watching logon */
@@ -113,6 +115,9 @@ struct NodeState {
 };
 
 extern ConnectionState Connection;
+
+/* Where a handed-over call comes from, with how it came: "10.0.0.5 (ssh)". */
+std::string CallerAddressText();
 extern CallerState Caller;
 extern TimeState CallTime;
 extern NodeState Node;

@@ -127,6 +127,14 @@ static int CountBlanks(const std::string &s) {
   return n;
 }
 
+/* The name the caller's SSH client gave, on the first name prompt only
+** and only when it is a known caller's: a default he takes with Enter. */
+static std::string OfferedKnownName() {
+  if (Caller.NameAttempts != 1 || Connection.OfferedName.empty()) return "";
+  std::string name = UpperText(Connection.OfferedName);
+  return FindUser(name) >= 0 ? name : "";
+}
+
 void AskUserName() {
   for (;;) {
     if (Caller.NameAttempts > MAX_NAME_ATTEMPTS) {
@@ -138,7 +146,7 @@ void AskUserName() {
     SetColor(COLOR_YELLOW);
     Term.Check7E1 = 1;
     unsigned replaced = CallerCharactersReplaced();
-    InputLine(25, 25, 1, "What is your full name (first and last)", nullptr);
+    InputLine(25, 25, 1, "What is your full name (first and last)", OfferedKnownName());
     Term.Check7E1 = 0;
     if (Term.InputBuffer.empty()) continue;
     if (CallerCharactersReplaced() != replaced) {

@@ -118,9 +118,11 @@ static void LoadConfigurationOrStop() {
 ** environment of the node it starts: TARN_LINE the line (as SerialPort
 ** writes it, "fd:3"), TARN_CALLER the caller's address, TARN_CHARSET the
 ** caller's character set ("cp437" or "utf8"), TARN_TERM, TARN_COLUMNS and
-** TARN_ROWS what the caller's terminal reported, TARN_MONITOR the socket
-** of the local screen.  A value that is not of
-** its form is ignored. */
+** TARN_ROWS what the caller's terminal reported, TARN_WINDOW the file that
+** keeps the window's size as it changes, TARN_VIA how the call came
+** ("telnet", "ssh", "web"), TARN_USER the name the caller's SSH client
+** gave ('_' for a blank), TARN_MONITOR the socket of the local screen.  A
+** value that is not of its form is ignored. */
 static std::string FrontEndValue(const char *name, size_t max) {
   const char *v = getenv(name);
   if (!v || !*v || strlen(v) > max) return "";
@@ -140,6 +142,12 @@ static void TakeHandedOverCall() {
   SystemConfig.SerialPort = line;
   SystemConfig.NoModem = 0;
   Connection.CallerAddress = FrontEndValue("TARN_CALLER", 64);
+  std::string via = FrontEndValue("TARN_VIA", 6);
+  if (via == "telnet" || via == "ssh" || via == "web") Connection.CallerVia = via;
+  Connection.OfferedName = FrontEndValue("TARN_USER", 25);
+  for (char &c : Connection.OfferedName)
+    if (c == '_') c = ' ';
+  SetHandedOverWindowFile(FrontEndValue("TARN_WINDOW", 200));
   std::string charset = FrontEndValue("TARN_CHARSET", 5);
   if (charset == "cp437" || charset == "utf8") SystemConfig.CallerCharset = charset;
   SerialCallerInfo info;

@@ -52,7 +52,7 @@ static std::string PageLine1(int page) {
       return "Security Level: " + std::to_string(u.SecurityLevel) +
              "  Minutes Left: " + std::to_string(CallWatch.MinutesLeftQuietly()) +
              "  BPS Rate: " + (Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps)) +
-             (Connection.CallerAddress.empty() ? std::string() : "  From: " + Connection.CallerAddress);
+             (Connection.CallerAddress.empty() ? std::string() : "  From: " + CallerAddressText());
     case 2:
       return "Data Phone: " + u.DataPhone + "  Voice Phone: " + u.VoicePhone + "  Caller Number: " +
              std::to_string(ReadCallerNumber());
