@@ -4,8 +4,8 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev libsodium-dev libtelnet-dev libncurses-dev
-  libarchive-dev lrzsz
-  python3 python3-pyte tmux telnet procps crashmail socat clang libclang-rt-14-dev"
+  libarchive-dev libssh-dev lrzsz
+  python3 python3-pyte tmux telnet openssh-client procps crashmail socat clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -107,12 +107,26 @@ static void StartCall(Daemon *d, Call *c, const std::string &charset) {
   if (StartNodeProgram(d, c->node) != 0) Refuse(c, d->busyText, MonotonicMs());
 }
 
-/* The terminal has said what it is: decide its character set, or ask. */
+/* The line is open and its terminal has said what it is: the lowest free
+** node is the caller's, and the character set is decided (or asked). */
 static void Settle(Daemon *d, Call *c, int64_t nowMs) {
+  CallerLine *line = c->line;
+  NodeSlot *n = FindFreeNode(d);
+  if (!n) {
+    TarndLog("%s: connect on %s: every node is busy", line->address.c_str(), line->ops->kind);
+    Refuse(c, d->busyText, nowMs);
+    return;
+  }
+  TarndLog("%s: connect on %s, node %d", line->address.c_str(), line->ops->kind, n->place.number);
+  n->state = NodeState::Call; /* reserved; pid -1 until tarn starts */
+  n->call = c;
+  c->node = n;
+  line->resized = false; /* the node is started with the size as it is now */
   std::string charset = d->settings.frontEnd.Charset;
-  if (charset == "ask") charset = CharsetOfTerminal(c->line->terminalType);
-  TarndLog("%s: telnet terminal \"%s\" %dx%d, charset %s", c->line->address.c_str(), c->line->terminalType.c_str(),
-           c->line->columns, c->line->rows, charset.empty() ? "to be asked" : charset.c_str());
+  if (charset == "ask") charset = CharsetOfTerminal(line->terminalType);
+  if (charset.empty()) charset = line->charset;
+  TarndLog("%s: %s terminal \"%s\" %dx%d, charset %s", line->address.c_str(), line->ops->kind,
+           line->terminalType.c_str(), line->columns, line->rows, charset.empty() ? "to be asked" : charset.c_str());
   if (!charset.empty()) {
     StartCall(d, c, charset);
     return;
@@ -127,7 +141,14 @@ static void Settle(Daemon *d, Call *c, int64_t nowMs) {
 static void StepCall(Daemon *d, Call *c, int64_t nowMs) {
   switch (c->stage) {
     case CallStage::Negotiating:
-      if (c->line->ops->Settled(c->line, nowMs)) Settle(d, c, nowMs);
+      if (c->line->ops->Settled(c->line, nowMs)) {
+        Settle(d, c, nowMs);
+      } else if (nowMs >= c->line->openByMs) {
+        TarndLog("%s: the %s opening did not end in %lld seconds; let go", c->line->address.c_str(),
+                 c->line->ops->kind, static_cast<long long>((c->line->openByMs - c->line->connectedMs) / 1000));
+        CloseCall(c, nowMs);
+        c->closeByMs = nowMs;
+      }
       break;
     case CallStage::Asking: {
       std::string answer = CharsetAnswer(c->line->fromCaller);
@@ -142,6 +163,10 @@ static void StepCall(Daemon *d, Call *c, int64_t nowMs) {
       break;
     }
     case CallStage::Running:
+      if (c->line->resized && c->node) {
+        c->line->resized = false;
+        WindowChanged(c->node);
+      }
       RelayToNode(c);
       if (!c->loggedOn && c->node && nowMs - c->lastInputMs >= d->settings.frontEnd.LogonSeconds * 1000LL) {
         if (NodeNamesCaller(c->node)) {
@@ -198,16 +223,6 @@ static void TakeCaller(Daemon *d, CallerLine *line, int64_t nowMs) {
     return;
   }
   c->admitted = true;
-  NodeSlot *n = FindFreeNode(d);
-  if (!n) {
-    TarndLog("%s: connect on %s: every node is busy", line->address.c_str(), line->ops->kind);
-    Refuse(c, d->busyText, nowMs);
-    return;
-  }
-  TarndLog("%s: connect on %s, node %d", line->address.c_str(), line->ops->kind, n->place.number);
-  n->state = NodeState::Call; /* reserved; pid -1 until tarn starts */
-  n->call = c;
-  c->node = n;
   StepCall(d, c, nowMs);
 }
 
@@ -283,7 +298,7 @@ static int Timeout(const Daemon *d, int64_t nowMs) {
   auto at = [&](int64_t t) { next = std::min(next, t); };
   for (const Call *c : d->calls) {
     switch (c->stage) {
-      case CallStage::Negotiating: at(c->line->connectedMs + SETTLE_LIMIT_MS); break;
+      case CallStage::Negotiating: at(c->line->openByMs); break;
       case CallStage::Asking: at(c->askedMs + ASK_LIMIT_MS); break;
       case CallStage::Closing: at(c->closeByMs); break;
       case CallStage::Running:
@@ -318,7 +333,8 @@ static void Wait(Daemon *d, int64_t nowMs) {
   for (Call *c : d->calls) {
     short ev = 0;
     if (c->line->fromCaller.size() < NODE_QUEUE_MAX) ev |= POLLIN;
-    if (c->line->ops->Queued(c->line) > 0) ev |= POLLOUT;
+    bool wants = c->line->ops->WantsWrite ? c->line->ops->WantsWrite(c->line) : c->line->ops->Queued(c->line) > 0;
+    if (wants) ev |= POLLOUT;
     add(c->line->fd, ev, {Watched::CALLER, c});
   }
   for (NodeSlot &n : d->nodes) {

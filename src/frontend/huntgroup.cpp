@@ -26,11 +26,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/tarnd.h"
@@ -140,6 +143,45 @@ static void EnterBackoff(NodeSlot *n, int64_t nowMs) {
   TarndLog("node %d: free again in %d seconds", n->place.number, delay);
 }
 
+/* The file that keeps node n's caller's window size ("COLUMNS ROWS") while
+** the call lasts: the node reads it when it needs the size. */
+static std::string WindowFile(const NodeSlot *n) { return n->place.dir + "/WINDOW.SIZ"; }
+
+static void WriteWindowFile(const NodeSlot *n) {
+  const CallerLine *line = n->call ? n->call->line : nullptr;
+  if (!line || line->columns <= 0 || line->rows <= 0) {
+    remove(WindowFile(n).c_str());
+    return;
+  }
+  std::string text = std::to_string(line->columns) + " " + std::to_string(line->rows) + "\n";
+  if (WriteReplacing(WindowFile(n), text, 0644) != 0)
+    TarndLog("node %d: cannot write %s: %s", n->place.number, WindowFile(n).c_str(), strerror(errno));
+}
+
+void WindowChanged(NodeSlot *n) {
+  WriteWindowFile(n);
+  if (n->state == NodeState::Door && n->lineFd >= 0 && n->call) {
+    struct winsize ws;
+    memset(&ws, 0, sizeof ws);
+    ws.ws_col = static_cast<unsigned short>(n->call->line->columns);
+    ws.ws_row = static_cast<unsigned short>(n->call->line->rows);
+    ioctl(n->lineFd, TIOCSWINSZ, &ws); /* the door's terminal: SIGWINCH to the door */
+  }
+}
+
+/* The name a caller gave his SSH client, as the node takes it (TARN_USER):
+** one word, '_' for each blank ("ada_lovelace"; '.' is taken as a blank
+** too), only what a name may hold, at most 25 characters; else "". */
+static std::string OfferedName(const std::string &user) {
+  std::string name;
+  for (char c : user) {
+    if (c == '.' || c == ' ') c = '_';
+    if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '\'') return "";
+    name.push_back(c);
+  }
+  return name.size() <= 25 ? name : "";
+}
+
 int StartNodeProgram(Daemon *d, NodeSlot *n) {
   Call *c = n->call;
   ChildSetup s;
@@ -148,11 +190,15 @@ int StartNodeProgram(Daemon *d, NodeSlot *n) {
   s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
   if (c) {
     s.environment.push_back("TARN_CALLER=" + c->line->address);
+    s.environment.push_back(std::string("TARN_VIA=") + c->line->ops->kind);
+    s.environment.push_back("TARN_WINDOW=" + WindowFile(n));
+    if (!c->line->user.empty()) s.environment.push_back("TARN_USER=" + OfferedName(c->line->user));
     s.environment.push_back("TARN_CHARSET=" + c->charset);
     if (!c->line->terminalType.empty()) s.environment.push_back("TARN_TERM=" + c->line->terminalType);
     if (c->line->columns > 0) s.environment.push_back("TARN_COLUMNS=" + std::to_string(c->line->columns));
     if (c->line->rows > 0) s.environment.push_back("TARN_ROWS=" + std::to_string(c->line->rows));
   }
+  WriteWindowFile(n);
   int childEnd = NewLine(n);
   s.lineFd = childEnd;
   pid_t pid = childEnd >= 0 ? StartChild(n->place, s) : -1;
@@ -264,6 +310,7 @@ void DetachCall(Daemon *d, NodeSlot *n, int64_t nowMs) {
   if (!c) return;
   n->call = nullptr;
   c->node = nullptr;
+  WriteWindowFile(n); /* no call: the file goes */
   int failed = FailedLogonsLogged(n);
   if (failed > 0) {
     TarndLog("node %d: %d wrong password(s) from %s", n->place.number, failed, c->line->address.c_str());

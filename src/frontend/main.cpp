@@ -13,6 +13,7 @@
 #include <string>
 
 #include "frontend/tarnd.h"
+#include "hostkeys.h"
 #include "platform/files.h"
 
 static bool Executable(const std::string &path) { return access(path.c_str(), X_OK) == 0; }
@@ -76,16 +77,25 @@ int main(int argc, char **argv) {
     n.place = p;
     d.nodes.push_back(n);
   }
-  if (!d.settings.frontEnd.Telnet.empty()) {
+  const FrontEndDescription &f = d.settings.frontEnd;
+  if (!f.Telnet.empty()) {
     Listener l;
-    if (OpenTelnetListener(d.settings.frontEnd.Telnet, &l, &error) != 0) {
+    if (OpenTelnetListener(f.Telnet, &l, &error) != 0) {
       TarndLog("cannot listen for telnet callers: %s", error.c_str());
       return 1;
     }
     d.listeners.push_back(l);
   }
+  if (!f.Ssh.empty()) {
+    Listener l;
+    if (OpenSshListener(f.Ssh, HostKeyFiles(d.settings.systemDir), f.SshOldClients, &l, &error) != 0) {
+      TarndLog("cannot listen for ssh callers: %s", error.c_str());
+      return 1;
+    }
+    d.listeners.push_back(l);
+  }
   if (d.listeners.empty()) {
-    TarndLog("no listener: [frontend] Telnet is empty");
+    TarndLog("no listener: [frontend] Telnet and Ssh are empty");
     return 1;
   }
   return RunDaemon(&d);

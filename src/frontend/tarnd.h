@@ -9,6 +9,7 @@
 **   abuse.cpp     the limits per address
 **   charset.cpp   the caller's character set
 **   tarndlog.cpp  the log
+**   telnetline.cpp, sshline.cpp  the listeners (callerline.h)
 */
 #ifndef TARN_FRONTEND_TARND_H
 #define TARN_FRONTEND_TARND_H
@@ -130,6 +131,8 @@ NodeSlot *FindFreeNode(Daemon *d);
 int StartNodeProgram(Daemon *d, NodeSlot *n);
 /* A child of the daemon ended: act on it as the batch procedure does. */
 void ChildEnded(Daemon *d, pid_t pid, int status, int64_t nowMs);
+/* Node n's caller's window changed: the node (or its door) learns it. */
+void WindowChanged(NodeSlot *n);
 /* Whether node n's record names a caller (the caller has logged on). */
 bool NodeNamesCaller(const NodeSlot *n);
 /* Nodes in backoff whose wait is over become free. */

@@ -90,6 +90,7 @@ static TelnetState *State(const CallerLine *line) { return static_cast<TelnetSta
 static void TakeTerminal(CallerLine *line) {
   TelnetLink &l = State(line)->link;
   line->terminalType = l.terminalType;
+  if (l.columns != line->columns || l.rows != line->rows) line->resized = true;
   line->columns = l.columns;
   line->rows = l.rows;
 }
@@ -145,7 +146,7 @@ static bool TelnetSettled(CallerLine *line, int64_t nowMs) {
   const TelnetLink &l = State(line)->link;
   bool size = l.columns > 0 || l.refusedWindowSize;
   bool type = !l.terminalType.empty() || l.refusedTerminalType;
-  return (size && type) || nowMs - line->connectedMs >= SETTLE_LIMIT_MS;
+  return (size && type) || nowMs >= line->openByMs;
 }
 
 static void TelnetCloseLine(CallerLine *line) {
@@ -159,25 +160,34 @@ static void TelnetCloseLine(CallerLine *line) {
 }
 
 static const CallerLineOps telnetOps = {
-    "telnet", TelnetRead, TelnetSend, TelnetFlush, TelnetQueued, TelnetSettled, TelnetCloseLine,
+    "telnet", TelnetRead, TelnetSend, TelnetFlush, TelnetQueued, nullptr, TelnetSettled, TelnetCloseLine,
 };
 
-static CallerLine *AcceptTelnet(Listener *listener, int64_t nowMs, std::string *error) {
+int AcceptTcp(Listener *listener, std::string *address, std::string *error) {
   struct sockaddr_storage sa;
   socklen_t len = sizeof sa;
   int fd = accept4(listener->fd, reinterpret_cast<struct sockaddr *>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
       *error = std::string("accept: ") + strerror(errno);
-    return nullptr;
+    return -1;
   }
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  *address = PeerAddress(sa);
+  return fd;
+}
+
+static CallerLine *AcceptTelnet(Listener *listener, int64_t nowMs, std::string *error) {
+  std::string address;
+  int fd = AcceptTcp(listener, &address, error);
+  if (fd < 0) return nullptr;
   CallerLine *line = new CallerLine;
   line->ops = &telnetOps;
   line->fd = fd;
-  line->address = PeerAddress(sa);
+  line->address = address;
   line->connectedMs = nowMs;
+  line->openByMs = nowMs + SETTLE_LIMIT_MS;
   TelnetState *t = new TelnetState;
   line->protocol = t;
   TelnetOpen(&t->link);

@@ -8,10 +8,12 @@ start() (in the background)."""
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
 import time
+import unittest
 
 BUILD = os.environ.get("TARN_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 SOURCE = os.environ.get("TARN_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -281,6 +283,17 @@ class Terminal:
     def send(self, data):
         os.write(self.master, data)
 
+    def resize(self, columns, lines):
+        """A new window size, as a terminal window's resize gives it: the
+        program gets SIGWINCH.  The screen read here keeps its size."""
+        import fcntl
+        import struct
+        import termios
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", lines, columns, 0, 0))
+        # The terminal is not the program's controlling one: the kernel
+        # would not signal it.
+        self.process.send_signal(signal.SIGWINCH)
+
     def wait_exit(self, timeout=30.0):
         """The program's exit code (None when it still runs)."""
         try:
@@ -329,6 +342,8 @@ class DemoSystem:
         text = replace_line(text, r'^SerialPort = "tcp:127.0.0.1:2323"$', 'SerialPort = "%s"' % serial_port)
         text = replace_line(text, r'^SerialPort = "tcp:127.0.0.1:2324"$', 'SerialPort = "none"')
         text = replace_line(text, r'^LocalConsole = "auto"$', 'LocalConsole = "none"', count=2)
+        # No SSH port unless a test asks for one on a port of its own.
+        text = replace_line(text, r'^Ssh = "127.0.0.1:2222"$', 'Ssh = ""')
         # The daily event would end a node started by hand: it is the node
         # loop's to run.
         text = replace_line(text, r'^Time = "04:00"$', 'Time = "04:00"\nEnabled = false')
@@ -364,16 +379,22 @@ class DemoSystem:
 
 
 def log_on(caller, name, password, terminal=b"C"):
-    """Through the logon of a known caller, answering what a first call of
-    the day asks (the birth date, the pauses; the mail waiting is left for
-    later), to the command prompt; returns the offset in caller.plain()
-    where the prompt ends."""
+    """Through the logon of a known caller to the command prompt (see
+    finish_logon); returns the offset in caller.plain() where the prompt
+    ends."""
     at = caller.expect("Terminal Type: (N)on ANSI, (B)&W ANSI, (C)olor ANSI? ")
     caller.send(terminal + b"\r")
     at = caller.expect("What is your full name (first and last)? ", at)
     caller.send(name + b"\r")
     at = caller.expect("Enter Password (No Echo)? ", at)
     caller.send(password + b"\r")
+    return finish_logon(caller, at)
+
+
+def finish_logon(caller, at):
+    """From the password on, what a first call of the day asks (the birth
+    date, the pauses; the mail waiting is left for later), to the command
+    prompt; returns the offset in caller.plain() where the prompt ends."""
     answers = ((b"Enter Your Birth Date", "(MM/DD/YY)", b"12/10/15\r"),
                (b"Read Your Mail Now", "Read Your Mail Now", b"N\r"),
                (b"Press (Any Key) To Continue", "Press (Any Key) To Continue", b" "))
@@ -394,3 +415,62 @@ def log_on(caller, name, password, terminal=b"C"):
 def log_on_sysop(caller, password=SYSOP_PASSWORD):
     """log_on of the sysop made by DemoSystem.build, on a colour terminal."""
     return log_on(caller, b"Ada Lovelace", password.encode())
+
+
+# ---------------------------------------------------------------------------
+# The demo system run by the front end, tarnd, on ports of the test's own.
+
+
+def node_tables(first, last):
+    return "".join('[[node]]\nNodeNumber = %d\nSerialPort = "none"\nLocalConsole = "none"\n\n' % n
+                   for n in range(first, last + 1))
+
+
+class FrontEndCase(unittest.TestCase):
+    """A test case with self.demo, run by tarnd once built and started:
+    telnet on self.port, SSH on self.ssh_port when build(ssh=True)."""
+
+    def setUp(self):
+        self.demo = DemoSystem("none")
+        self.port = free_port()
+        self.ssh_port = free_port()
+        self.daemon = None
+        self.callers = []
+
+    def tearDown(self):
+        for c in self.callers:
+            c.close()
+        if self.daemon and self.daemon.poll() is None:
+            self.daemon.kill()
+            self.daemon.wait()
+        self.demo.close()
+
+    def build(self, nodes=2, frontend="", edit=None, host="127.0.0.1", ssh=False):
+        """The demo with nodes 1..nodes run by tarnd on host:self.port."""
+        text = self.demo.description()
+        text = re.sub(r'\[\[node\]\]\nNodeNumber = 1\n.*?\n\n\[\[node\]\]\nNodeNumber = 2\n.*?\n\n',
+                      lambda m: node_tables(1, nodes), text, count=1, flags=re.S)
+        if ssh:
+            frontend += 'Ssh = "127.0.0.1:%d"\n' % self.ssh_port
+        # The test's own limits in place of the sample's.
+        for key in re.findall(r"^(\w+) =", frontend, flags=re.M):
+            text = re.sub(r"^%s = .*\n" % key, "", text, flags=re.M)
+        text = replace_line(text, r'^Telnet = "127.0.0.1:2323"$',
+                            'Telnet = "%s:%d"\n%s' % (host, self.port, frontend))
+        if edit:
+            text = edit(text)
+        self.demo.write_description(text)
+        self.demo.build()
+
+    def start(self):
+        self.daemon = subprocess.Popen([program("tarnd"), self.demo.root], stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       env=dict(os.environ, TARN=program("tarn")))
+        self.assertTrue(wait_for(lambda: "running nodes" in self.log(), timeout=30), self.log())
+
+    def log(self):
+        try:
+            with open(self.demo.path("TARND.LOG")) as f:
+                return f.read()
+        except OSError:
+            return ""

@@ -31,54 +31,7 @@ def tmux(*args):
     return subprocess.run(["tmux", "-u"] + list(args), capture_output=True, text=True)
 
 
-def node_tables(first, last):
-    return "".join('[[node]]\nNodeNumber = %d\nSerialPort = "none"\nLocalConsole = "none"\n\n' % n
-                   for n in range(first, last + 1))
-
-
-class FrontEnd(unittest.TestCase):
-    def setUp(self):
-        self.demo = tarnlib.DemoSystem("none")
-        self.port = tarnlib.free_port()
-        self.daemon = None
-        self.callers = []
-
-    def tearDown(self):
-        for c in self.callers:
-            c.close()
-        if self.daemon and self.daemon.poll() is None:
-            self.daemon.kill()
-            self.daemon.wait()
-        self.demo.close()
-
-    def build(self, nodes=2, frontend="", edit=None, host="127.0.0.1"):
-        """The demo with nodes 1..nodes run by tarnd on host:self.port."""
-        text = self.demo.description()
-        text = re.sub(r'\[\[node\]\]\nNodeNumber = 1\n.*?\n\n\[\[node\]\]\nNodeNumber = 2\n.*?\n\n',
-                      lambda m: node_tables(1, nodes), text, count=1, flags=re.S)
-        # The test's own limits in place of the sample's.
-        for key in re.findall(r"^(\w+) =", frontend, flags=re.M):
-            text = re.sub(r"^%s = .*\n" % key, "", text, flags=re.M)
-        text = tarnlib.replace_line(text, r'^Telnet = "127.0.0.1:2323"$',
-                                    'Telnet = "%s:%d"\n%s' % (host, self.port, frontend))
-        if edit:
-            text = edit(text)
-        self.demo.write_description(text)
-        self.demo.build()
-
-    def start(self):
-        self.daemon = subprocess.Popen([tarnlib.program("tarnd"), self.demo.root], stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       env=dict(os.environ, TARN=tarnlib.program("tarn")))
-        self.assertTrue(tarnlib.wait_for(lambda: "answering telnet" in self.log(), timeout=30), self.log())
-
-    def log(self):
-        try:
-            with open(self.demo.path("TARND.LOG")) as f:
-                return f.read()
-        except OSError:
-            return ""
-
+class FrontEnd(tarnlib.FrontEndCase):
     def call(self, term="xterm"):
         t = tarnlib.Terminal(["telnet", "127.0.0.1", str(self.port)], term=term)
         self.callers.append(t)

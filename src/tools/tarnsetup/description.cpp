@@ -753,14 +753,23 @@ class Parser {
         known = true;
       }
       if (known) {
-      } else if (key == "Telnet") {
-        ok = Text(k, v, path, 0, false, &f.Telnet);
-        if (ok && !f.Telnet.empty()) {
-          size_t colon = f.Telnet.rfind(':');
-          long port = colon == std::string::npos ? 0 : strtol(f.Telnet.c_str() + colon + 1, nullptr, 10);
+      } else if (key == "Telnet" || key == "Ssh" || key == "Web") {
+        std::string *address = key == "Telnet" ? &f.Telnet : key == "Ssh" ? &f.Ssh : &f.Web;
+        ok = Text(k, v, path, 0, false, address);
+        if (ok && !address->empty()) {
+          size_t colon = address->rfind(':');
+          long port = colon == std::string::npos ? 0 : strtol(address->c_str() + colon + 1, nullptr, 10);
           if (colon == std::string::npos || colon == 0 || port < 1 || port > 65535)
-            return Fail(LineOf(k), path, "must be \"ADDRESS:PORT\" (or \"\" for no telnet port)");
+            return Fail(LineOf(k), path, "must be \"ADDRESS:PORT\" (or \"\" for no such port)");
         }
+      } else if (key == "SshOldClients") {
+        auto b = v.as_boolean();
+        if (!b) return Fail(LineOf(k), path, "must be true or false");
+        f.SshOldClients = b->get();
+      } else if (key == "WebCertificate") {
+        ok = Text(k, v, path, 0, false, &f.WebCertificate);
+      } else if (key == "WebKey") {
+        ok = Text(k, v, path, 0, false, &f.WebKey);
       } else if (key == "Nodes") {
         ok = NodeList(k, v, path, &f.Nodes);
       } else if (key == "Charset") {
@@ -774,6 +783,8 @@ class Parser {
       }
       if (!ok) return false;
     }
+    if (f.WebCertificate.empty() != f.WebKey.empty())
+      return Fail(line, "frontend.WebCertificate", "TLS needs both WebCertificate and WebKey (or neither)");
     return true;
   }
 

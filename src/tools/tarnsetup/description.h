@@ -166,6 +166,11 @@ struct BbsDescription {
 struct FrontEndDescription {
   int line = 0;                       /* 0: no [frontend] table */
   std::string Telnet = "127.0.0.1:2323";
+  std::string Ssh;                    /* "ADDRESS:PORT" of the SSH port; "": none */
+  bool SshOldClients = false;         /* also the key exchanges and ciphers of old clients */
+  std::string Web;                    /* "ADDRESS:PORT" of the web terminal; "": none */
+  std::string WebCertificate;         /* PEM files for TLS, relative to the system directory; */
+  std::string WebKey;                 /*   "": plain HTTP */
   std::vector<int> Nodes;             /* empty: every node described */
   int ConnectSpeed = 38400;           /* what the nodes are told */
   std::string Charset = "ask";

@@ -30,6 +30,7 @@
 #include "build.h"
 #include "checklocks.h"
 #include "description.h"
+#include "hostkeys.h"
 #include "platform/files.h"
 #include "show.h"
 #include "useradd.h"
@@ -70,6 +71,7 @@ static int BuildFrom(const std::string &text, const std::string &file, const std
   }
   std::vector<std::string> report;
   if (WriteSystem(root, b, &report, &error) != 0) return Fail(error);
+  if (!d.frontEnd.Ssh.empty() && MakeHostKeys(root, &report, &error) != 0) return Fail(error);
   int made = 0, rebuilt = 0, same = 0;
   std::string kept;
   for (const std::string &r : report) {

@@ -90,6 +90,14 @@ const BadCase BAD_CASES[] = {
     {"front end node not described", "[[node]]\nNodeNumber = 1\n[frontend]\nNodes = \"1,2\"\n",
      "system.toml:3: frontend.Nodes:", "node 2 is not described"},
     {"front end charset", "[frontend]\nCharset = \"latin1\"\n", "system.toml:2: frontend.Charset:", "\"ask\""},
+    {"SSH address without a port", "[frontend]\nSsh = \"127.0.0.1\"\n", "system.toml:2: frontend.Ssh:",
+     "ADDRESS:PORT"},
+    {"web port out of range", "[frontend]\nWeb = \"127.0.0.1:70000\"\n", "system.toml:2: frontend.Web:",
+     "ADDRESS:PORT"},
+    {"old SSH clients not a flag", "[frontend]\nSshOldClients = \"yes\"\n",
+     "system.toml:2: frontend.SshOldClients:", "true or false"},
+    {"TLS certificate without its key", "[frontend]\nWebCertificate = \"cert.pem\"\n",
+     "system.toml:1: frontend.WebCertificate:", "both"},
     {"front end limit out of range", "[frontend]\nConnectsPerMinute = 0\n",
      "system.toml:2: frontend.ConnectsPerMinute:", "out of range"},
 };
@@ -178,15 +186,19 @@ TEST(Description, TheFrontEndAsGivenAndItsDefaults) {
   EXPECT_EQ("127.0.0.1:2323", d.frontEnd.Telnet);
   EXPECT_TRUE(d.frontEnd.Nodes.empty());
   EXPECT_EQ("ask", d.frontEnd.Charset);
+  EXPECT_EQ("", d.frontEnd.Ssh);
+  EXPECT_FALSE(d.frontEnd.SshOldClients);
 
   const char *text =
       "[[node]]\nNodeNumber = 1\n[[node]]\nNodeNumber = 2\n[[node]]\nNodeNumber = 3\n[[node]]\nNodeNumber = 5\n"
       "[frontend]\nTelnet = \"[::]:23\"\nNodes = \"5,1-2\"\nCharset = \"utf8\"\nBanMinutes = 0\n"
-      "ConnectsPerMinute = 7\n";
+      "ConnectsPerMinute = 7\nSsh = \"[::]:22\"\nSshOldClients = true\n";
   ASSERT_EQ(0, ParseDescription(text, "system.toml", &d, &error)) << error;
   EXPECT_EQ("[::]:23", d.frontEnd.Telnet);
   EXPECT_EQ((std::vector<int>{1, 2, 5}), d.frontEnd.Nodes);
   EXPECT_EQ("utf8", d.frontEnd.Charset);
   EXPECT_EQ(0, d.frontEnd.BanMinutes);
   EXPECT_EQ(7, d.frontEnd.ConnectsPerMinute);
+  EXPECT_EQ("[::]:22", d.frontEnd.Ssh);
+  EXPECT_TRUE(d.frontEnd.SshOldClients);
 }
