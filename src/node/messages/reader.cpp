@@ -4,6 +4,7 @@
 */
 #include "messages/reader.h"
 
+#include <algorithm>
 #include <set>
 
 #include "call/callerlog.h"
@@ -225,7 +226,7 @@ static void ShowHeader(const MessagePlace &place, const StoredMessage &m) {
   SetColor(COLOR_RED);
   Print(1, StatusText(h));
   SetColor(COLOR_CYAN);
-  Print(1, std::string(79, '-'));
+  Print(1, std::string(static_cast<size_t>(std::min(79, CallerScreenWidth() - 1)), '-'));
   Term.LineCount += 5;
 }
 

@@ -17,6 +17,7 @@
 
 #include "call/callerlog.h"
 #include "call/state.h"
+#include "platform/console.h"
 #include "platform/text.h"
 #include "records/config.h"
 #include "records/password.h"
@@ -353,8 +354,11 @@ void PressAnyKey() {
 
 int TextLineLimit() {
   if (Editor.DescriptionMode) return DESCRIPTION_LINE_LIMIT;
-  if (Term.SysopChatActive) return CHAT_LINE_LIMIT;
-  return MESSAGE_LINE_LIMIT;
+  int limit = Term.SysopChatActive ? CHAT_LINE_LIMIT : MESSAGE_LINE_LIMIT;
+  /* On a window narrower than 80 columns the line wraps before its edge,
+  ** with the margin it has on 80. */
+  int narrower = SCREEN_COLUMNS - CallerScreenWidth();
+  return narrower > 0 ? limit - narrower : limit;
 }
 
 /* One key for a text line: the type-ahead is looked at on every pass; in

@@ -46,7 +46,8 @@ void PressAnyKey();
 ** 1 when ESC ended sysop chat input. */
 int InputTextLine(int line);
 
-/* The longest text line: 45 describing a file, 78 in sysop chat, else 73. */
+/* The longest text line: 45 describing a file, 78 in sysop chat, else 73;
+** the last two less what the caller's window lacks of 80 columns. */
 int TextLineLimit();
 
 /* Whose password an entry is checked against: the caller's record, the

@@ -14,6 +14,7 @@
 #include "call/fatal.h"
 #include "call/state.h"
 #include "platform/clock.h"
+#include "platform/serial.h"
 #include "platform/text.h"
 #include "records/config.h"
 #include "terminal/callwatch.h"
@@ -35,6 +36,14 @@ void RingBell() {
 void SendBoth(const std::string &text) {
   if (!Connection.LocalLogon) SendRemote(text);
   LocalWrite(text);
+}
+
+static const int NARROWEST_WINDOW = 40, WIDEST_WINDOW = 255;
+
+int CallerScreenWidth() {
+  if (Connection.LocalLogon) return SCREEN_COLUMNS;
+  int columns = CurrentCallerInfo().columns;
+  return columns >= NARROWEST_WINDOW && columns <= WIDEST_WINDOW ? columns : SCREEN_COLUMNS;
 }
 
 /* ------------------------------------------------------- ANSI music */

@@ -70,6 +70,11 @@ void MakeFill(std::string *dest, int n, char ch);
 ** console.  No substitution and none of Print's checks. */
 void SendBoth(const std::string &text);
 
+/* The columns of the caller's window: what his terminal reported (40 to
+** 255), else 80; 80 in a local log-on.  Lines the caller types keep on a
+** narrower window the margin they have on 80 columns. */
+int CallerScreenWidth();
+
 /* The bell: to the caller, and on the local console when the beeps are
 ** on (the banner, a wrong password, the idle warning). */
 void RingBell();

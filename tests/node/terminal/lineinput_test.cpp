@@ -268,6 +268,38 @@ TEST_F(TextLineTest, LineLengths) {
   EXPECT_EQ("", Line(6));
 }
 
+// The caller's window width (telnet NAWS) narrows the lines he types by
+// what it lacks of 80 columns; a wider one or none changes nothing, and a
+// local log-on has the 80 columns of the console.
+TEST_F(TextLineTest, TheWindowWidthNarrowsTheLines) {
+  const struct {
+    int columns, localLogon, message, chat;
+  } cases[] = {{0, 0, 73, 78},  {80, 0, 73, 78}, {132, 0, 73, 78}, {60, 0, 53, 58},
+               {40, 0, 33, 38}, {39, 0, 73, 78}, {300, 0, 73, 78}, {60, 1, 73, 78}};
+  for (const auto &c : cases) {
+    SerialCallerInfo info;
+    info.columns = c.columns;
+    FakeSerialSetCallerInfo(info);
+    Connection.LocalLogon = c.localLogon;
+    Term.SysopChatActive = 0;
+    EXPECT_EQ(c.message, TextLineLimit()) << c.columns;
+    Term.SysopChatActive = 1;
+    EXPECT_EQ(c.chat, TextLineLimit()) << c.columns;
+    Editor.DescriptionMode = 1;
+    EXPECT_EQ(45, TextLineLimit()) << c.columns;  // a file's description keeps its form
+    Editor.DescriptionMode = 0;
+  }
+  Connection.LocalLogon = 0;
+  Term.SysopChatActive = 0;
+  SerialCallerInfo narrow;
+  narrow.columns = 50;
+  FakeSerialSetCallerInfo(narrow);
+  EXPECT_EQ(0, Edit(std::string(40, 'x') + " abcdefgh", 1));  // past the 43 of 50 columns
+  EXPECT_EQ(std::string(40, 'x'), Line(1));
+  EXPECT_EQ("ab", Line(2));  // the word carried at the 43rd column
+  FakeSerialSetCallerInfo(SerialCallerInfo());
+}
+
 TEST_F(TextLineTest, AFullLineWithoutABlankSimplyEnds) {
   EXPECT_EQ(0, Edit(std::string(73, 'z'), 1));
   EXPECT_EQ(std::string(73, 'z'), Line(1));
