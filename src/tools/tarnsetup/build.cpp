@@ -648,35 +648,68 @@ class Builder {
     return "/usr/local/bin/" + name;
   }
 
+  /* A value of a unit file as systemd reads it back: '%' starts a
+  ** specifier there, so it is doubled. */
+  static std::string UnitText(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '%') out.push_back('%');
+      out.push_back(c);
+    }
+    return out;
+  }
+
+  /* One word of a unit file's command line or environment, whatever it
+  ** holds: in double quotes, a backslash before a backslash or a quote,
+  ** '%' doubled (else a specifier) and, in a command, '$' doubled (else
+  ** a variable). */
+  static std::string UnitWord(const std::string &word, bool command) {
+    std::string out = "\"";
+    for (char c : UnitText(word)) {
+      if (c == '\\' || c == '"') out.push_back('\\');
+      if (c == '$' && command) out.push_back('$');
+      out.push_back(c);
+    }
+    return out + "\"";
+  }
+
   /* tarnd.service: the front end of this system under systemd.  It is
   ** stopped with SIGTERM, after which tarnd tells its callers goodbye and
   ** waits for the nodes to end their calls. */
   void ServiceUnit() {
     char real[PATH_MAX];
     std::string root = realpath(root_.c_str(), real) ? real : root_;
-    File("tarnd.service",
-         "# The front end of the board in " + root + ", written by tarnsetup build.\n"
-         "# Install: cp tarnd.service /etc/systemd/system/ && systemctl enable --now tarnd\n"
-         "# and set User= and Group= to the board's owner and the sysops' group.\n"
-         "[Unit]\n"
-         "Description=Tarnwick front end (" + root + ")\n"
-         "After=network-online.target remote-fs.target\n"
-         "Wants=network-online.target\n"
-         "\n"
-         "[Service]\n"
-         "Type=simple\n"
-         "#User=bbs\n"
-         "#Group=sysop\n"
-         "WorkingDirectory=" + root + "\n"
-         "Environment=TARN=" + ProgramBeside("tarn", "node") + "\n"
-         "ExecStart=" + ProgramBeside("tarnd", "frontend") + " " + root + "\n"
-         "KillSignal=SIGTERM\n"
-         "TimeoutStopSec=45\n"
-         "Restart=on-failure\n"
-         "RestartSec=5\n"
-         "\n"
-         "[Install]\n"
-         "WantedBy=multi-user.target\n");
+    File("tarnd.service", "# The front end of the board in " + root +
+                              ", written by tarnsetup build.\n"
+                              "# Install: cp tarnd.service /etc/systemd/system/ && systemctl enable --now tarnd\n"
+                              "# and set User= and Group= to the board's owner and the sysops' group.\n"
+                              "[Unit]\n"
+                              "Description=Tarnwick front end (" +
+                              UnitText(root) +
+                              ")\n"
+                              "After=network-online.target remote-fs.target\n"
+                              "Wants=network-online.target\n"
+                              "\n"
+                              "[Service]\n"
+                              "Type=simple\n"
+                              "#User=bbs\n"
+                              "#Group=sysop\n"
+                              "WorkingDirectory=" +
+                              UnitText(root) +
+                              "\n"
+                              "Environment=" +
+                              UnitWord("TARN=" + ProgramBeside("tarn", "node"), false) +
+                              "\n"
+                              "ExecStart=" +
+                              UnitWord(ProgramBeside("tarnd", "frontend"), true) + " " + UnitWord(root, true) +
+                              "\n"
+                              "KillSignal=SIGTERM\n"
+                              "TimeoutStopSec=45\n"
+                              "Restart=on-failure\n"
+                              "RestartSec=5\n"
+                              "\n"
+                              "[Install]\n"
+                              "WantedBy=multi-user.target\n");
   }
 
   void Warnings() {
