@@ -15,6 +15,13 @@
 **   3. When standard input closes, the keyboard goes quiet for good: it is
 **      no longer offered to poll(2), so a vanished terminal cannot make the
 **      node's waits spin.
+**   4. Keys are taken from the terminal one key at a time, when the node
+**      asks for a key: what the sysop typed ahead stays in the terminal's
+**      own input queue, as it stayed in the PC's keyboard buffer, for
+**      whatever reads the terminal next (the node, the sysop's shell, a
+**      door, the node's next run).  While a key taken waits to be read,
+**      the terminal is not offered to poll(2): the keys behind it are no
+**      news.
 */
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -112,26 +119,24 @@ static bool InputReadable(int timeoutMs) {
   return poll(&p, 1, timeoutMs) > 0;
 }
 
-/* Read what the terminal has sent and decode it. */
+/* Take the next key from the terminal, byte by byte, and no more: the
+** bytes behind it stay unread (invariant 4).  The rest of a key sequence
+** comes at once; a lone ESC does not. */
 static void PumpKeys() {
-  if (term.inputClosed) return;
-  while (InputReadable(0)) {
-    unsigned char buf[256];
-    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  while (!term.inputClosed && term.keys.empty()) {
+    bool holding = KeyDecoderHolding(&term.decoder);
+    if (!InputReadable(holding ? ESC_WAIT_MS : 0)) {
+      if (holding) KeyDecoderFlush(&term.decoder, &term.keys);
+      return;
+    }
+    unsigned char b;
+    ssize_t n = read(STDIN_FILENO, &b, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
       term.inputClosed = true;
       return;
     }
-    for (ssize_t i = 0; i < n; i++) KeyDecoderFeed(&term.decoder, buf[i], &term.keys);
-  }
-  if (KeyDecoderHolding(&term.decoder)) {
-    /* The rest of a key sequence comes at once; a lone ESC does not. */
-    if (InputReadable(ESC_WAIT_MS)) {
-      PumpKeys();
-      return;
-    }
-    KeyDecoderFlush(&term.decoder, &term.keys);
+    KeyDecoderFeed(&term.decoder, b, &term.keys);
   }
 }
 
@@ -170,10 +175,14 @@ static int TerminalOpen(std::string *error) {
   nonl();
   intrflush(stdscr, FALSE);
   keypad(stdscr, FALSE);
+  /* Keys are this file's to read, and keys typed ahead wait in the
+  ** terminal (invariant 4): curses is not to look for them while it draws,
+  ** as it would to cut a refresh short for keys it reads itself. */
+  typeahead(-1);
   SetUpColours();
-  /* A fresh decoder: this terminal's own keys, nothing held from before. */
+  /* A fresh decoder: this terminal's own keys, nothing held from before.
+  ** A key taken before the display closed is still to be read. */
   term.decoder = KeyDecoder();
-  term.keys.clear();
   LearnTerminalKeys();
   erase();
   refresh();
@@ -240,7 +249,7 @@ static void TerminalBeep(int, int) {
 }
 
 static int TerminalWaitDescriptors(int *fds, int max) {
-  if (term.inputClosed || max < 1) return 0;
+  if (term.inputClosed || !term.keys.empty() || max < 1) return 0;
   fds[0] = STDIN_FILENO;
   return 1;
 }
