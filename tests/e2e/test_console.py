@@ -1,12 +1,14 @@
 """The sysop's screen on a real terminal: tarn L under tmux draws the
 caller's window on rows 1-23 and the status lines in white on blue on rows
 24-25; the function keys choose the status page; a terminal smaller than
-80x25 is refused with exit code 3.
+80x25 is refused with exit code 3; the sysop's shell (Alt-J) prompts and gets
+the keys the sysop typed ahead while the node set up its modem.
 
 What tmux shows is read with capture-pane (characters and attributes) and
 put through pyte to see each cell's colours."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import time
@@ -24,13 +26,17 @@ def tmux(*args):
 class TmuxNode:
     """tarn started in a detached tmux session of the given size."""
 
-    def __init__(self, name, node_dir, args, columns=80, lines=25):
+    def __init__(self, name, node_dir, args, columns=80, lines=25, env=None, stderr=None):
         self.name = name
         self.columns, self.lines = columns, lines
         # The terminal type of a tmux pane.  (It has no back-colour erase,
         # so every cell is written out and capture-pane shows its colours.)
-        command = "cd %s && TERM=tmux-256color %s %s; echo EXIT=$?; sleep 60" % (
-            node_dir, tarnlib.program("tarn"), " ".join(args))
+        # env: more of the node's environment; stderr: a file for the node's
+        # standard error instead of the pane.
+        assignments = "".join("%s=%s " % (k, shlex.quote(v)) for k, v in (env or {}).items())
+        redirect = " 2>%s" % shlex.quote(stderr) if stderr else ""
+        command = "cd %s && TERM=tmux-256color %s%s %s%s; echo EXIT=$?; sleep 60" % (
+            node_dir, assignments, tarnlib.program("tarn"), " ".join(args), redirect)
         tmux("kill-session", "-t", name)
         tmux("new-session", "-d", "-s", name, "-x", str(columns), "-y", str(lines), command)
 
@@ -111,6 +117,34 @@ class SysopScreen(unittest.TestCase):
         text = node.text()
         self.assertIn("Video Mode Not Supported!  Use 80x25 Color or B&W", text)
         self.assertIn("EXIT=3", text)
+
+
+@unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+class SysopShellAtTheWaitingScreen(unittest.TestCase):
+    """A node on the virtual modem, its standard error going to a log as
+    under a service manager, and the sysop quick at the keyboard: Alt-J and
+    the shell's command are typed while the modem is still being set up."""
+
+    def test_the_shell_prompts_and_gets_the_keys_typed_ahead(self):
+        system = tarnlib.System()
+        self.addCleanup(system.close)
+        d = system.node_config(1, SerialPort="tcp:127.0.0.1:%d" % tarnlib.free_port(), LocalConsole="terminal")
+        node = TmuxNode("tarn-shell-%d" % os.getpid(), d, [], env={"PS1": "sysop-shell> "},
+                        stderr=os.path.join(d, "STDERR.LOG"))
+        self.addCleanup(node.close)
+        self.assertTrue(node.wait_for("Modem Session"), node.text())
+        node.keys("M-j")
+        node.keys("-l", "echo kept-$((6*7))")
+        self.assertNotIn("Waiting ...", node.text(), "the keys were to come during the modem's set-up")
+        # The shell starts once the waiting screen reads the keys; it
+        # prompts although the node's standard error is no terminal.
+        self.assertTrue(node.wait_for("sysop-shell>", 40), "the shell gave no prompt:\n" + node.text())
+        node.keys("Enter")
+        self.assertTrue(node.wait_for("kept-42"), "the command typed ahead was lost:\n" + node.text())
+        node.keys("exit", "Enter")
+        self.assertTrue(node.wait_for("Waiting ..."), node.text())
+        node.keys("Escape")
+        self.assertTrue(node.wait_for("EXIT=4"), node.text())
 
 
 if __name__ == "__main__":
