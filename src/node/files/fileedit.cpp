@@ -5,7 +5,10 @@
 **
 ** A move takes the file on disk along (never over a file of the same
 ** name there) and rewrites the record and its index entry, so that the
-** listing, the index and the disk agree afterwards.
+** listing, the index and the disk agree afterwards.  A save carries only
+** the fields the sysop changed into the record as it is by then, under
+** the file base's lock (UpdateFileRecord).  The sysop's quick file editor
+** (6) works with the same steps; see fileedit.h.
 */
 #include <cstdio>
 
@@ -13,6 +16,7 @@
 #include "call/state.h"
 #include "files/filearea.h"
 #include "files/filecommands.h"
+#include "files/fileedit.h"
 #include "platform/files.h"
 #include "files/transfer.h"
 #include "info/filebase.h"
@@ -26,8 +30,7 @@ static void Say(TextColor colour, int newlines, const std::string &text) {
   PrintBlankingControls(newlines, text);
 }
 
-/* All directories of the system, every conference's. */
-static std::vector<FileDirRecord> AllFileDirs() {
+std::vector<FileDirRecord> AllFileDirs() {
   std::vector<FileDirRecord> all;
   for (int c = 0; c < 200; c++) {
     std::vector<FileDirRecord> d = ConferenceFileDirs(c);
@@ -36,7 +39,7 @@ static std::vector<FileDirRecord> AllFileDirs() {
   return all;
 }
 
-static void ShowRecord(const FileBaseRecord &r) {
+void ShowFileRecord(const FileBaseRecord &r) {
   PrintNewlines(1);
   Say(COLOR_YELLOW, 0, "File: " + r.FileName);
   Say(COLOR_GREEN, 1, "  Size: " + std::to_string(r.FileSize) + "  Date: " + r.UploadDate + "  Dir: " + r.DirId);
@@ -46,9 +49,7 @@ static void ShowRecord(const FileBaseRecord &r) {
   for (int k = 1; k <= DESCRIPTION_LINE_COUNT; k++) Say(COLOR_WHITE, 1, std::to_string(k) + ": " + DescriptionLine(r, k));
 }
 
-/* Move the record's file to the directory of DirId `to`: 0, or -1 with
-** the reason told. */
-static int MoveFile(FileBaseRecord *r, const std::vector<FileDirRecord> &all, const std::string &to) {
+int MoveFileToDir(FileBaseRecord *r, const std::vector<FileDirRecord> &all, const std::string &to) {
   int from = FindFileDir(all, r->DirId), target = FindFileDir(all, to);
   std::string source = from < 0 ? "" : FileOnDisk(all[static_cast<size_t>(from)], r->FileName);
   std::string dir = RealDirectory(all[static_cast<size_t>(target)]);
@@ -61,6 +62,19 @@ static int MoveFile(FileBaseRecord *r, const std::vector<FileDirRecord> &all, co
   }
   r->DirId = to;
   return 0;
+}
+
+int SaveFileEdit(int32_t n, const FileBaseRecord &before, FileBaseRecord *r) {
+  int result = UpdateFileRecord(n, before, r);
+  if (result == FILE_RECORD_UPDATED && UpdateFileIndex(n + 1, *r) == 0) {
+    Say(COLOR_GREEN, 1, r->FileName + " Saved.");
+    return 0;
+  }
+  if (result == FILE_RECORD_GONE)
+    Say(COLOR_RED, 1, "The File Record has Changed Meanwhile, Nothing Saved!");
+  else
+    Say(COLOR_RED, 1, "Sorry, the File Base cannot be Written!");
+  return -1;
 }
 
 int CommandEditFile() {
@@ -81,9 +95,10 @@ int CommandEditFile() {
     return 1;
   }
   std::vector<FileDirRecord> all = AllFileDirs();
+  const FileBaseRecord before = r;
   std::string moveTo; /* the directory the file goes to when saved */
   for (;;) {
-    ShowRecord(r);
+    ShowFileRecord(r);
     if (!moveTo.empty()) Say(COLOR_YELLOW, 1, "Moves to: " + moveTo);
     PrintNewlines(1);
     SetColor(COLOR_YELLOW);
@@ -105,13 +120,8 @@ int CommandEditFile() {
       else
         moveTo = to;
     } else if (c == 'S') {
-      if (!moveTo.empty() && moveTo != r.DirId && MoveFile(&r, all, moveTo) != 0) return 1;
-      if (WriteFileRecord(n, r) != 0 || UpdateFileIndex(n + 1, r) != 0) {
-        Say(COLOR_RED, 1, "Sorry, the File Base cannot be Written!");
-      } else {
-        Say(COLOR_GREEN, 1, r.FileName + " Saved.");
-        LogCaller(0, "Edited File Record: " + r.FileName);
-      }
+      if (!moveTo.empty() && moveTo != r.DirId && MoveFileToDir(&r, all, moveTo) != 0) return 1;
+      if (SaveFileEdit(n, before, &r) == 0) LogCaller(0, "Edited File Record: " + r.FileName);
       return 1;
     } else {
       return 1;

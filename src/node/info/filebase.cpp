@@ -69,6 +69,34 @@ int32_t AppendFileRecord(const FileBaseRecord &r) {
   return n;
 }
 
+/* Carry the fields in which edited differs from before into *stored. */
+static void CarryFileChanges(const FileBaseRecord &before, const FileBaseRecord &edited, FileBaseRecord *stored) {
+  if (edited.FileSize != before.FileSize) stored->FileSize = edited.FileSize;
+  if (edited.UploadedBy != before.UploadedBy) stored->UploadedBy = edited.UploadedBy;
+  if (edited.UploadDate != before.UploadDate) stored->UploadDate = edited.UploadDate;
+  if (edited.FreeFile != before.FreeFile) stored->FreeFile = edited.FreeFile;
+  if (edited.DirId != before.DirId) stored->DirId = edited.DirId;
+  if (edited.Description != before.Description) stored->Description = edited.Description;
+  if (edited.DeleteFlag != before.DeleteFlag) stored->DeleteFlag = edited.DeleteFlag;
+}
+
+int UpdateFileRecord(int32_t n, const FileBaseRecord &before, FileBaseRecord *edited) {
+  if (LockForWriting(&DataFiles.FileBase) != 0) return FILE_RECORD_BUSY;
+  FileBaseRecord stored;
+  int result = FILE_RECORD_UPDATED;
+  if (ReadFileRecord(n, &stored) != 0 || stored.FileName != before.FileName) {
+    result = FILE_RECORD_GONE;
+  } else {
+    CarryFileChanges(before, *edited, &stored);
+    if (WriteFileRecord(n, stored) != 0)
+      result = FILE_RECORD_BUSY;
+    else
+      *edited = stored;
+  }
+  Unlock(&DataFiles.FileBase);
+  return result;
+}
+
 /* ----------------------------------------------------- index search */
 
 /* Compare an entry's name field with name byte for byte, the field ending

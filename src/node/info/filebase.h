@@ -59,6 +59,18 @@ int WriteFileRecord(int32_t n, const FileBaseRecord &r);
 ** left of the record). */
 int32_t AppendFileRecord(const FileBaseRecord &r);
 
+/* What UpdateFileRecord did. */
+enum FileRecordUpdate { FILE_RECORD_UPDATED = 0, FILE_RECORD_BUSY = -1, FILE_RECORD_GONE = -2 };
+
+/* The sysop's edit of record n: under the file base's lock, the record
+** is read again and gets the fields in which *edited differs from
+** before, the others as another node left them (a download count, a
+** description edited meanwhile); *edited becomes the record written.
+** FILE_RECORD_GONE when the record no longer holds before's file (nothing
+** written), FILE_RECORD_BUSY when the lock was not had or the write
+** failed. */
+int UpdateFileRecord(int32_t n, const FileBaseRecord &before, FileBaseRecord *edited);
+
 /* Look name up in its index, from entry firstEntry on.  The record number
 ** with the record in *r, or -1 when the name is not there (no index file,
 ** a name no file can have, firstEntry < 0); *r is then left as it was.

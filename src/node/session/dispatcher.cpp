@@ -7,9 +7,8 @@
 ** PAUSE when the end-of-command pause follows and NO_PAUSE when it does
 ** not.  Every action is its feature's own operation, in the feature's
 ** folder: the ones that decide the pause return it (the file area's in
-** files/filecommands.h), the others are followed by it (ThenPause).  The
-** command this system does not provide (6) answers as an unknown word
-** does, after the security check.
+** files/filecommands.h, the sysop's editors in sysop/), the others are
+** followed by it (ThenPause).
 */
 #include "session/dispatcher.h"
 
@@ -40,6 +39,7 @@
 #include "platform/text.h"
 #include "records/config.h"
 #include "sysop/page.h"
+#include "sysop/quickfile.h"
 #include "sysop/useredit.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
@@ -50,18 +50,13 @@
 enum CommandEnd { NO_PAUSE = 0, PAUSE = 1 };
 
 /* Red "Invalid Command Selection!" and two line ends: the answer to a
-** word that is no command (and to commands not installed). */
+** word that is no command. */
 static void ShowInvalidCommand() {
   SetColor(COLOR_RED);
   Print(2, "Invalid Command Selection!");
 }
 
 /* -------------------------------------------------- the commands here */
-
-static int NotProvided() {
-  ShowInvalidCommand();
-  return NO_PAUSE;
-}
 
 /* A feature's operation that is its whole command, the end-of-command
 ** pause after it. */
@@ -126,7 +121,7 @@ static const Command COMMAND_TABLE[] = {
     {{"3"}, "3", ThenPause<MessageBaseMaintenance>, 0},
     {{"4"}, "4", ThenPause<ViewTextFile>, 0},
     {{"5"}, "5", ThenPause<PageBellCommand>, 0},
-    {{"6"}, "6", NotProvided, 1},
+    {{"6"}, "6", QuickFileEditor, 1},
     {{"7"}, "7", CommandRemoteDos, 1},
     {{"8"}, "8", ThenPause<LogOffNode>, 0},
     {{"9"}, "9", QuickUserEditor, 0},

@@ -369,7 +369,15 @@ const CommandWord COMMAND_WORDS[] = {
      "5 switches this node's page bell on or off; the setting is kept when\n"
      "the node starts again.",
      true},
-    {"6", false, "Quick file editor", "6 opens the quick file editor.", true, NOT_BUILT},
+    {"6", false, "Quick file editor",
+     "6 finds a file by its name in a directory (6 UTIL ZMODEM.ZIP, or\n"
+     "asked) and shows its record.  D asks each description line again\n"
+     "(Enter keeps it, a lone . blanks it), M moves the file and its record\n"
+     "to another directory, K deletes it from the file base and asks apart\n"
+     "whether the file goes from the disk too, S saves, Q leaves it as it\n"
+     "was.  Only what you change is saved, safely while other nodes list or\n"
+     "send the file.",
+     true},
     {"7", false, "Remote shell",
      "7 opens a shell on the system for a caller on the line (not at the\n"
      "local console).",

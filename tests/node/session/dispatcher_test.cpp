@@ -68,7 +68,7 @@ TEST_F(Dispatcher, SecurityChecksAndThePause) {
   EXPECT_EQ(refused, Run("9"));
   Caller.User.SecurityLevel = 100;
   EXPECT_NE(std::string::npos, Run("9", "\rk").find("User Name or Record Number"));
-  EXPECT_EQ(invalid, Run("6"));
+  EXPECT_NE(std::string::npos, Run("6", "\rk").find("Directory (DirId)"));
 }
 
 // A line of 250 '~' at the command prompt: each is an empty answer, and
