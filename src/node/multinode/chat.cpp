@@ -32,7 +32,6 @@
 ChatState Chat;
 
 /* Terminals that send DEL for the backspace key are understood as BS. */
-static const int KEY_DEL = 0x7F;
 
 /* The longest a node waits for another node's append lock. */
 static const int64_t CHAT_LOCK_WAIT_MS = 200;

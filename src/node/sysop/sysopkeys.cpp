@@ -1,6 +1,6 @@
 /*
 ** sysopkeys.cpp -- the sysop keys, the sysop's shell, the on-line user
-** edit, the least form of the sysop chat window, and the ring watch.  See
+** edit and the ring watch; Alt-C opens the chat window of chatwindow.h.  See
 ** sysopkeys.h.
 */
 #include "sysop/sysopkeys.h"
@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "platform/wait.h"
 #include "records/config.h"
+#include "sysop/chatwindow.h"
 #include "sysop/page.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -140,60 +141,6 @@ static void ToggleExitNext() {
 }
 
 /* ------------------------------------------------- sysop chat window */
-
-/* One key typed in chat, shown to both. */
-static void ChatKey(int key) {
-  if (key == KEY_CR) {
-    PrintNewlines(1);
-  } else if (key == KEY_BS || key == 0x7F) {
-    EraseChars(1);
-  } else if (key >= 32) {
-    SendBoth(std::string(1, static_cast<char>(key)));
-  }
-}
-
-/* The sysop chat window in its least form: the sysop and the caller type
-** to each other, each in his colour, until the sysop presses ESC.  The
-** idle time does not count meanwhile; the caller's time does. */
-static void SysopChatWindow() {
-  Term.SysopChatActive = 1;
-  uint8_t status = Node.NodeBuffer.Status;
-  Node.NodeBuffer.Status = 'n';
-  WriteNodeRecord(OwnNodeIndex(), false);
-  /* The caller may be in the middle of a question: he is told why the
-  ** sysop's words appear, and gets his question back afterwards. */
-  PrintNewlines(2);
-  SetColor(COLOR_YELLOW);
-  Print(1, "The SysOp has Broken In for a Chat ...");
-  int typist = -1; /* 0 the sysop, 1 the caller */
-  bool hungUp = false;
-  for (;;) {
-    RunTimeCheck();
-    KeyOrigin origin;
-    int key = TakeEitherKey(&origin);
-    hungUp = origin == KEY_FROM_HANGUP;
-    if (hungUp) break; /* the call is ending already */
-    int fromCaller = origin == KEY_FROM_CALLER ? 1 : 0;
-    if (!key) {
-      WaitBetweenPasses(false);
-      continue;
-    }
-    if (!fromCaller && key == KEY_ESC) break;
-    if (fromCaller != typist) {
-      SetColor(fromCaller ? COLOR_CYAN : COLOR_GREEN);
-      typist = fromCaller;
-    }
-    ChatKey(key);
-  }
-  Term.SysopChatActive = 0;
-  Node.NodeBuffer.Status = status;
-  WriteNodeRecord(OwnNodeIndex(), false);
-  if (hungUp) return;
-  PrintNewlines(1);
-  SetColor(COLOR_YELLOW);
-  Print(2, "Chat Ended, Back to the BBS ...");
-  RedrawInputLine();
-}
 
 /* Alt-C.  Opening chat while a page rings answers the page. */
 static void OpenSysopChat() {

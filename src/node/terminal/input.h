@@ -31,6 +31,10 @@ constexpr int IDLE_WARNING_SECONDS = 30;
 
 /* Key codes with a meaning in input. */
 constexpr int KEY_BS = 8, KEY_CR = 13, KEY_ESC = 27, KEY_CTRL_Q = 17, KEY_CTRL_S = 19, KEY_CTRL_X = 24;
+constexpr int KEY_DEL = 0x7F;
+
+/* Backspace and DEL both take back the last character typed. */
+inline bool IsBackspace(int key) { return key == KEY_BS || key == KEY_DEL; }
 
 /* Wait for one key from either source and return it (0-255). */
 int GetKey();

@@ -29,7 +29,6 @@
 
 /* CR as a 7E1 terminal sends it to an 8N1 port: the parity bit set. */
 static const int CR_WITH_PARITY = 0x8D;
-static const int KEY_DEL = 0x7F;
 
 static const int DESCRIPTION_LINE_LIMIT = 45;
 static const int CHAT_LINE_LIMIT = 78;
@@ -46,7 +45,6 @@ static std::string CursorMove(int n, char direction) {
 }
 
 /* Backspace is BS; terminals that send DEL for it are understood too. */
-static bool IsBackspace(int key) { return key == KEY_BS || key == KEY_DEL; }
 
 /* ---------------------------------------------------------- the field */
 
