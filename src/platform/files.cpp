@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,30 @@ bool FileStillAtPath(const DosFile *f) {
   struct stat open, named;
   if (fstat(f->fd, &open) != 0 || stat(f->path.c_str(), &named) != 0) return false;
   return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+/* ------------------------------------------------------------ watches */
+
+int FileWatchStart(const DosFile *f) {
+  if (f->fd < 0) return -1;
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) return -1;
+  if (inotify_add_watch(watch, f->path.c_str(), IN_MODIFY | IN_ATTRIB) < 0) {
+    close(watch);
+    return -1;
+  }
+  return watch;
+}
+
+void FileWatchTake(int watch) {
+  if (watch < 0) return;
+  alignas(struct inotify_event) char events[4096];
+  while (read(watch, events, sizeof events) > 0) {
+  }
+}
+
+void FileWatchStop(int watch) {
+  if (watch >= 0) close(watch);
 }
 
 int FileReplace(const std::string &fromDosPath, const std::string &toDosPath) {

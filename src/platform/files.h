@@ -182,6 +182,20 @@ int FileReplace(const std::string &fromDosPath, const std::string &toDosPath);
 ** false once another file has been put in its place (FileReplace). */
 bool FileStillAtPath(const DosFile *f);
 
+/* A watch on an open file's changes: a descriptor that becomes readable
+** when the file is written or cut on this machine (inotify), for the waits
+** of platform/wait.h; -1 when the system cannot watch it.  Writes made on
+** another machine of a network file system are not seen: whoever watches
+** still looks at the file on a timer. */
+int FileWatchStart(const DosFile *f);
+
+/* Take the changes reported so far: the descriptor is quiet again until
+** the next change. */
+void FileWatchTake(int watch);
+
+/* End a watch (nothing for -1). */
+void FileWatchStop(int watch);
+
 /* The names in a directory (resolved like ResolveDosPath), "." and ".."
 ** left out, in no particular order: one search where a program would
 ** otherwise probe many names one by one.  0, or -1 when it cannot be read. */

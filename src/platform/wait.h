@@ -27,8 +27,15 @@
 /* A source of input: writes its descriptors into fds, returns the count. */
 using WaitDescriptorQuery = int (*)(int *fds, int max);
 
-/* WAIT_SOURCE_DOOR: the output of a program the node relays (a door). */
-enum WaitSource { WAIT_SOURCE_SERIAL = 0, WAIT_SOURCE_CONSOLE = 1, WAIT_SOURCE_DOOR = 2, WAIT_SOURCE_COUNT = 3 };
+/* WAIT_SOURCE_DOOR: the output of a program the node relays (a door);
+** WAIT_SOURCE_FILE: a watched shared file (FileWatchStart), as chat's. */
+enum WaitSource {
+  WAIT_SOURCE_SERIAL = 0,
+  WAIT_SOURCE_CONSOLE = 1,
+  WAIT_SOURCE_DOOR = 2,
+  WAIT_SOURCE_FILE = 3,
+  WAIT_SOURCE_COUNT = 4
+};
 
 /* Register (or with null, remove) the descriptors of a source. */
 void SetWaitSource(WaitSource source, WaitDescriptorQuery query);

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,4 +129,39 @@ TEST(FileTransfer, PositionedReadsAndWritesAndLength) {
   EXPECT_EQ(0, FileReadAt(&f, 20, buf, 3));  // beyond the end
   EXPECT_EQ(0, FileSetLength(&f, 5));
   EXPECT_EQ(5, FileLength(&f));
+}
+
+// A watch wakes a wait when another open of the file writes or cuts it,
+// and is quiet again once the changes are taken.
+TEST(FileWatches, AnotherOpensWriteOrCutWakesTheWatch) {
+  TempDir dir;
+  DosFile mine, other;
+  ASSERT_EQ(0, FileOpen(&mine, "CHAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE));
+  ASSERT_EQ(0, FileOpen(&other, "CHAT", FileAccess::ReadWrite, FileShare::DenyNone, 0));
+  int watch = FileWatchStart(&mine);
+  ASSERT_GE(watch, 0);
+  auto woken = [watch](int ms) {
+    struct pollfd p = {watch, POLLIN, 0};
+    return poll(&p, 1, ms) == 1;
+  };
+  EXPECT_FALSE(woken(0));
+  struct Case {
+    const char *what;
+    void (*change)(DosFile *f);
+  } cases[] = {
+      {"an append", [](DosFile *f) { FileWriteAt(f, FileLength(f), "abc", 3); }},
+      {"a write in place", [](DosFile *f) { FileWriteAt(f, 0, "x", 1); }},
+      {"a cut", [](DosFile *f) { FileSetLength(f, 0); }},
+  };
+  for (const Case &c : cases) {
+    c.change(&other);
+    EXPECT_TRUE(woken(1000)) << c.what;
+    FileWatchTake(watch);
+    EXPECT_FALSE(woken(0)) << c.what;
+  }
+  FileWatchStop(watch);
+  DosFile closed;
+  EXPECT_EQ(-1, FileWatchStart(&closed));
+  FileClose(&mine);
+  FileClose(&other);
 }

@@ -423,15 +423,46 @@ static void TypeKey(int key) {
   ShowTyped(static_cast<uint8_t>(key));
 }
 
+/* The chat file watched while the loop runs, so that another node's key
+** wakes the loop's wait at once (the waits of the chat menu are not woken
+** by it); the timed pass stays for a file whose changes the system does
+** not report (another machine's writes on a network file system).  The
+** watch ends however the loop ends. */
+static int chatWatch = -1;
+
+static int ChatWatchDescriptors(int *fds, int max) {
+  if (chatWatch < 0 || max < 1) return 0;
+  fds[0] = chatWatch;
+  return 1;
+}
+
+struct ChatFileWatch {
+  ChatFileWatch() { chatWatch = FileWatchStart(ChatFile()); }
+  ~ChatFileWatch() {
+    SetWaitSource(WAIT_SOURCE_FILE, nullptr);
+    FileWatchStop(chatWatch);
+    chatWatch = -1;
+  }
+};
+
+/* Block until a key, a change of the chat file, or CHAT_PASS_MS. */
+static void WaitForChat() {
+  SetWaitSource(WAIT_SOURCE_FILE, ChatWatchDescriptors);
+  WaitForActivity(CHAT_PASS_MS);
+  SetWaitSource(WAIT_SOURCE_FILE, nullptr);
+}
+
 static void ChatLoop() {
+  ChatFileWatch watch;
   for (;;) {
     int key = NextChatKey();
     if (key == 0) {
       /* No idle limit in chat; the day's time still runs out. */
+      FileWatchTake(chatWatch);
       PollNodeChat();
       if (MonotonicMs() >= Chat.NextNodeLookMs) LookAtChannelNodes(true);
       RunTimeCheck();
-      WaitForActivity(CHAT_PASS_MS);
+      WaitForChat();
       continue;
     }
     if (key == KEY_ESC) {

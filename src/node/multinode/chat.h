@@ -78,7 +78,8 @@ constexpr int CHAT_LAST_NODE = 99;
 constexpr int64_t CHAT_APPEND_MARK = INT64_C(0x3FFFFFFFFFFFFF00);
 
 /* The longest a chatting node blocks between passes of its loop: how soon
-** another node's typing shows. */
+** another node's typing shows where the chat file's changes are not
+** reported (on this machine they wake the loop at once). */
 constexpr int64_t CHAT_PASS_MS = 50;
 
 struct ChatRecord {
