@@ -306,8 +306,11 @@ static int Timeout(const Daemon *d, int64_t nowMs) {
         break;
     }
   }
-  for (const NodeSlot &n : d->nodes)
+  int64_t wall = ClockSeconds();
+  for (const NodeSlot &n : d->nodes) {
     if (n.state == NodeState::Backoff) at(n.readyAtMs);
+    if (n.nextEventAt > 0) at(nowMs + (n.nextEventAt - wall) * 1000);
+  }
   if (d->stopping) at(d->stopByMs);
   if (next == INT64_MAX) return -1;
   int64_t wait = next - nowMs;
@@ -387,7 +390,7 @@ static void Wait(Daemon *d, int64_t nowMs) {
 
 /* Calls step; what waits for the callers goes out; finished calls go. */
 static void Step(Daemon *d, int64_t nowMs) {
-  WakeNodes(d, nowMs);
+  WakeNodes(d, nowMs, ClockSeconds());
   for (auto i = d->calls.begin(); i != d->calls.end();) {
     Call *c = *i;
     StepCall(d, c, nowMs);

@@ -11,6 +11,13 @@
 **            longer after each failure in a row (2, 4, 8 ... 60 s)
 **   4        the node was asked to stop: no more callers for it
 **
+** A node without a call has no tarn running, so the front end looks after
+** its daily events: at each event's time (and once at the start, for one
+** missed while the board was down) the free node is held and started as
+** tarn E, which runs the event when the node's record says it is due
+** (exit 1, 5 or 6, as above) and otherwise ends at once with 0.  A node
+** busy at the time is looked at as soon as it is free.
+**
 ** Any other status (tarn crashed) is treated as 3, except the shell's
 ** "cannot execute" and "not found" (126, 127), after which no restart
 ** can help and the node stops.
@@ -243,6 +250,43 @@ static void StartEvent(NodeSlot *n, int number) {
   n->state = NodeState::Event;
 }
 
+/* tarn E on a free node: the look for a due event. */
+static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
+  ChildSetup s;
+  s.argv = {d->tarnProgram, "E"};
+  s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
+  pid_t pid = StartChild(n->place, s);
+  if (pid < 0) {
+    TarndLog("node %d: cannot start %s to look for its event: %s", n->place.number, d->tarnProgram.c_str(),
+             strerror(errno));
+    return; /* looked for again at the next event time */
+  }
+  n->pid = pid;
+  n->state = NodeState::EventLook;
+  n->startedMs = nowMs;
+  TarndLog("node %d: an event's time; started to look whether it is due (pid %d)", n->place.number,
+           static_cast<int>(pid));
+}
+
+int64_t NextEventTime(const NodePlace &place, int64_t wallSeconds) {
+  int64_t next = 0;
+  for (int minute : place.eventMinutes) {
+    for (int day = 0; day <= 1; day++) {
+      struct tm t = LocalTime(wallSeconds);
+      t.tm_mday += day;
+      t.tm_hour = minute / 60;
+      t.tm_min = minute % 60;
+      t.tm_sec = 0;
+      t.tm_isdst = -1;
+      int64_t at = static_cast<int64_t>(mktime(&t));
+      if (at <= wallSeconds) continue;
+      if (next == 0 || at < next) next = at;
+      break;
+    }
+  }
+  return next;
+}
+
 /* RUNDOOR.BAT on a terminal of its own, whose other side is relayed to
 ** the caller as the node's line is: the door sees a terminal, as it does
 ** under the node loop.  The batch file's lines may end in CR LF: the CRs
@@ -395,8 +439,17 @@ void ChildEnded(Daemon *d, pid_t pid, int status, int64_t nowMs) {
         StartNodeProgram(d, &n);
         break;
       case NodeState::Event:
-        if (code != 0) TarndLog("node %d: the event ended with status %d", n.place.number, code);
+        TarndLog("node %d: the event ended with status %d; the node is free", n.place.number, code);
         n.state = NodeState::Free;
+        break;
+      case NodeState::EventLook:
+        if (code == 0) {
+          TarndLog("node %d: no event due", n.place.number);
+          n.state = NodeState::Free;
+        } else {
+          n.state = NodeState::Call; /* its exit code is tarn's like any other */
+          NodeProgramEnded(d, &n, code, nowMs);
+        }
         break;
       default: break;
     }
@@ -404,9 +457,19 @@ void ChildEnded(Daemon *d, pid_t pid, int status, int64_t nowMs) {
   }
 }
 
-void WakeNodes(Daemon *d, int64_t nowMs) {
-  for (NodeSlot &n : d->nodes)
+void WakeNodes(Daemon *d, int64_t nowMs, int64_t wallSeconds) {
+  for (NodeSlot &n : d->nodes) {
     if (n.state == NodeState::Backoff && n.readyAtMs <= nowMs) n.state = NodeState::Free;
+    if (n.place.eventMinutes.empty()) continue;
+    if (n.nextEventAt == 0 || wallSeconds >= n.nextEventAt) {
+      n.eventLook = true; /* at the start too: an event missed while the board was down */
+      n.nextEventAt = NextEventTime(n.place, wallSeconds);
+    }
+    if (n.eventLook && n.state == NodeState::Free && !d->stopping) {
+      n.eventLook = false;
+      StartEventLook(d, &n, nowMs);
+    }
+  }
 }
 
 /* Whether node n's record names a caller (the caller has logged on). */

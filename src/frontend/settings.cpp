@@ -6,6 +6,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <utility>
+
 #include "build.h"
 #include "platform/files.h"
 #include "records/config.h"
@@ -16,6 +19,27 @@ static std::string FromNodeDirectory(const std::string &dir, const std::string &
   for (char &c : p)
     if (c == '\\') c = '/';
   return !p.empty() && p[0] == '/' ? p : dir + "/" + p;
+}
+
+/* "HH:MM" as minutes of the day, or -1. */
+static int MinuteOfDay(const std::string &time) {
+  int h, m;
+  char end;
+  if (sscanf(time.c_str(), "%2d:%2d%c", &h, &m, &end) != 2 || h < 0 || h > 23 || m < 0 || m > 59) return -1;
+  return h * 60 + m;
+}
+
+/* The enabled daily events of a node: when the front end looks whether
+** one is due (the node itself decides, from its record). */
+static std::vector<int> EventMinutes(const SystemConfiguration &c) {
+  std::vector<int> out;
+  const std::pair<int, const std::string *> events[] = {
+      {c.Event1On, &c.Event1Time}, {c.Event2On, &c.Event2Time}, {c.Event3On, &c.Event3Time}};
+  for (const auto &e : events) {
+    int minute = e.first ? MinuteOfDay(*e.second) : -1;
+    if (minute >= 0) out.push_back(minute);
+  }
+  return out;
 }
 
 static int LoadNode(const std::string &systemDir, int number, NodePlace *out, std::string *error) {
@@ -34,6 +58,7 @@ static int LoadNode(const std::string &systemDir, int number, NodePlace *out, st
   }
   n.callerLog = FromNodeDirectory(n.dir, c.CallerLogPath);
   n.nodeInfo = FromNodeDirectory(n.dir, c.NodeInfoPath);
+  n.eventMinutes = EventMinutes(c);
   *out = n;
   return 0;
 }

@@ -17,6 +17,7 @@ struct NodePlace {
   std::string dir;        /* the node's directory, absolute */
   std::string callerLog;  /* its caller log (failed logons are read there) */
   std::string nodeInfo;   /* the node information file (who is on) */
+  std::vector<int> eventMinutes; /* the minutes of the day of its daily events */
 };
 
 struct FrontEndSettings {

@@ -52,12 +52,13 @@ struct Call {
 /* ------------------------------------------------------------ the nodes */
 
 enum class NodeState {
-  Free,    /* ready for the next caller */
-  Call,    /* tarn runs with a caller */
-  Door,    /* RUNDOOR.BAT runs, the caller held */
-  Event,   /* a daily event's script runs */
-  Backoff, /* after a fatal error: free again at readyAtMs */
-  Stopped, /* exit 4, or tarn cannot be run: not used again */
+  Free,      /* ready for the next caller */
+  Call,      /* tarn runs with a caller */
+  Door,      /* RUNDOOR.BAT runs, the caller held */
+  Event,     /* a daily event's script runs */
+  EventLook, /* tarn E looks whether an event is due, and runs it */
+  Backoff,   /* after a fatal error: free again at readyAtMs */
+  Stopped,   /* exit 4, or tarn cannot be run: not used again */
 };
 
 struct NodeSlot {
@@ -70,6 +71,8 @@ struct NodeSlot {
   int64_t readyAtMs = 0;
   int64_t callerLogStart = 0;   /* the caller log's length when the call began */
   int64_t startedMs = 0;
+  int64_t nextEventAt = 0; /* wall clock: the next time of an event (0: not yet worked out) */
+  bool eventLook = false;  /* that time has come: look once the node is free */
 };
 
 /* ------------------------------------------------------------ the limits */
@@ -135,8 +138,13 @@ void ChildEnded(Daemon *d, pid_t pid, int status, int64_t nowMs);
 void WindowChanged(NodeSlot *n);
 /* Whether node n's record names a caller (the caller has logged on). */
 bool NodeNamesCaller(const NodeSlot *n);
-/* Nodes in backoff whose wait is over become free. */
-void WakeNodes(Daemon *d, int64_t nowMs);
+/* Nodes in backoff whose wait is over become free; a free node whose
+** event time has come is held while tarn E looks whether the event is
+** due and runs it.  wallSeconds is the wall clock. */
+void WakeNodes(Daemon *d, int64_t nowMs, int64_t wallSeconds);
+/* The first moment after wallSeconds at which one of the node's events
+** has its time of day (local time), or 0 when it has none. */
+int64_t NextEventTime(const NodePlace &place, int64_t wallSeconds);
 /* The call of node n ends: what the node still sent goes out, and the
 ** connection closes once written. */
 void DetachCall(Daemon *d, NodeSlot *n, int64_t nowMs);

@@ -11,7 +11,9 @@ demo system whose nodes tarnd runs.
   caller from a second address still gets in.
 - The monitor: tarnmon in a tmux pane shows the node's screen with its
   status lines, and a sysop key typed there (Alt-H) acts on the call.
-- SIGTERM: the caller is told goodbye and the node ends its call."""
+- SIGTERM: the caller is told goodbye and the node ends its call.
+- A daily event due on nodes without a call runs on each of them, once,
+  while the node is held from callers; a restart does not run it again."""
 
 import os
 import re
@@ -151,6 +153,43 @@ class FrontEnd(tarnlib.FrontEndCase):
         self.assertIn("node 1: exit 0", self.log())
         self.assertIn("ADA LOVELACE", self.demo.log())
 
+    def test_a_due_event_runs_on_every_free_node_once(self):
+        # Event 1 at midnight, last run long ago by the nodes' records
+        # (LastEventDate and LastEventTime at offsets 4 and 13 of each
+        # 73-byte record): missed while the board was down, and due as soon
+        # as it starts.  Its script notes the time and takes 3 seconds.
+        def edit(text):
+            text = text.replace('Time = "04:00"\nEnabled = false', 'Time = "00:00"', 1)
+            return text.replace('event 1 ran" >> EVENT.LOG\n', 'event 1 ran" >> EVENT.LOG\nsleep 3\n', 1)
+        self.build(edit=edit)
+        with open(self.demo.path("data", "NODEINFO.DAT"), "r+b") as f:
+            for n in (1, 2):
+                f.seek((n - 1) * 73 + 4)
+                f.write(b"01/01/90\x0000:00\0")
+        self.start()
+        logs = [self.demo.path("node%d" % n, "EVENT.LOG") for n in (1, 2)]
+        self.assertTrue(tarnlib.wait_for(lambda: all(os.path.exists(p) for p in logs), timeout=30), self.log())
+        # Both nodes are held while their events run.
+        late = self.call()
+        late.expect("Every node is busy")
+        for n in (1, 2):
+            self.assertIn("node %d: exit 1, daily event 1 is due" % n, self.log())
+        self.assertIn("Event # 1 Running", self.demo.log())
+        # Free again once the event has run: a caller gets node 1.
+        self.assertTrue(tarnlib.wait_for(lambda: "node 1: the event ended with status 0" in self.log(), timeout=20),
+                        self.log())
+        caller = self.call()
+        self.assertEqual(1, self.node_of(caller))
+        caller.close()
+        # The node's record says the event ran today: started again, the
+        # board looks, and nothing runs a second time.
+        self.daemon.send_signal(signal.SIGTERM)
+        self.assertEqual(0, self.daemon.wait(30))
+        self.start()
+        self.assertTrue(tarnlib.wait_for(lambda: self.log().count("no event due") >= 2, timeout=30), self.log())
+        for p in logs:
+            with open(p) as f:
+                self.assertEqual(1, len(f.read().splitlines()), p)
 
 if __name__ == "__main__":
     unittest.main()

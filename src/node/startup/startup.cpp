@@ -64,6 +64,8 @@ StartRequest ParseArguments(int argc, char **argv) {
     r.mode = StartMode::Local;
   } else if (first == 'S') {
     r.mode = StartMode::LocalWatchRings;
+  } else if (first == 'E') {
+    r.mode = StartMode::Event;
   } else if (AllDigits(a)) {
     long bps = strtol(a, nullptr, 10);
     if (bps > 0) {
@@ -137,6 +139,9 @@ static int FrontEndNumber(const char *name) {
 }
 
 static void TakeHandedOverCall() {
+  /* The front end's sysop watches the node on its monitor socket, in a
+  ** call handed over as in a run the front end starts without one. */
+  if (!FrontEndValue("TARN_MONITOR", 100).empty()) SystemConfig.LocalConsole = "monitor";
   std::string line = FrontEndValue("TARN_LINE", 16);
   if (line.rfind("fd:", 0) != 0 || !AllDigits(line.c_str() + 3)) return;
   SystemConfig.SerialPort = line;
@@ -155,8 +160,6 @@ static void TakeHandedOverCall() {
   info.columns = FrontEndNumber("TARN_COLUMNS");
   info.rows = FrontEndNumber("TARN_ROWS");
   SetHandedOverCallerInfo(info);
-  /* The front end's sysop watches the node on its monitor socket. */
-  if (!FrontEndValue("TARN_MONITOR", 100).empty()) SystemConfig.LocalConsole = "monitor";
 }
 
 static SerialCarrierWay CarrierWaySetting() {
@@ -239,7 +242,8 @@ static void RunNode(const StartRequest &request) {
   ReplaceBreakHandler();
   OpenDataFiles();
 
-  bool returningFromDoor = FileExists(DOOR_FILE_NAME);
+  /* The look for an event never resumes a call a door left. */
+  bool returningFromDoor = request.mode != StartMode::Event && FileExists(DOOR_FILE_NAME);
   if (!returningFromDoor) Node.NodeBuffer.UserName.clear();
   WriteNodeRecord(OwnNodeIndex(), true);
   /* A damaged TARN.SYS resumes nothing: the node then starts afresh. */
@@ -265,6 +269,10 @@ static void RunNode(const StartRequest &request) {
       WaitForCall();
       WaitForCarrier();
       break;
+    /* E: the front end's look at a node without a call at the time of one
+    ** of its events: the event when it is due, as the wait for calls
+    ** would run it, else the run ends at once. */
+    case StartMode::Event: CheckEventDue(); ExitNode(EXIT_CALL_ENDED);
   }
   ResetSession();
   if (!Connection.LocalLogon) {

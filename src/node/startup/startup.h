@@ -8,7 +8,7 @@
 #include <string>
 
 /* What the command line asks for. */
-enum class StartMode { WaitForCall, Local, LocalWatchRings, Connected };
+enum class StartMode { WaitForCall, Local, LocalWatchRings, Connected, Event };
 
 struct StartRequest {
   StartMode mode = StartMode::WaitForCall;

@@ -13,18 +13,13 @@ TEST(Arguments, OnlyTheFirstArgumentAndItsFirstLetterCount) {
     StartMode mode;
     long bps;
   } cases[] = {
-      {{}, StartMode::WaitForCall, 0},
-      {{"L"}, StartMode::Local, 0},
-      {{"l"}, StartMode::Local, 0},
-      {{"Local"}, StartMode::Local, 0},
-      {{"s"}, StartMode::LocalWatchRings, 0},
-      {{"Snoop", "L"}, StartMode::LocalWatchRings, 0},
-      {{"2400"}, StartMode::Connected, 2400},
-      {{"0"}, StartMode::WaitForCall, 0},
-      {{"-5"}, StartMode::WaitForCall, 0},
-      {{"abc"}, StartMode::WaitForCall, 0},
-      {{"24x"}, StartMode::WaitForCall, 0},
-      {{"abc", "L"}, StartMode::WaitForCall, 0},
+      {{}, StartMode::WaitForCall, 0},        {{"L"}, StartMode::Local, 0},
+      {{"l"}, StartMode::Local, 0},           {{"Local"}, StartMode::Local, 0},
+      {{"s"}, StartMode::LocalWatchRings, 0}, {{"Snoop", "L"}, StartMode::LocalWatchRings, 0},
+      {{"EVENT"}, StartMode::Event, 0},       {{"e"}, StartMode::Event, 0},
+      {{"2400"}, StartMode::Connected, 2400}, {{"0"}, StartMode::WaitForCall, 0},
+      {{"-5"}, StartMode::WaitForCall, 0},    {{"abc"}, StartMode::WaitForCall, 0},
+      {{"24x"}, StartMode::WaitForCall, 0},   {{"abc", "L"}, StartMode::WaitForCall, 0},
   };
   for (const Case &c : cases) {
     std::vector<char *> argv = {const_cast<char *>("tarn")};
