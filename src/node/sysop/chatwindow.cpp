@@ -1,24 +1,28 @@
 /*
 ** chatwindow.cpp -- the sysop chat window (Alt-C).  See chatwindow.h.
 **
-** The split screen: rows 1-11 are the sysop's half, row 12 the divider
-** with both names, rows 13-23 the caller's half (row 23 is the last the
-** console's window has; its status lines keep rows 24 and 25).  Each half
-** has its own current line and row: a key is written where that half's
-** cursor stands, a full line moves its last word down, and a half whose
-** last row is full scrolls by starting again from its top with the last
-** rows of its text redrawn, so that neither half ever writes into the
-** other.  Lines are at most 78 characters, so that nothing is written into
-** the 80th column, where a terminal would wrap by itself.
+** The split screen on 23 rows: rows 1-11 are the sysop's half, row 12
+** the divider with both names, rows 13-23 the caller's half (row 23 is
+** the last the console's window has; its status lines keep rows 24 and
+** 25).  A caller whose window reports fewer rows (down to 15) gets halves
+** that fit it.  Each half has its own current line and row: a key is
+** written where that half's cursor stands, a full line moves its last
+** word down, and a half whose last row is full scrolls by starting again
+** from its top with the last rows of its text redrawn, so that neither
+** half ever writes into the other.  Lines are at most 78 characters (two
+** fewer than a narrower window has), so that nothing is written into the
+** last column, where a terminal would wrap by itself.
 */
 #include "sysop/chatwindow.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "call/state.h"
 #include "multinode/noderecord.h"
 #include "platform/console_keys.h"
+#include "platform/serial.h"
 #include "platform/text.h"
 #include "platform/wait.h"
 #include "records/config.h"
@@ -30,16 +34,33 @@
 #include "terminal/serial.h"
 #include "terminal/termstate.h"
 
-static const int SYSOP_TOP = 1, DIVIDER_ROW = 12, CALLER_TOP = 13, CALLER_BOTTOM = WINDOW_ROWS;
+static const int FEWEST_ROWS = 15;
 static const size_t CHAT_WIDTH = 78;
 static const char DIVIDER_CHAR = '\xC4'; /* a horizontal line in code page 437 */
 
 const char BROKEN_IN_TEXT[] = "The SysOp has Broken In for a Chat ...";
 const char CHAT_ENDED_TEXT[] = "Chat Ended, Back to the BBS ...";
 
+/* The rows and columns of the split screen. */
+struct ChatLayout {
+  int rows;     /* the last row of the caller's half */
+  int divider;  /* the divider's row; the sysop's half is above it */
+  size_t width; /* the longest line */
+};
+
+static ChatLayout LayoutForCaller() {
+  ChatLayout l;
+  int reported = Connection.LocalLogon ? 0 : CurrentCallerInfo().rows;
+  l.rows = reported >= FEWEST_ROWS && reported < WINDOW_ROWS ? reported : WINDOW_ROWS;
+  l.divider = l.rows / 2 + 1;
+  l.width = std::min(CHAT_WIDTH, static_cast<size_t>(CallerScreenWidth() - 2));
+  return l;
+}
+
 /* One half of the split screen. */
 struct ChatHalf {
   int top, bottom;
+  size_t width;
   TextColor colour;
   int row;                        /* the row of the current line */
   std::string line;               /* the current line as typed */
@@ -52,20 +73,20 @@ static void GoTo(int row, int column) {
   SendBoth("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
 }
 
-/* Row 12: three lines, the sysop's name, a line to the caller's name, and
-** three lines again: 79 columns in all. */
-static std::string DividerText() {
+/* The divider: three lines, the sysop's name, a line to the caller's
+** name, and three lines again, one column wider than a line. */
+static std::string DividerText(size_t width) {
   std::string left = std::string(3, DIVIDER_CHAR) + " " + SystemConfig.SysopNameMixed + " ";
   std::string right = " " + Caller.UserNameMixed + " " + std::string(3, DIVIDER_CHAR);
-  size_t fill = left.size() + right.size() < CHAT_WIDTH + 1 ? CHAT_WIDTH + 1 - left.size() - right.size() : 1;
-  return (left + std::string(fill, DIVIDER_CHAR) + right).substr(0, CHAT_WIDTH + 1);
+  size_t fill = left.size() + right.size() < width + 1 ? width + 1 - left.size() - right.size() : 1;
+  return (left + std::string(fill, DIVIDER_CHAR) + right).substr(0, width + 1);
 }
 
-static void DrawSplitScreen() {
+static void DrawSplitScreen(const ChatLayout &l) {
   SendBoth("\x1b[2J");
-  GoTo(DIVIDER_ROW, 1);
+  GoTo(l.divider, 1);
   SetColor(COLOR_BLUE);
-  SendBoth(ControlsAsBlanks(DividerText()));
+  SendBoth(ControlsAsBlanks(DividerText(l.width)));
 }
 
 /* Put the cursor at the end of the half's current line, in its colour. */
@@ -123,7 +144,7 @@ static void TypeKey(ChatHalf *h, int key) {
     h->line.pop_back();
     SendBoth("\b \b");
   } else if (key >= 32 && key != KEY_DEL) {
-    if (h->line.size() >= CHAT_WIDTH) WrapLine(h);
+    if (h->line.size() >= h->width) WrapLine(h);
     h->line.push_back(static_cast<char>(key));
     SendBoth(std::string(1, static_cast<char>(key)));
   }
@@ -213,13 +234,14 @@ static int LineChat() {
 
 static int SplitScreenChat() {
   ScreenModel before = LocalScreen();
-  ChatHalf sysop{SYSOP_TOP, DIVIDER_ROW - 1, COLOR_GREEN, SYSOP_TOP, "", {}};
-  ChatHalf caller{CALLER_TOP, CALLER_BOTTOM, COLOR_CYAN, CALLER_TOP, "", {}};
-  DrawSplitScreen();
+  ChatLayout l = LayoutForCaller();
+  ChatHalf sysop{1, l.divider - 1, l.width, COLOR_GREEN, 1, "", {}};
+  ChatHalf caller{l.divider + 1, l.rows, l.width, COLOR_CYAN, l.divider + 1, "", {}};
+  DrawSplitScreen(l);
   /* The caller is told in the sysop's half, as its first line. */
   EnterHalf(sysop);
   SetColor(COLOR_YELLOW);
-  sysop.line = BROKEN_IN_TEXT;
+  sysop.line = std::string(BROKEN_IN_TEXT).substr(0, l.width);
   SendBoth(sysop.line);
   EndLine(&sysop);
   ChatHalf *current = &sysop;

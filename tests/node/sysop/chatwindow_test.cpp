@@ -8,6 +8,7 @@
 
 #include "../session/callfixture.h"
 #include "platform/console_keys.h"
+#include "platform/serial.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
@@ -132,4 +133,21 @@ TEST_F(SplitScreenChat, TheCallersScreenAndQuestionComeBack) {
   EXPECT_EQ("Command? HELLO", Row(after, 5));
   // The console shows the same screen again, the status lines below it.
   EXPECT_EQ("Some earlier line", ScreenRowText(&LocalScreen(), 1));
+}
+
+// A window the terminal reported as 60 x 17: the halves fit into it.
+TEST_F(SplitScreenChat, TheHalvesFitASmallerWindow) {
+  SerialCallerInfo small;
+  small.columns = 60;
+  small.rows = 17;
+  FakeSerialSetCallerInfo(small);
+  ScreenModel m = SplitScreenOf(Chat(std::string(70, 'c'), "hi"));
+  FakeSerialSetCallerInfo(SerialCallerInfo());
+  EXPECT_EQ(BROKEN_IN_TEXT, Row(m, 1));
+  EXPECT_EQ("hi", Row(m, 2));
+  EXPECT_EQ(59u, Row(m, 9).size());  // the divider
+  EXPECT_EQ(0u, Row(m, 9).find("??? Pat Sysop ?"));
+  EXPECT_EQ(std::string(58, 'c'), Row(m, 10));
+  EXPECT_EQ(std::string(12, 'c'), Row(m, 11));
+  for (int row = 18; row <= WINDOW_ROWS; row++) EXPECT_EQ("", Row(m, row)) << row;
 }
