@@ -3,8 +3,9 @@
 # time, when it also asks for the sysop's name and password if it runs on
 # a terminal; later runs rebuild it from demo/system.toml and keep its
 # users, messages and logs), and run the front end, tarnd, on this
-# terminal: it answers telnet callers on 127.0.0.1:2323 and SSH callers on
-# 127.0.0.1:2222, and gives each the lowest free node.  With the argument
+# terminal: it answers telnet callers on 127.0.0.1:2323, SSH callers on
+# 127.0.0.1:2222 and browsers on 127.0.0.1:8023, and gives each the lowest
+# free node.  With the argument
 # L, node 1 runs on this terminal under the node loop instead, for the
 # sysop's local logon.
 set -e
@@ -23,6 +24,6 @@ export TARN
 if [ "${1:-}" = L ] || [ "${1:-}" = l ]; then
   exec sh scripts/node-loop.sh demo/node1 "$@"
 fi
-echo "Callers: telnet 127.0.0.1 2323, or ssh -p 2222 guest@127.0.0.1.  Watch a node: build/src/frontend/tarnmon demo 1"
+echo "Callers: telnet 127.0.0.1 2323, ssh -p 2222 guest@127.0.0.1, or a browser at http://127.0.0.1:8023/.  Watch a node: build/src/frontend/tarnmon demo 1"
 echo "(Ctrl-] detaches).  Ctrl-C stops the board."
 exec build/src/frontend/tarnd demo

@@ -146,7 +146,7 @@ def make_system(root, nodes, frontend_port=None, modem_ports=None):
     text = text.replace("# ---- Security levels", tables + "# ---- Security levels", 1)
     text = text.replace('Time = "04:00"', 'Time = "04:00"\nEnabled = false', 1)
     text = re.sub(r'^Telnet = .*$', 'Telnet = "127.0.0.1:%d"' % (frontend_port or free_port()), text, flags=re.M)
-    text = re.sub(r'^Ssh = .*$', 'Ssh = ""', text, flags=re.M)
+    text = re.sub(r'^(Ssh|Web) = .*$', r'\1 = ""', text, flags=re.M)
     for key, value in (("ConnectsPerMinute", 10000), ("ConnectionsPerAddress", 1000), ("BanAfterConnects", 100000)):
         text = re.sub(r"^%s = .*$" % key, "%s = %d" % (key, value), text, flags=re.M)
     with open(os.path.join(root, "system.toml"), "w") as f:

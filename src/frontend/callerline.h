@@ -82,6 +82,11 @@ struct Listener {
   /* Accept one waiting connection: a new line, or null when none waits
   ** (or it failed; *error then says why). */
   CallerLine *(*Accept)(Listener *listener, int64_t nowMs, std::string *error) = nullptr;
+  /* Whether connections were accepted while serving other lines, for
+  ** Accept to hand over without the socket turning readable (null: never). */
+  bool (*Waiting)(const Listener *listener) = nullptr;
+  /* Free the protocol's state once every line is closed (null: none). */
+  void (*Shutdown)(Listener *listener) = nullptr;
 };
 
 /* Open a TCP listener on "ADDRESS:PORT" (port 0: any free port). 0, or -1
@@ -99,6 +104,11 @@ int OpenTelnetListener(const std::string &address, Listener *out, std::string *e
 /* The SSH listener, with the host keys in hostKeys; oldClients adds the
 ** key exchanges, ciphers and MACs of old clients. */
 int OpenSshListener(const std::string &address, const std::vector<std::string> &hostKeys, bool oldClients,
+                    Listener *out, std::string *error);
+
+/* The web terminal's listener: HTTP, or HTTPS with certificate and key
+** (PEM files; both "" for plain HTTP). */
+int OpenWebListener(const std::string &address, const std::string &certificate, const std::string &key,
                     Listener *out, std::string *error);
 
 /* End a caller line and free it. */

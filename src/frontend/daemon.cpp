@@ -391,6 +391,9 @@ static void Wait(Daemon *d, int64_t nowMs) {
 /* Calls step; what waits for the callers goes out; finished calls go. */
 static void Step(Daemon *d, int64_t nowMs) {
   WakeNodes(d, nowMs, ClockSeconds());
+  if (!d->stopping)
+    for (Listener &l : d->listeners)
+      if (l.Waiting && l.Waiting(&l)) AcceptCallers(d, &l, nowMs);
   for (auto i = d->calls.begin(); i != d->calls.end();) {
     Call *c = *i;
     StepCall(d, c, nowMs);

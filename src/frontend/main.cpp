@@ -94,9 +94,21 @@ int main(int argc, char **argv) {
     }
     d.listeners.push_back(l);
   }
+  if (!f.Web.empty()) {
+    Listener l;
+    auto inSystem = [&](const std::string &p) { return p.empty() || p[0] == '/' ? p : d.settings.systemDir + "/" + p; };
+    if (OpenWebListener(f.Web, inSystem(f.WebCertificate), inSystem(f.WebKey), &l, &error) != 0) {
+      TarndLog("cannot listen for web callers: %s", error.c_str());
+      return 1;
+    }
+    d.listeners.push_back(l);
+  }
   if (d.listeners.empty()) {
-    TarndLog("no listener: [frontend] Telnet and Ssh are empty");
+    TarndLog("no listener: [frontend] Telnet, Ssh and Web are empty");
     return 1;
   }
-  return RunDaemon(&d);
+  int status = RunDaemon(&d);
+  for (Listener &l : d.listeners)
+    if (l.Shutdown) l.Shutdown(&l);
+  return status;
 }

@@ -274,6 +274,12 @@ static CallerLine *AcceptSsh(Listener *listener, int64_t nowMs, std::string *err
   return line;
 }
 
+static void ShutdownSsh(Listener *listener) {
+  ssh_bind_free(static_cast<ssh_bind>(listener->protocol));
+  listener->protocol = nullptr;
+  ssh_finalize();
+}
+
 int OpenSshListener(const std::string &address, const std::vector<std::string> &hostKeys, bool oldClients,
                     Listener *out, std::string *error) {
   ssh_init();
@@ -315,5 +321,6 @@ int OpenSshListener(const std::string &address, const std::vector<std::string> &
   out->kind = "ssh";
   out->protocol = bind;
   out->Accept = AcceptSsh;
+  out->Shutdown = ShutdownSsh;
   return 0;
 }

@@ -342,8 +342,9 @@ class DemoSystem:
         text = replace_line(text, r'^SerialPort = "tcp:127.0.0.1:2323"$', 'SerialPort = "%s"' % serial_port)
         text = replace_line(text, r'^SerialPort = "tcp:127.0.0.1:2324"$', 'SerialPort = "none"')
         text = replace_line(text, r'^LocalConsole = "auto"$', 'LocalConsole = "none"', count=2)
-        # No SSH port unless a test asks for one on a port of its own.
+        # No SSH or web port unless a test asks for one on a port of its own.
         text = replace_line(text, r'^Ssh = "127.0.0.1:2222"$', 'Ssh = ""')
+        text = replace_line(text, r'^Web = "127.0.0.1:8023"$', 'Web = ""')
         # The daily event would end a node started by hand: it is the node
         # loop's to run.
         text = replace_line(text, r'^Time = "04:00"$', 'Time = "04:00"\nEnabled = false')
