@@ -5,10 +5,11 @@
 
 #include <time.h>
 
-/* The monotonic clock, which the vDSO answers without a system call. */
+/* The monotonic clock at the system tick's resolution (a few ms), which
+** the vDSO answers from memory: cheap enough to ask on every text. */
 static int64_t PaceClockMs() {
   struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 

@@ -8,8 +8,9 @@
 ** its WaitDescriptors), so a wait for a key never sees an old answer;
 ** between waits a key or a hang-up is seen within PACE_LOOK_MS.
 **
-** The times are the system's monotonic clock, never the fake clock: the
-** backends on sockets run in real time, in tests too.
+** The times are the system's monotonic clock at its tick's resolution
+** (a look is due 5 ms after the last, give or take a tick), never the
+** fake clock: the backends on sockets run in real time, in tests too.
 */
 #ifndef TARN_PLATFORM_PACE_H
 #define TARN_PLATFORM_PACE_H
@@ -21,6 +22,9 @@
 ** talking goes without a look at the far end or a write of what waits. */
 constexpr size_t PACE_GATHER_MAX = 16384;
 constexpr int64_t PACE_LOOK_MS = 5;
+
+/* The longest it may take in fact, with the clock's tick (at most 10 ms). */
+constexpr int64_t PACE_LOOK_LATEST_MS = PACE_LOOK_MS + 10;
 
 struct Pace {
   int64_t lookedAtMs = 0;

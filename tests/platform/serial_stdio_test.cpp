@@ -81,7 +81,7 @@ TEST_F(StdioLine, PeerThatClosesEndsTheCarrier) {
     ASSERT_EQ(1, write(in[1], "k", 1));
     EXPECT_EQ("k", NodeRead(d));
     close(c.closeInput ? in[1] : out[0]);
-    usleep((PACE_LOOK_MS + 1) * 1000);  // the next look at the line
+    usleep(PACE_LOOK_LATEST_MS * 1000);  // the next look at the line
     EXPECT_FALSE(Carrier(d)) << c.what;
     std::string big(1 << 20, 'x');
     d->Send(big.data(), big.size());  // returns at once, no SIGPIPE
@@ -112,7 +112,7 @@ TEST_F(StdioLine, OutputIsGatheredUntilAFlushAWaitOrABound) {
       {"a hang-up", [](const SerialDriver *d) { d->Dtr(0); }, ""},
       {"the time bound",
        [](const SerialDriver *d) {
-         usleep((PACE_LOOK_MS + 1) * 1000);
+         usleep(PACE_LOOK_LATEST_MS * 1000);
          d->Send("!", 1);
        },
        "!"},
