@@ -40,11 +40,11 @@
 #include "terminal/console.h"
 #include "terminal/serial.h"
 #include "terminal/termstate.h"
+#include "support/telnetcall.h"
 
 namespace {
 
 const size_t TEXT_SIZE = 1 << 20;
-const char MARK[] = "\x1b[0m<end of bulletin>";
 
 // 1 MiB of 79-character lines with CR LF, code page 437 text; every line
 // has a 0xFF (a hard space) for the telnet encoder to double.
@@ -56,50 +56,6 @@ std::string Text() {
   while (t.size() + line.size() <= TEXT_SIZE) t += line;
   t.resize(TEXT_SIZE - 2, ' ');
   return t + "\r\n";
-}
-
-// A caller that reads everything, answers More prompts, and notes the mark.
-struct Caller {
-  int fd = -1;
-  char answer = 'Y';
-  std::atomic<size_t> got{0};
-  std::atomic<int> marks{0};
-  std::thread thread;
-  void Start(int socket) {
-    fd = socket;
-    thread = std::thread([this] {
-      static char buf[1 << 16];
-      std::string tail;
-      for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return;
-        got += static_cast<size_t>(n);
-        tail.append(buf, static_cast<size_t>(n));
-        for (size_t at; (at = tail.find("More: ")) != std::string::npos; tail.erase(0, at + 6))
-          if (write(fd, &answer, 1) != 1) return;
-        for (size_t at; (at = tail.find(MARK)) != std::string::npos; tail.erase(0, at + sizeof MARK - 1)) marks++;
-        if (tail.size() > 64) tail.erase(0, tail.size() - 64);
-      }
-    });
-  }
-  void WaitForMark(int n) {
-    while (marks.load() < n) std::this_thread::yield();
-  }
-  void Stop() {
-    shutdown(fd, SHUT_RDWR);
-    thread.join();
-    close(fd);
-  }
-};
-
-int ConnectTo(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  struct sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<struct sockaddr *>(&a), sizeof a) != 0) abort();
-  return fd;
 }
 
 // A node directory with the bulletin, made current; the monitor's socket
@@ -127,29 +83,15 @@ struct BulletinNode {
 
 void BM_BulletinToTelnetCaller(benchmark::State &state) {
   BulletinNode node;
+  InstallConsoleBackend(MonitorConsoleBackend());
+  VideoInit();
+  TelnetCaller caller;
+  caller.answer = state.range(0) ? 'C' : 'Y';
   std::string error;
-  if (OpenSerialDriver("tcp:127.0.0.1:0", SerialCarrierWay::Auto, &error) != 0) {
+  if (AnswerTelnetCaller(&caller, &error) != 0) {
     state.SkipWithError(error.c_str());
     return;
   }
-  InstallConsoleBackend(MonitorConsoleBackend());
-  VideoInit();
-  FossilInit();
-  Connection.PortBps = 38400;
-  FossilSetLine();
-  // The caller's client agrees to what the node offers, as telnet does:
-  // DO ECHO, DO SGA, WILL SGA, DO BINARY, WILL BINARY.
-  int client = ConnectTo(VirtualModemPort());
-  static const char agree[] = "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00";
-  if (write(client, agree, sizeof agree - 1) != static_cast<ssize_t>(sizeof agree - 1)) abort();
-  Caller caller;
-  caller.answer = state.range(0) ? 'C' : 'Y';
-  caller.Start(client);
-  while (!RemoteKeyReady()) usleep(1000);  // RING
-  PurgeInput();
-  SendRemote("ATA\r");
-  while (CarrierLost()) usleep(1000);
-  PurgeInput();
   ::Caller.TerminalType = TerminalKind::AnsiColour;
   ::Caller.User.PageLength = 24;
   ::Caller.User.SecurityLevel = 20;
@@ -163,9 +105,7 @@ void BM_BulletinToTelnetCaller(benchmark::State &state) {
       state.SkipWithError("the bulletin was not shown");
       break;
     }
-    SendRemote(MARK);
-    DrainOutput();
-    caller.WaitForMark(++runs);
+    EndTelnetRun(&caller, ++runs);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_SIZE));
   CloseSerialLines();
@@ -175,7 +115,7 @@ void BM_BulletinToTelnetCaller(benchmark::State &state) {
 }
 
 void BM_PlainSocketCopy(benchmark::State &state) {
-  std::string text = Text() + MARK;
+  std::string text = Text() + TELNET_MARK;
   std::vector<std::string> pieces;
   if (state.range(0) == 0) {
     pieces.push_back(text);
@@ -195,8 +135,8 @@ void BM_PlainSocketCopy(benchmark::State &state) {
   listen(listener, 1);
   socklen_t len = sizeof a;
   getsockname(listener, reinterpret_cast<struct sockaddr *>(&a), &len);
-  Caller caller;
-  caller.Start(ConnectTo(ntohs(a.sin_port)));
+  TelnetCaller caller;
+  caller.Start(ConnectToLoopback(ntohs(a.sin_port)));
   int out = accept(listener, nullptr, nullptr);
   int one = 1;
   setsockopt(out, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

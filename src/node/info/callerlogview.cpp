@@ -131,6 +131,30 @@ static int StopAfterLine(bool *moreStopped) {
 
 static int64_t LineCountOf(DosFile *log) { return WholeRecords(log, CALLER_LOG_ENTRY_SIZE); }
 
+/* The log's read buffer, or fatal when it cannot be had. */
+static std::unique_ptr<char[]> SearchBuffer() {
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[SEARCH_CHUNK_LINES * LINE_SIZE]);
+  if (!buffer) FatalError("Cannot Allocate Search Buffer");
+  return buffer;
+}
+
+/* Visit the lines below lineCount newest first, read backwards in chunks
+** of SEARCH_CHUNK_LINES, each from its newest line to its oldest, so that
+** an entry split over two chunks is seen as one.  visit(raw, index) returns
+** 1 to stop; a line that cannot be read ends the walk. */
+template <typename Visit>
+static void WalkLogBackwards(DosFile *log, int64_t lineCount, Visit visit) {
+  std::unique_ptr<char[]> buffer = SearchBuffer();
+  for (int64_t end = lineCount; end > 0;) {
+    int64_t start = end > SEARCH_CHUNK_LINES ? end - SEARCH_CHUNK_LINES : 0;
+    size_t bytes = static_cast<size_t>((end - start) * LINE_SIZE);
+    if (FileReadAt(log, start * LINE_SIZE, buffer.get(), bytes) != static_cast<long>(bytes)) return;
+    for (int64_t i = end - 1; i >= start; i--)
+      if (visit(buffer.get() + (i - start) * LINE_SIZE, i)) return;
+    end = start;
+  }
+}
+
 /* --------------------------------------------------- ViewCallerLog */
 
 void ViewCallerLog() {
@@ -142,16 +166,13 @@ void ViewCallerLog() {
   PrintNewlines(1);
   int64_t lines = LineCountOf(&log.file);
   Term.LineCount = 0;
-  char raw[CALLER_LOG_ENTRY_SIZE];
-  for (int64_t i = lines; i >= 1; i--) {
-    if (ReadRecordAt(&log.file, i - 1, raw, sizeof raw) != 0) break;
+  WalkLogBackwards(&log.file, lines, [](const char *raw, int64_t) {
     ShowLogLine(raw);
     bool moreStopped;
-    if (StopAfterLine(&moreStopped)) {
-      if (moreStopped) PrintNewlines(1);
-      break;
-    }
-  }
+    if (!StopAfterLine(&moreStopped)) return 0;
+    if (moreStopped) PrintNewlines(1);
+    return 1;
+  });
   FileClose(&log.file);
   PrintNewlines(1);
   ResetPaging();
@@ -179,13 +200,6 @@ int ShowLogEntry(DosFile *log, int64_t s, int64_t lineCount) {
 
 /* -------------------------------------------------- SearchCallerLog */
 
-/* The search's read buffer, or fatal when it cannot be had. */
-static std::unique_ptr<char[]> SearchBuffer() {
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[SEARCH_CHUNK_LINES * LINE_SIZE]);
-  if (!buffer) FatalError("Cannot Allocate Search Buffer");
-  return buffer;
-}
-
 /* The text of a line as the search compares it, in *line (one buffer for
 ** the whole search): without the blanks at its end, in upper case. */
 static void SearchedText(const char *raw, std::string *line) {
@@ -206,26 +220,18 @@ static int SearchLine(DosFile *log, const char *raw, int64_t index, int64_t line
   return 0;
 }
 
-/* Read the log backwards in chunks, each from its newest line to its
-** oldest, so that an entry split over two chunks is judged as one. */
+/* Judge the log's entries newest first, looking for Ctrl-X every
+** SEARCH_ABORT_LINES lines. */
 static void SearchLines(DosFile *log, int64_t lineCount, const SearchExpression &expression) {
-  std::unique_ptr<char[]> buffer = SearchBuffer();
   TermState terms;
   std::string line;
   int64_t sinceCheck = 0;
-  for (int64_t end = lineCount; end > 0;) {
-    int64_t start = end > SEARCH_CHUNK_LINES ? end - SEARCH_CHUNK_LINES : 0;
-    size_t bytes = static_cast<size_t>((end - start) * LINE_SIZE);
-    if (FileReadAt(log, start * LINE_SIZE, buffer.get(), bytes) != static_cast<long>(bytes)) break;
-    for (int64_t i = end - 1; i >= start; i--) {
-      if (SearchLine(log, buffer.get() + (i - start) * LINE_SIZE, i, lineCount, expression, &terms, &line)) return;
-      if (++sinceCheck >= SEARCH_ABORT_LINES) {
-        sinceCheck = 0;
-        if (CheckAbort() == 1) return;
-      }
-    }
-    end = start;
-  }
+  WalkLogBackwards(log, lineCount, [&](const char *raw, int64_t i) {
+    if (SearchLine(log, raw, i, lineCount, expression, &terms, &line)) return 1;
+    if (++sinceCheck < SEARCH_ABORT_LINES) return 0;
+    sinceCheck = 0;
+    return CheckAbort() == 1 ? 1 : 0;
+  });
 }
 
 void SearchCallerLog() {

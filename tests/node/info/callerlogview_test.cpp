@@ -97,6 +97,17 @@ TEST_F(CallerLogs, ViewShowsTheNewestLineFirstAndIsLogged) {
   EXPECT_EQ("\r\nView Which Node's Callers Log, (Enter)=abort? 2\r\n" + expected + "\r\n", Run("1", "2\r"));
 }
 
+TEST_F(CallerLogs, TheViewOfALogOfSeveralChunksMissesNoLine) {
+  // 1,203 lines: read as chunks of 500, 500 and 203, newest first.
+  std::vector<std::string> log;
+  for (int i = 0; i < 1203; i++) log.push_back(i % 7 == 6 ? Separator() : Line("Line " + std::to_string(i)));
+  WriteLog(2, log);
+  Caller.User.PageLength = 0;
+  std::string expected = "\r\n";
+  for (size_t i = log.size(); i-- > 0;) expected += Shown(log[i]);
+  EXPECT_EQ(expected + "\r\n", Run("1 2"));
+}
+
 TEST_F(CallerLogs, NoNodeOrANodeOutsideTheSystemEndsQuietly) {
   WriteLog(2, TwoCalls());
   for (const char *line : {"1 0", "1 4", "1 x", "1 -2", "10 4"}) EXPECT_EQ("\r\n", Run(line)) << line;
