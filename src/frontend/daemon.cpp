@@ -249,6 +249,10 @@ static void BeginStop(Daemon *d, int64_t nowMs) {
     if (l.fd >= 0) close(l.fd);
     l.fd = -1;
   }
+  /* A local logon has no line to close: its tarn is told as a sysop's
+  ** SIGTERM would tell it, and ends the session its own way. */
+  for (NodeSlot &n : d->nodes)
+    if (n.pid > 0 && n.localLogon) kill(n.pid, SIGTERM);
   for (Call *c : d->calls) {
     if (c->stage == CallStage::Closing) continue;
     c->line->ops->Send(c->line, GOODBYE_TEXT, sizeof GOODBYE_TEXT - 1);
@@ -319,7 +323,7 @@ static int Timeout(const Daemon *d, int64_t nowMs) {
 
 /* One poll entry per descriptor, and what each stands for. */
 struct Watched {
-  enum { SIGNALS, LISTENER, CALLER, NODE } kind;
+  enum { SIGNALS, LISTENER, CALLER, NODE, MONITOR, WATCHER } kind;
   void *what;
 };
 
@@ -346,6 +350,10 @@ static void Wait(Daemon *d, int64_t nowMs) {
     if (!n.call || n.call->line->ops->Queued(n.call->line) <= CALLER_QUEUE_MAX) ev |= POLLIN;
     if (n.call && !n.call->line->fromCaller.empty()) ev |= POLLOUT;
     add(n.lineFd, ev, {Watched::NODE, &n});
+  }
+  for (NodeSlot &n : d->nodes) {
+    if (n.monitorFd >= 0) add(n.monitorFd, POLLIN, {Watched::MONITOR, &n});
+    for (int fd : n.watchers) add(fd, POLLIN, {Watched::WATCHER, &n});
   }
   int ready = poll(fds.data(), fds.size(), Timeout(d, nowMs));
   if (ready <= 0) return;
@@ -384,6 +392,8 @@ static void Wait(Daemon *d, int64_t nowMs) {
         }
         break;
       }
+      case Watched::MONITOR: AcceptNodeWatchers(static_cast<NodeSlot *>(of[i].what)); break;
+      case Watched::WATCHER: ReadNodeWatcher(d, static_cast<NodeSlot *>(of[i].what), fds[i].fd, now); break;
     }
   }
 }
@@ -391,6 +401,7 @@ static void Wait(Daemon *d, int64_t nowMs) {
 /* Calls step; what waits for the callers goes out; finished calls go. */
 static void Step(Daemon *d, int64_t nowMs) {
   WakeNodes(d, nowMs, ClockSeconds());
+  ServeFreeNodeMonitors(d);
   if (!d->stopping)
     for (Listener &l : d->listeners)
       if (l.Waiting && l.Waiting(&l)) AcceptCallers(d, &l, nowMs);
@@ -421,6 +432,7 @@ int RunDaemon(Daemon *d) {
     Wait(d, now);
   }
   KillChildren(d);
+  ServeFreeNodeMonitors(d); /* stopping: every waiting screen goes */
   while (!d->calls.empty()) {
     FreeCall(d, d->calls.front());
     d->calls.pop_front();

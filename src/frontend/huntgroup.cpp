@@ -67,7 +67,11 @@ struct ChildSetup {
   std::vector<std::string> environment; /* NAME=VALUE, over tarnd's own */
   int lineFd = -1;      /* the child's end of the line, or -1 */
   bool lineIsStdio = false; /* the line as standard input and output (a door) */
+  std::vector<int> watchers; /* sysops' monitor connections, from descriptor 4 on */
 };
+
+/* The first descriptor of the watchers handed to a node program. */
+static const int FIRST_WATCHER_FD = 4;
 
 static void SetVariable(std::vector<std::string> *env, const std::string &assignment) {
   std::string name = assignment.substr(0, assignment.find('=') + 1);
@@ -108,6 +112,11 @@ static pid_t StartChild(const NodePlace &place, const ChildSetup &s) {
   if (chdir(place.dir.c_str()) != 0) _exit(127);
   int null = open("/dev/null", O_RDWR);
   if (null < 0) _exit(127);
+  /* The watchers are moved out of the way first, so that none is
+  ** overwritten by another's place before it is moved there itself. */
+  int moved[8];
+  size_t watchers = s.watchers.size() < 8 ? s.watchers.size() : 8;
+  for (size_t i = 0; i < watchers; i++) moved[i] = fcntl(s.watchers[i], F_DUPFD, 64);
   if (s.lineIsStdio && s.lineFd >= 0) {
     dup2(s.lineFd, 0);
     dup2(s.lineFd, 1);
@@ -117,8 +126,32 @@ static pid_t StartChild(const NodePlace &place, const ChildSetup &s) {
     if (s.lineFd >= 0) dup2(s.lineFd, 3);
   }
   dup2(null, 2);
+  for (size_t i = 0; i < watchers; i++)
+    if (moved[i] >= 0) {
+      dup2(moved[i], FIRST_WATCHER_FD + static_cast<int>(i));
+      close(moved[i]);
+    }
   execve(argv[0], argv.data(), envp.data());
   _exit(127);
+}
+
+/* The sysops watching the free node go on watching it as tarn draws it:
+** their connections are the program's (TARN_WATCHERS), and the front
+** end's monitor socket makes way for the program's own. */
+static void HandWatchersOver(NodeSlot *n, ChildSetup *s) {
+  CloseFreeNodeMonitor(n, false);
+  if (n->watchers.empty()) return;
+  std::string fds;
+  for (size_t i = 0; i < n->watchers.size() && i < 8; i++) {
+    s->watchers.push_back(n->watchers[i]);
+    fds += (fds.empty() ? "" : ",") + std::to_string(FIRST_WATCHER_FD + static_cast<int>(i));
+  }
+  s->environment.push_back("TARN_WATCHERS=" + fds);
+}
+
+static void LetWatchersGo(NodeSlot *n) {
+  for (int fd : n->watchers) close(fd);
+  n->watchers.clear();
 }
 
 /* A new line for node n: tarnd's end kept in n->lineFd, the child's end
@@ -208,8 +241,10 @@ int StartNodeProgram(Daemon *d, NodeSlot *n) {
   WriteWindowFile(n);
   int childEnd = NewLine(n);
   s.lineFd = childEnd;
+  HandWatchersOver(n, &s);
   pid_t pid = childEnd >= 0 ? StartChild(n->place, s) : -1;
   if (childEnd >= 0) close(childEnd);
+  LetWatchersGo(n);
   int64_t now = MonotonicMs();
   if (pid < 0) {
     TarndLog("node %d: cannot start %s: %s", n->place.number, d->tarnProgram.c_str(), strerror(errno));
@@ -255,7 +290,9 @@ static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
   ChildSetup s;
   s.argv = {d->tarnProgram, "E"};
   s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
+  HandWatchersOver(n, &s);
   pid_t pid = StartChild(n->place, s);
+  LetWatchersGo(n);
   if (pid < 0) {
     TarndLog("node %d: cannot start %s to look for its event: %s", n->place.number, d->tarnProgram.c_str(),
              strerror(errno));
@@ -266,6 +303,25 @@ static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
   n->startedMs = nowMs;
   TarndLog("node %d: an event's time; started to look whether it is due (pid %d)", n->place.number,
            static_cast<int>(pid));
+}
+
+void StartLocalLogonAt(Daemon *d, NodeSlot *n, int64_t nowMs) {
+  ChildSetup s;
+  s.argv = {d->tarnProgram, "L"};
+  s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
+  HandWatchersOver(n, &s);
+  pid_t pid = StartChild(n->place, s);
+  LetWatchersGo(n);
+  if (pid < 0) {
+    TarndLog("node %d: cannot start %s for a local logon: %s", n->place.number, d->tarnProgram.c_str(),
+             strerror(errno));
+    return;
+  }
+  n->pid = pid;
+  n->state = NodeState::Call; /* no caller: the sysop at the monitor */
+  n->localLogon = true;
+  n->startedMs = nowMs;
+  TarndLog("node %d: local logon for the sysop at the monitor (pid %d)", n->place.number, static_cast<int>(pid));
 }
 
 int64_t NextEventTime(const NodePlace &place, int64_t wallSeconds) {
@@ -429,6 +485,7 @@ void ChildEnded(Daemon *d, pid_t pid, int status, int64_t nowMs) {
   for (NodeSlot &n : d->nodes) {
     if (n.pid != pid) continue;
     n.pid = -1;
+    n.localLogon = false;
     switch (n.state) {
       case NodeState::Call: NodeProgramEnded(d, &n, code, nowMs); break;
       case NodeState::Door:

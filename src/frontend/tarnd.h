@@ -6,6 +6,7 @@
 **   daemon.cpp    the loop: accepting, relaying, timers, signals, shutdown
 **   huntgroup.cpp the nodes: the lowest free node, starting tarn on a
 **                 handed-over line, the batch procedure on its exit code
+**   freemonitor.cpp the waiting screen of a free node on its monitor socket
 **   abuse.cpp     the limits per address
 **   charset.cpp   the caller's character set
 **   tarndlog.cpp  the log
@@ -73,6 +74,9 @@ struct NodeSlot {
   int64_t startedMs = 0;
   int64_t nextEventAt = 0; /* wall clock: the next time of an event (0: not yet worked out) */
   bool eventLook = false;  /* that time has come: look once the node is free */
+  bool localLogon = false; /* tarn L runs for the sysop at the monitor */
+  int monitorFd = -1;      /* the free node's monitor socket, served by tarnd */
+  std::vector<int> watchers; /* sysops at the free node's waiting screen */
 };
 
 /* ------------------------------------------------------------ the limits */
@@ -142,6 +146,22 @@ bool NodeNamesCaller(const NodeSlot *n);
 ** event time has come is held while tarn E looks whether the event is
 ** due and runs it.  wallSeconds is the wall clock. */
 void WakeNodes(Daemon *d, int64_t nowMs, int64_t wallSeconds);
+/* The sysop at node n's waiting screen asked for a local logon: tarn L
+** starts on the free node, his screen and keys the node's console. */
+void StartLocalLogonAt(Daemon *d, NodeSlot *n, int64_t nowMs);
+
+/* Free nodes have tarnd's monitor socket, with a waiting screen; a node
+** that is not free has none (its tarn serves its own). */
+void ServeFreeNodeMonitors(Daemon *d);
+/* Close node n's monitor socket (and remove it when unlink: the board
+** stops); its watchers stay for the program that takes the node. */
+void CloseFreeNodeMonitor(NodeSlot *n, bool unlinkIt);
+/* A sysop connects to a free node's monitor socket. */
+void AcceptNodeWatchers(NodeSlot *n);
+/* A watcher of a free node typed (or left): the local logon key starts
+** one. */
+void ReadNodeWatcher(Daemon *d, NodeSlot *n, int fd, int64_t nowMs);
+
 /* The first moment after wallSeconds at which one of the node's events
 ** has its time of day (local time), or 0 when it has none. */
 int64_t NextEventTime(const NodePlace &place, int64_t wallSeconds);

@@ -5,7 +5,8 @@
 ** chat).  Ctrl-] detaches and leaves the node running.
 **
 ** The node serves its screen on NODEDIR/MONITOR while the front end runs
-** it for a call; the socket's mode lets only the sysop's group in.
+** it; while it is free, tarnd serves a waiting screen there, where L
+** starts a local logon.  The socket's mode lets only the sysop's group in.
 */
 #include <errno.h>
 #include <poll.h>
@@ -100,7 +101,10 @@ int main(int argc, char **argv) {
   int fd = Connect(path);
   if (fd < 0) {
     if (errno == ENOENT || errno == ECONNREFUSED)
-      fprintf(stderr, "tarnmon: %s: no call on this node now (the front end starts it for a call)\n", dir.c_str());
+      fprintf(stderr,
+              "tarnmon: %s: nothing shows this node's screen now (tarnd does not run it, or an event's "
+              "script has it)\n",
+              dir.c_str());
     else
       fprintf(stderr, "tarnmon: %s: %s\n", path.c_str(), strerror(errno));
     return 1;

@@ -19,6 +19,9 @@
 **   3. A watcher that does not read is dropped once WATCHER_QUEUE_MAX bytes
 **      wait for it: a stuck watcher never holds up the node.
 **   4. At most WATCHERS_MAX watchers at once; more are turned away.
+**   5. Watchers the front end hands over (TARN_WATCHERS, their descriptor
+**      numbers: the sysops who watched the node while it had no call) are
+**      watchers from the start, drawn the whole screen first.
 */
 #include <errno.h>
 #include <fcntl.h>
@@ -165,6 +168,28 @@ static void PumpKeys() {
   }
 }
 
+/* The watchers TARN_WATCHERS names ("4,5"): descriptors this program
+** inherited, each a watcher's connection. */
+static void AdoptHandedOverWatchers() {
+  const char *given = getenv("TARN_WATCHERS");
+  for (const char *p = given; p && *p;) {
+    char *end;
+    long fd = strtol(p, &end, 10);
+    if (end == p) break;
+    struct stat st;
+    if (fd > 2 && fd < 64 && static_cast<int>(mon.watchers.size()) < WATCHERS_MAX &&
+        fstat(static_cast<int>(fd), &st) == 0 && S_ISSOCK(st.st_mode)) {
+      int f = static_cast<int>(fd);
+      fcntl(f, F_SETFL, fcntl(f, F_GETFL) | O_NONBLOCK);
+      fcntl(f, F_SETFD, FD_CLOEXEC);
+      Watcher w;
+      w.fd = f;
+      mon.watchers.push_back(w);
+    }
+    p = *end == ',' ? end + 1 : end;
+  }
+}
+
 /* ------------------------------------------------------------ backend */
 
 static int MonitorOpen(std::string *error) {
@@ -193,6 +218,7 @@ static int MonitorOpen(std::string *error) {
     return -1;
   }
   mon.listenFd = fd;
+  AdoptHandedOverWatchers();
   return 0;
 }
 

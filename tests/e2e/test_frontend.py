@@ -12,6 +12,8 @@ demo system whose nodes tarnd runs.
 - The monitor: tarnmon in a tmux pane shows the node's screen with its
   status lines, and a sysop key typed there (Alt-H) acts on the call.
 - SIGTERM: the caller is told goodbye and the node ends its call.
+- The monitor of a free node: tarnd's waiting screen, where L starts a
+  local logon for the sysop on that node, which callers then do not get.
 - A daily event due on nodes without a call runs on each of them, once,
   while the node is held from callers; a restart does not run it again."""
 
@@ -141,6 +143,34 @@ class FrontEnd(tarnlib.FrontEndCase):
         self.assertIsNotNone(caller.wait_exit(30), "Alt-H did not hang the caller up")
         self.assertTrue(tarnlib.wait_for(lambda: "node ended its run" in pane(), timeout=20), pane())
         self.assertIn("(Alt-H) Log Off by SysOp", self.demo.log())
+
+    @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
+    def test_the_sysop_logs_on_locally_from_the_monitor_of_a_free_node(self):
+        self.build()
+        self.start()
+        socket_path = self.demo.path("node2", "MONITOR")
+        self.assertTrue(tarnlib.wait_for(lambda: os.path.exists(socket_path), timeout=10), self.log())
+        self.assertEqual(0o660, os.stat(socket_path).st_mode & 0o777)
+        name = "tarnmon-free-%d" % os.getpid()
+        tmux("kill-session", "-t", name)
+        tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "26",
+             "TERM=tmux-256color %s %s 2; sleep 60" % (tarnlib.program("tarnmon"), self.demo.root))
+        self.addCleanup(tmux, "kill-session", "-t", name)
+        pane = lambda: tmux("capture-pane", "-t", name, "-p").stdout
+        self.assertTrue(tarnlib.wait_for(lambda: "Node 2 waits for a caller" in pane(), timeout=20), pane())
+        tmux("send-keys", "-t", name, "L")
+        # The node's own screen in the same pane: a local call.
+        self.assertTrue(tarnlib.wait_for(lambda: "Connection: Local" in pane() and "Terminal Type:" in pane(),
+                                         timeout=20), pane())
+        self.assertIn("node 2: local logon for the sysop at the monitor", self.log())
+        # Callers get the other node, then the busy file.
+        first = self.call()
+        self.assertEqual(1, self.node_of(first))
+        self.call().expect("Every node is busy")
+        # The board stops: the local session ends too.
+        self.daemon.send_signal(signal.SIGTERM)
+        self.assertEqual(0, self.daemon.wait(40))
+        self.assertIn("node 2: exit 0", self.log())
 
     def test_sigterm_says_goodbye_and_the_node_ends_its_call(self):
         self.build()
