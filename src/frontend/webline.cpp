@@ -297,9 +297,12 @@ static size_t WebQueued(const CallerLine *line) {
   return s->toCaller.size() + (s->wsi && lws_partial_buffered(s->wsi) ? 1 : 0);
 }
 
+/* Text for a caller whose WebSocket is not open (a refusal) cannot go
+** out: it is no reason to wait for the socket. */
 static bool WebWantsWrite(const CallerLine *line) {
   const WebState *s = State(line);
-  return !s->gone && (s->asset || !s->toCaller.empty() || (s->wsi && lws_partial_buffered(s->wsi)));
+  if (s->gone) return false;
+  return s->asset || (s->upgraded && !s->toCaller.empty()) || (s->wsi && lws_partial_buffered(s->wsi));
 }
 
 static bool WebSettled(CallerLine *line, int64_t nowMs) {
