@@ -12,6 +12,9 @@ demo system whose nodes tarnd runs.
 - The monitor: tarnmon in a tmux pane shows the node's screen with its
   status lines, and a sysop key typed there (Alt-H) acts on the call.
 - SIGTERM: the caller is told goodbye and the node ends its call.
+- Hostile clients (garbage, endless negotiation, a client that never
+  reads, hundreds of connects in a loop) cost one node at most, for a
+  bounded time, and never the daemon.
 - The monitor of a free node: tarnd's waiting screen, where L starts a
   local logon for the sysop on that node, which callers then do not get.
 - A daily event due on nodes without a call runs on each of them, once,
@@ -143,6 +146,57 @@ class FrontEnd(tarnlib.FrontEndCase):
         self.assertIsNotNone(caller.wait_exit(30), "Alt-H did not hang the caller up")
         self.assertTrue(tarnlib.wait_for(lambda: "node ended its run" in pane(), timeout=20), pane())
         self.assertIn("(Alt-H) Log Off by SysOp", self.demo.log())
+
+    def test_hostile_clients_cost_one_node_at_most_and_never_the_daemon(self):
+        self.build(frontend="LogonSeconds = 10\nCharset = \"utf8\"\nConnectsPerMinute = 1000\n"
+                            "ConnectionsPerAddress = 20\nBanAfterConnects = 100000\n")
+        self.start()
+
+        def all_free():
+            for c in self.callers:
+                c.close()
+            self.callers = []
+            log = lambda: self.log()
+            self.assertTrue(tarnlib.wait_for(lambda: log().count(": exit ") >= log().count("started for"),
+                                             timeout=60), log())
+
+        def garbage(s):
+            s.sendall(bytes((i * 7919 + 13) % 256 for i in range(65536)))
+
+        def negotiation(s):
+            # Options asked for and sub-negotiations never ended, for two
+            # seconds, with nothing read back.
+            end = time.monotonic() + 2
+            while time.monotonic() < end:
+                try:
+                    s.send(b"\xff\xfd\x18\xff\xfb\x1f\xff\xfa\x18\x00ANSI" * 64, socket.MSG_DONTWAIT)
+                except BlockingIOError:
+                    time.sleep(0.01)
+
+        for name, attack in (("garbage", garbage), ("negotiation", negotiation)):
+            with socket.create_connection(("127.0.0.1", self.port)) as s:
+                attack(s)
+            self.assertIsNone(self.daemon.poll(), name)
+            self.assertIn(self.node_of(self.call()), (1, 2), name)
+            all_free()
+
+        # A client that never reads holds its node until the idle limit
+        # before logon lets it go; the other node serves callers meanwhile.
+        started = self.log().count("started for")
+        silent = socket.create_connection(("127.0.0.1", self.port))
+        self.addCleanup(silent.close)
+        self.assertTrue(tarnlib.wait_for(lambda: self.log().count("started for") > started, timeout=10), self.log())
+        self.assertEqual(2, self.node_of(self.call()))
+        self.assertTrue(tarnlib.wait_for(lambda: "idle 10 seconds before logging on; let go" in self.log(),
+                                         timeout=30), self.log())
+
+        # Hundreds of connects in a loop.
+        for _ in range(300):
+            with socket.create_connection(("127.0.0.1", self.port)):
+                pass
+        self.assertIsNone(self.daemon.poll())
+        all_free()
+        self.assertEqual(1, self.node_of(self.call()))
 
     @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")
     def test_the_sysop_logs_on_locally_from_the_monitor_of_a_free_node(self):
