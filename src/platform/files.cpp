@@ -391,6 +391,14 @@ bool PathModeAndSize(const std::string &path, unsigned *mode, int64_t *size) {
   return true;
 }
 
+bool RegularFileSizeAndTime(const std::string &path, int64_t *size, int64_t *modified) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *size = static_cast<int64_t>(st.st_size);
+  *modified = static_cast<int64_t>(st.st_mtime);
+  return true;
+}
+
 int MakeDirectories(const std::string &path) {
   std::string sofar;
   size_t start = 0;

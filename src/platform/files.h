@@ -221,6 +221,10 @@ bool IsDirectory(const std::string &path);
 ** its length. */
 bool PathModeAndSize(const std::string &path, unsigned *mode, int64_t *size);
 
+/* True when path is a regular file; *size gets its length, *modified the
+** time of its last change (seconds since the epoch). */
+bool RegularFileSizeAndTime(const std::string &path, int64_t *size, int64_t *modified);
+
 /* Make path and the directories above it (those made with
 ** BOARD_DIRECTORY_MODE).  0, or -1 with errno. */
 int MakeDirectories(const std::string &path);

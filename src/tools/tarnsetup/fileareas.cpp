@@ -3,8 +3,6 @@
 */
 #include "fileareas.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 #include <map>
 
@@ -153,10 +151,10 @@ class FileAreaBuilder {
       }
       std::string path = disk + "/" + file.Name;
       out_->files.push_back({path, text, true, FILE_MODE_READ});
-      struct stat st;
-      bool there = stat(OnDiskPath(w_.root, path).c_str(), &st) == 0;
-      Offer(file.Name, there ? st.st_size : static_cast<int64_t>(text.size()), w_.today, f.DirId, file.Description,
-            file.Free);
+      unsigned mode = 0;
+      int64_t size = static_cast<int64_t>(text.size());
+      PathModeAndSize(OnDiskPath(w_.root, path), &mode, &size); /* the file as the sysop left it, when there */
+      Offer(file.Name, size, w_.today, f.DirId, file.Description, file.Free);
     }
     /* Files the sysop put there himself, described in FILES.BBS. */
     std::string listText;
@@ -168,9 +166,9 @@ class FileAreaBuilder {
       for (const std::string &name : names) {
         std::string up = UpperText(name);
         if (up == FILE_LIST_NAME || name[0] == '.' || name != up || !FileNameIsSound(up)) continue;
-        struct stat st;
-        if (stat(OnDiskPath(w_.root, disk + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        Offer(up, st.st_size, DateOf(st.st_mtime), f.DirId, descriptions[up], 0);
+        int64_t size = 0, modified = 0;
+        if (!RegularFileSizeAndTime(OnDiskPath(w_.root, disk + "/" + name), &size, &modified)) continue;
+        Offer(up, size, DateOf(static_cast<time_t>(modified)), f.DirId, descriptions[up], 0);
       }
     }
     return true;
