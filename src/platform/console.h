@@ -16,7 +16,9 @@
 ** Invariants:
 **   1. Present may be called at any time after Open and shows exactly the
 **      cells and cursor given; a backend keeps no screen state the node
-**      relies on.
+**      relies on.  The screen handed over stays valid and holds what is
+**      to be shown until the next Present or Close (the node's screen is
+**      one object for the whole run): the monitor shows it at its pace.
 **   2. ReadKey yields the PC's key bytes: an ordinary key as its code page
 **      437 byte, an extended key as 0 followed by its scan code (the two
 **      bytes are always available together).  -1 when no key waits.

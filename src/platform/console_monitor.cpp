@@ -53,7 +53,7 @@ static struct {
   std::string path;
   int listenFd = -1;
   std::vector<Watcher> watchers;
-  ConsoleScreen latest;      /* the last screen presented */
+  const ConsoleScreen *latest = nullptr; /* the last screen presented */
   ConsoleScreen shown;       /* what the watchers were sent */
   bool haveShown = false;
   bool unsent = false;       /* latest differs from shown, maybe */
@@ -225,8 +225,9 @@ static int MonitorOpen(std::string *error) {
 /* The watchers are sent what changed since they were last sent. */
 static void SendChanges() {
   AcceptWatchers();
-  const ConsoleScreen *s = &mon.latest;
+  const ConsoleScreen *s = mon.latest;
   mon.unsent = false;
+  if (!s) return;
   if (mon.watchers.empty()) {
     mon.shown = *s;
     mon.haveShown = true;
@@ -254,10 +255,12 @@ static void MonitorClose() {
     unlink(mon.path.c_str());
   }
   mon.listenFd = -1;
+  mon.latest = nullptr;
+  mon.unsent = false;
 }
 
 static void MonitorPresent(const ConsoleScreen *s) {
-  mon.latest = *s;
+  mon.latest = s;
   mon.unsent = true;
   if (PaceLookDue(&mon.screenPace)) SendChanges();
 }
