@@ -57,11 +57,22 @@ static const ColourGroup COLOUR_GROUPS[] = {
     {COLOR_CYAN, CYAN_PREFIXES},
 };
 
+/* Whether the line, padded to LOG_LINE_TEXT, holds prefix at the text's
+** position (compared in place: every line of a listing is coloured). */
+static bool TextBegins(const std::string &line, const char *prefix) {
+  size_t at = LOG_TEXT_POSITION;
+  for (; *prefix; prefix++, at++) {
+    if (at >= LOG_LINE_TEXT) return false;
+    char c = at < line.size() ? line[at] : ' ';
+    if (c != *prefix) return false;
+  }
+  return true;
+}
+
 TextColor LogLineColour(const std::string &line) {
-  const std::string text = PaddedTo(line, LOG_LINE_TEXT).substr(LOG_TEXT_POSITION);
   for (const ColourGroup &g : COLOUR_GROUPS)
     for (const char *const *p = g.prefixes; *p; p++)
-      if (text.compare(0, std::char_traits<char>::length(*p), *p) == 0) return g.colour;
+      if (TextBegins(line, *p)) return g.colour;
   return COLOR_WHITE;
 }
 
