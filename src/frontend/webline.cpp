@@ -390,8 +390,8 @@ int OpenWebListener(const std::string &address, const std::string &certificate, 
   if (w->tls) info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
   info.port = CONTEXT_PORT_NO_LISTEN;
   info.protocols = PROTOCOLS;
-  info.gid = static_cast<gid_t>(-1);
-  info.uid = static_cast<uid_t>(-1);
+  info.gid = -1; /* the daemon keeps its own group and user */
+  info.uid = -1;
   info.timeout_secs = 30;
   theListener = w;
   w->context = lws_create_context(&info);
