@@ -101,8 +101,11 @@ class Ssh(tarnlib.FrontEndCase):
                                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
                 self.assertEqual(255, r.returncode, r.stderr)
                 self.assertIn(said, r.stderr)
+        # The client may give up before tarnd has written the last refusal.
+        refused = lambda: self.log().count("127.0.0.1: ssh: kex error")
+        tarnlib.wait_for(lambda: refused() >= len(cases), timeout=10)
         self.assertNotIn("connect on ssh", self.log())
-        self.assertEqual(len(cases), self.log().count("127.0.0.1: ssh: kex error"), self.log())
+        self.assertEqual(len(cases), refused(), self.log())
 
     def test_old_clients_get_in_when_the_sysop_lets_them(self):
         self.build(ssh=True, frontend="SshOldClients = true\n")
