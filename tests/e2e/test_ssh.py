@@ -4,8 +4,9 @@ own logon behind it.
 
 - A caller whose SSH user name is a known caller's finds it on the name
   prompt, still types his password, sees his window's size reach the
-  node when he resizes it, and logs off; the caller log and tarnd's log
-  say he came by ssh.
+  node when he resizes it, sees WHO say he came by ssh (and, a sysop,
+  from where), and logs off; the caller log and tarnd's log say he came
+  by ssh.
 - Three wrong passwords end the call, and tarnd counts them against the
   address as it does for telnet.
 - A client that offers only what the board refuses (SHA-1 key exchange,
@@ -55,10 +56,19 @@ class Ssh(tarnlib.FrontEndCase):
         caller.resize(120, 40)
         self.assertTrue(tarnlib.wait_for(lambda: self.window_file() == "120 40"), self.window_file())
         caller.send(tarnlib.SYSOP_PASSWORD.encode() + b"\r")
-        tarnlib.finish_logon(caller, at)
+        at = tarnlib.finish_logon(caller, at)
+        # WHO says how he came, and the sysop (he is one) from where.
+        caller.send(b"WHO\r")
+        at = caller.expect("Press (Any Key) To Continue", at)
+        who = caller.plain()[caller.plain().rfind(b"WHO"):]
+        self.assertRegex(who, rb"\n1  \S.* ADA LOVELACE +ssh\r\n   From: 127\.0\.0\.1\r\n")
+        caller.send(b" ")
+        caller.expect("Conference Command? ", at)
         caller.send(b"G\r")
         self.assertIsNotNone(caller.wait_exit(30), "the ssh client was not let go")
         self.assertTrue(tarnlib.wait_for(lambda: "node 1: exit 0" in self.log(), timeout=10), self.log())
+        with open(self.demo.path("data", "NODECALL.DAT"), "rb") as f:
+            self.assertEqual(bytes(72), f.read(72), "the call outlived its end")
         self.assertIn("Caller Address: 127.0.0.1 (ssh)", self.demo.log())
         self.assertIn("ADA LOVELACE", self.demo.log())
         self.assertRegex(self.log(), r'127\.0\.0\.1: connect on ssh, node 1')

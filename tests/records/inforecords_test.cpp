@@ -1,6 +1,6 @@
 // The information records the node reads and tarnsetup writes: the 64-byte
-// BulletinRecord, the 98-byte DoorRecord and the 77-byte BbsListRecord,
-// byte by byte at their offsets.
+// BulletinRecord, the 98-byte DoorRecord, the 77-byte BbsListRecord and
+// the 72-byte NodeCallRecord, byte by byte at their offsets.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "records/bbslist_record.h"
 #include "records/bulletin_record.h"
 #include "records/door_record.h"
+#include "records/node_call_record.h"
 
 namespace {
 
@@ -72,6 +73,22 @@ TEST(BbsListRecordLayout, FieldsAtTheirOffsetsUnusedBytesZero) {
   EXPECT_EQ(r.Phone, back.Phone);
   EXPECT_EQ(r.Software, back.Software);
   EXPECT_EQ(r.MaxBps, back.MaxBps);
+}
+
+TEST(NodeCallRecordLayout, FieldsAtTheirOffsetsAndTheFileBesideNodeInfo) {
+  NodeCallRecord r{"telnet", "[2001:db8::1]:50123"};
+  uint8_t b[NODE_CALL_RECORD_SIZE];
+  memset(b, 0xAA, sizeof b);
+  EncodeNodeCallRecord(r, b);
+  EXPECT_EQ(std::string("telnet") + std::string(2, '\0'), At(b, 0, 8));
+  EXPECT_EQ(r.Address + std::string(64 - r.Address.size(), '\0'), At(b, 8, 64));
+  NodeCallRecord back;
+  DecodeNodeCallRecord(b, &back);
+  EXPECT_EQ(r.Via, back.Via);
+  EXPECT_EQ(r.Address, back.Address);
+  EXPECT_EQ(144, NodeCallRecordOffset(2));
+  EXPECT_EQ("/bbs/data/NODECALL.DAT", NodeCallPathBeside("/bbs/data/NODEINFO.DAT"));
+  EXPECT_EQ("NODECALL.DAT", NodeCallPathBeside("NODEINFO.DAT"));
 }
 
 // Fields written by other tools: filled to the brim without a NUL they

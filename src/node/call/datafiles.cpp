@@ -28,4 +28,5 @@ void CloseDataFiles() {
   FileClose(&DataFiles.NodeChat);
   FileClose(&DataFiles.FileBase);
   FileClose(&DataFiles.NodeInfo);
+  FileClose(&DataFiles.NodeCall);
 }

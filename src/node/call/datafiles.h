@@ -19,6 +19,7 @@ struct OpenDataFileSet {
   DosFile NodeChat;
   DosFile FileBase;
   DosFile NodeInfo;
+  DosFile NodeCall; /* multinode/nodecall.h */
   std::string FileBaseStem; /* FileBasePrefix + "." for companion files */
 };
 

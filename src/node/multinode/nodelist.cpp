@@ -8,6 +8,7 @@
 
 #include "call/datafiles.h"
 #include "call/state.h"
+#include "multinode/nodecall.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/config.h"
@@ -66,22 +67,36 @@ void WhoIsOnLineCommand() {
   PrintNewlines(1);
 }
 
+/* Node n's line of the WHO list: how its call came in the via column,
+** and for the sysop the caller's address on a line below.  The address
+** comes from the front end, the way from the node: neither holds macros,
+** but both pass as they are like the name. */
+static void ShowWhoLine(int n, const NodeRecord &r, bool withAddress) {
+  std::string line = NodeListLine(n, r);
+  NodeCallRecord call;
+  bool known = r.Status != 'm' && ReadNodeCallOf(n, &call);
+  if (known) line += call.Via;
+  PrintPassingControls(1, WithoutTrailingBlanks(line));
+  if (known && withAddress && !call.Address.empty()) PrintPassingControls(1, "   From: " + call.Address);
+}
+
 void ShowNodeList(bool withColours) {
   WriteNodeRecord(OwnNodeIndex(), false);
   SetColor(COLOR_YELLOW);
-  Print(1, std::string("#  Status                         User                     ") + (withColours ? " Chat Color" : ""));
+  Print(1, std::string("#  Status                         User                     ") + (withColours ? " Chat Color" : " Via"));
   SetColor(COLOR_RED);
-  Print(1, std::string("-- ------------------------------ -------------------------") + (withColours ? " ----------" : ""));
+  Print(1, std::string("-- ------------------------------ -------------------------") + (withColours ? " ----------" : " ------"));
   SetColor(COLOR_CYAN);
+  bool sysop = Caller.User.SecurityLevel >= SystemConfig.SysopMenuLevel;
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {
     NodeRecord r;
     if (!ReadNodeOf(n, &r) || r.Status == 0) continue;
     /* The line holds a caller's name, his own text: no macros in it. */
-    std::string line = NodeListLine(n, r);
     if (!withColours) {
-      PrintPassingControls(1, WithoutTrailingBlanks(line));
+      ShowWhoLine(n, r, sysop);
       continue;
     }
+    std::string line = NodeListLine(n, r);
     PrintPassingControls(0, line);
     SetColor(NodeChatColor(n));
     Print(1, NodeChatColorName(n));

@@ -14,6 +14,11 @@
 **        3 status text (at most 28 characters: "In %s Door" with a
 **          door name of 20)
 **       34 the caller's name, except for a node waiting for calls
+**       60 how the call came (telnet, ssh, web; the WHO list only)
+**
+** The WHO list shows a caller at the sysop's level each caller's address
+** too, on a line of its own below the node's ("   From: address"), so
+** that the list keeps to 80 columns.
 **
 ** Chat colours: node n has colour n mod 6 of Blue, Yellow, Green, Cyan,
 ** Magenta, Red; node chat shows node n's typing in it.
@@ -30,6 +35,7 @@
 constexpr size_t NODE_LINE_WIDTH = 60;
 constexpr size_t NODE_LINE_STATUS_COLUMN = 3;
 constexpr size_t NODE_LINE_USER_COLUMN = 34;
+constexpr size_t NODE_LINE_VIA_COLUMN = 60;
 
 /* True when a node other than this one (1 ... NodeCount) is running
 ** (Status not 0) with exactly this name (byte for byte). */
@@ -43,7 +49,8 @@ bool ClaimUserNameOnNode(const std::string &name);
 
 /* The who's-on-line list.  withColours adds the chat colour column (node
 ** chat's page command); the WHO command and the sysop's node commands
-** show it without. */
+** show it without, and with how each call came instead (and for a caller
+** at the sysop's level, from where). */
 void ShowNodeList(bool withColours);
 
 /* WH: the list without the colour column, between blank lines. */

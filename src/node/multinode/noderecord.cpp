@@ -7,6 +7,7 @@
 #include "call/datafiles.h"
 #include "call/fatal.h"
 #include "call/state.h"
+#include "multinode/nodecall.h"
 #include "platform/files.h"
 #include "records/config.h"
 
@@ -89,6 +90,7 @@ void OpenNodeInformationFile() {
   own.ChatPaged = 0;
   own.DropToDos = 0;
   own.SysopPaged = 0;
+  OpenNodeCallFile();
 }
 
 /* A door ends with the caller's time at the latest; a node whose next run
@@ -111,6 +113,7 @@ void ResetOwnNodeRecord() {
   own.PageBell = static_cast<uint8_t>(Node.PageBell ? 1 : 0);
   own.BeepsOn = static_cast<uint8_t>(Node.BeepsOn ? 1 : 0);
   WriteNodeRecord(OwnNodeIndex(), true);
+  ClearOwnNodeCall();
 }
 
 void TakeNodeRequests(const NodeRecord &disk) {

@@ -33,7 +33,8 @@
 ** (records/node_record.h) for the rest of the run, and prepare the own
 ** record in the buffer (Status 'm', requests cleared).  Fatal "Cannot Open
 ** Node Information File" when neither works, "Node n is Already Running"
-** when another program holds the lock. */
+** when another program holds the lock.  The node call file beside it
+** (multinode/nodecall.h) is opened with it. */
 void OpenNodeInformationFile();
 
 /* True when node's program runs: it holds its running lock (this node:
@@ -65,7 +66,8 @@ void WriteNodeRecord(int index, bool whole);
 /* The own record's index. */
 int OwnNodeIndex();
 
-/* Reset the own record and write it whole (every exit except a door). */
+/* Reset the own record and write it whole, and blank the own record of
+** the node call file (every exit except a door). */
 void ResetOwnNodeRecord();
 
 /* The request fields other nodes write (ChatPaged, RemoteCommand,

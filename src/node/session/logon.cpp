@@ -26,6 +26,7 @@
 #include "lifecycle/timelimits.h"
 #include "messages/comment.h"
 #include "messages/reader.h"
+#include "multinode/nodecall.h"
 #include "multinode/nodelist.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
@@ -389,6 +390,7 @@ void Logon() {
   ConnectionBanner();
   PurgeInput();
   TerminalAndWelcome();
+  WriteOwnNodeCall();
   for (;;) {
     AskUserName();
     Caller.LoggedOn = 1;

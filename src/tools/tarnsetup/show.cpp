@@ -22,6 +22,7 @@
 #include "records/filedir_record.h"
 #include "records/limits_record.h"
 #include "records/password.h"
+#include "records/node_call_record.h"
 #include "records/node_record.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
@@ -155,6 +156,28 @@ bool IsBlankNode(const uint8_t *p) {
     return b;
   }();
   return memcmp(p, blank.data(), NODE_RECORD_SIZE) == 0;
+}
+
+/* True when the record holds no call: all its bytes 0. */
+bool IsBlankNodeCall(const uint8_t *p) {
+  for (size_t i = 0; i < NODE_CALL_RECORD_SIZE; i++)
+    if (p[i]) return false;
+  return true;
+}
+
+void ShowNodeCall(Out *o, size_t n, const uint8_t *p) {
+  NodeCallRecord r;
+  DecodeNodeCallRecord(p, &r);
+  o->Line("Node " + std::to_string(n + 1) + ": " + (r.Via.empty() ? "a local or serial call" : "came by " + r.Via));
+  o->Field("Address", Quoted(r.Address));
+}
+
+/* What a run of never-used records of the kind says, or nullptr when the
+** record at p is in use. */
+const char *BlankRecordText(const std::string &kind, const uint8_t *p) {
+  if (kind == "nodeinfo" && IsBlankNode(p)) return "blank (never ran)";
+  if (kind == "nodecall" && IsBlankNodeCall(p)) return "no call";
+  return nullptr;
 }
 
 void ShowNode(Out *o, size_t n, const uint8_t *p) {
@@ -339,6 +362,7 @@ const Kind KINDS[] = {
     {"users", "user file", USER_RECORD_SIZE, ShowUser, nullptr, nullptr},
     {"userindex", "user index file", USER_INDEX_ENTRY_SIZE, ShowUserIndex, nullptr, nullptr},
     {"nodeinfo", "node information file", NODE_RECORD_SIZE, ShowNode, nullptr, nullptr},
+    {"nodecall", "node call file", NODE_CALL_RECORD_SIZE, ShowNodeCall, nullptr, nullptr},
     {"conferences", "conference data file", CONFERENCE_RECORD_SIZE, ShowConference, nullptr, nullptr},
     {"limits", "limits file", LIMITS_RECORD_SIZE, ShowLimits, nullptr, ShowLimitsHeading},
     {"bulletins", "bulletin data file", BULLETIN_RECORD_SIZE, ShowBulletin, nullptr, nullptr},
@@ -375,6 +399,7 @@ std::string GuessFileKind(const std::string &path, int64_t size, std::string *wh
   auto starts = [&](const char *s) { return name.rfind(s, 0) == 0; };
   if (name == "TARN.SYS") return "doorinfo";
   if (starts("NODEINFO")) return "nodeinfo";
+  if (starts("NODECALL")) return "nodecall";
   if (starts("CNAMES")) return "conferences";
   if (starts("LIMITS")) return "limits";
   if (starts("BBSLIST")) return "bbslist";
@@ -395,6 +420,8 @@ std::string GuessFileKind(const std::string &path, int64_t size, std::string *wh
   for (const Kind &k : KINDS) {
     if (!k.recordSize || size <= 0 || size % static_cast<int64_t>(k.recordSize) != 0) continue;
     if (std::string(k.name) == "nodeinfo" && size != NODE_FILE_RECORDS * static_cast<int64_t>(NODE_RECORD_SIZE)) continue;
+    /* Its size says nothing: it grows with the highest node that took a call. */
+    if (std::string(k.name) == "nodecall") continue;
     fits.push_back(k.name);
   }
   if (fits.size() == 1) return fits[0];
@@ -423,12 +450,13 @@ std::string ShowBytes(const std::string &kindName, const std::string &name, cons
          (count == 1 ? " record" : " records") + " of " + std::to_string(kind->recordSize) + " bytes");
   if (kind->heading && count) kind->heading(&o);
   for (size_t i = 0; i < count; i++) {
-    if (kindName == "nodeinfo" && IsBlankNode(p + i * NODE_RECORD_SIZE)) {
+    const char *blank = BlankRecordText(kindName, p + i * kind->recordSize);
+    if (blank) {
       /* Runs of never-used nodes take one line. */
       size_t end = i;
-      while (end + 1 < count && IsBlankNode(p + (end + 1) * NODE_RECORD_SIZE)) end++;
+      while (end + 1 < count && BlankRecordText(kindName, p + (end + 1) * kind->recordSize)) end++;
       o.Line((end == i ? "Node " + std::to_string(i + 1) : "Nodes " + std::to_string(i + 1) + "-" + std::to_string(end + 1)) +
-             ": blank (never ran)");
+             ": " + blank);
       i = end;
       continue;
     }

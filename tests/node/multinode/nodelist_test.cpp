@@ -12,7 +12,9 @@
 
 #include "../session/callfixture.h"
 #include "call/state.h"
+#include "multinode/nodecall.h"
 #include "multinode/noderecord.h"
+#include "records/config.h"
 
 namespace {
 
@@ -193,12 +195,82 @@ TEST_F(NodeListTest, TheListWithoutColours) {
   PutNode(2, 0, "GONE CALLER");
   PutNode(3, 'g', "DOOR CALLER", "CHESS");
   ShowNodeList(false);
-  EXPECT_EQ("#  Status                         User                     \r\n"
-            "-- ------------------------------ -------------------------\r\n"
+  EXPECT_EQ("#  Status                         User                      Via\r\n"
+            "-- ------------------------------ ------------------------- ------\r\n"
             "1  Available for Chat             OWN CALLER\r\n"
             "3  In CHESS Door                  DOOR CALLER\r\n",
             Sent());
   EXPECT_EQ("OWN CALLER", NodeOnDisk(1).UserName);
+}
+
+/* How node n's call came, as its program wrote it at the call's start. */
+void PutNodeCall(int n, const std::string &via, const std::string &address) {
+  int own = SystemConfig.NodeNumber;
+  SystemConfig.NodeNumber = n;
+  Connection.CallerVia = via;
+  Connection.CallerAddress = address;
+  WriteOwnNodeCall();
+  SystemConfig.NodeNumber = own;
+}
+
+// Every caller sees how each call came; only a caller at the sysop's level
+// sees from where.  A node waiting for calls, a stale record and a node
+// whose call record was blanked at the call's end show no way.
+TEST_F(NodeListTest, TheWhoListShowsHowEachCallCameAndTheSysopFromWhere) {
+  SystemConfig.NodeCount = 6;
+  Node.NodeBuffer.UserName = "OWN CALLER";
+  Node.NodeBuffer.Status = 'd';
+  PutNodeCall(1, "telnet", "198.51.100.7:4100");
+  PutNode(2, 'e', "SSH CALLER");
+  PutNodeCall(2, "ssh", "[2001:db8::2]:50022");
+  PutNode(3, 'f', "WEB CALLER");
+  PutNodeCall(3, "web", "203.0.113.9:443");
+  PutNode(4, 'm', "");
+  PutNodeCall(4, "telnet", "192.0.2.4:23");  // left from a call that ended badly
+  PutNode(5, 'd', "LOCAL CALLER");
+  PutNodeCall(5, "", "");
+  PutNode(6, 0, "GONE CALLER");
+  PutNodeCall(6, "web", "192.0.2.6:80");
+  const std::string lines =
+      Columns(1, "Available for Chat", "OWN CALLER") + "telnet\r\n" +
+      Columns(2, "Unavailable for Chat", "SSH CALLER") + "ssh\r\n" +
+      Columns(3, "Entering a Message", "WEB CALLER") + "web\r\n" +
+      "4  Waiting for Calls\r\n"
+      "5  Available for Chat             LOCAL CALLER\r\n";
+  struct Case {
+    int level;
+    std::string shown;
+  } cases[] = {
+      {20, lines},
+      {SystemConfig.SysopMenuLevel,
+       Columns(1, "Available for Chat", "OWN CALLER") + "telnet\r\n" +
+       "   From: 198.51.100.7:4100\r\n" +
+       Columns(2, "Unavailable for Chat", "SSH CALLER") + "ssh\r\n" +
+       "   From: [2001:db8::2]:50022\r\n" +
+       Columns(3, "Entering a Message", "WEB CALLER") + "web\r\n" +
+       "   From: 203.0.113.9:443\r\n"
+       "4  Waiting for Calls\r\n"
+       "5  Available for Chat             LOCAL CALLER\r\n"},
+  };
+  for (const Case &c : cases) {
+    Caller.User.SecurityLevel = static_cast<int16_t>(c.level);
+    ShowNodeList(false);
+    EXPECT_EQ("#  Status                         User                      Via\r\n"
+              "-- ------------------------------ ------------------------- ------\r\n" +
+                  c.shown,
+              Sent())
+        << "level " << c.level;
+  }
+
+  // The own call's end blanks its record; the list with chat colours
+  // never shows the way.
+  ClearOwnNodeCall();
+  NodeCallRecord own;
+  ASSERT_TRUE(ReadNodeCallOf(1, &own));
+  EXPECT_EQ("", own.Via);
+  EXPECT_EQ("", own.Address);
+  ShowNodeList(true);
+  EXPECT_EQ(std::string::npos, Sent().find("ssh"));
 }
 
 TEST_F(NodeListTest, TheListWithChatColours) {

@@ -8,6 +8,7 @@
 #include "cp437.h"
 #include "records/bulletin_record.h"
 #include "records/door_record.h"
+#include "records/node_call_record.h"
 #include "records/node_record.h"
 #include "records/password.h"
 #include "records/user_record.h"
@@ -32,6 +33,7 @@ TEST(Show, KindFromNameOrSize) {
       {"/x/data/USERS.DAT", 0, "users"},
       {"data/USERS.J", 60, "userindex"},
       {"NODEINFO.DAT", 7227, "nodeinfo"},
+      {"data/NODECALL.DAT", 72 * 3, "nodecall"},
       {"cnames.dat", 2717, "conferences"},
       {"LIMITS.DAT", 28, "limits"},
       {"data/CONF0/BLTS.DAT", 64, "bulletins"},
@@ -155,6 +157,25 @@ TEST(Show, NodeStatusAndBlankRuns) {
   EXPECT_NE(std::string::npos, text.find("Node 2: 5 Node Chat - Channel # 5\n"));
   EXPECT_NE(std::string::npos, text.find("Nodes 3-5: blank (never ran)\n"));
   EXPECT_NE(std::string::npos, text.find("Node 6: 'm' Waiting for Calls\n"));
+}
+
+// How each node's call came: the way and the address per node, runs of
+// nodes without a call on one line.
+TEST(Show, NodeCalls) {
+  auto bytes = [](const NodeCallRecord &r) {
+    uint8_t b[NODE_CALL_RECORD_SIZE];
+    EncodeNodeCallRecord(r, b);
+    return std::string(reinterpret_cast<const char *>(b), sizeof b);
+  };
+  std::string none = bytes(NodeCallRecord());
+  std::string text = ShowBytes("nodecall", "NODECALL.DAT",
+                               bytes({"ssh", "192.0.2.1:50022"}) + none + none + bytes({"", "tty"}) + none);
+  EXPECT_NE(std::string::npos, text.find("node call file, 5 records of 72 bytes\n"));
+  EXPECT_NE(std::string::npos, text.find("Node 1: came by ssh\n"));
+  EXPECT_NE(std::string::npos, text.find("\"192.0.2.1:50022\""));
+  EXPECT_NE(std::string::npos, text.find("Nodes 2-3: no call\n"));
+  EXPECT_NE(std::string::npos, text.find("Node 4: a local or serial call\n"));
+  EXPECT_NE(std::string::npos, text.find("Node 5: no call\n"));
 }
 
 TEST(Show, Cp437BothWays) {
