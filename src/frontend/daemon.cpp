@@ -14,7 +14,10 @@
 **   3. Every call ends: a Closing call is closed when written out or at
 **      its limit, whichever is first; a caller that never answers the
 **      charset question gets code page 437.
-**   4. On SIGTERM or SIGINT no new caller is taken; every caller is told
+**   4. A process out of descriptors takes no caller for ACCEPT_REST_MS
+**      (one line in the log), rather than waking at once for the same
+**      connections it cannot take.
+**   5. On SIGTERM or SIGINT no new caller is taken; every caller is told
 **      goodbye, every node's line is closed so that the node ends its call
 **      through the normal path (records saved), and tarnd exits once the
 **      nodes have, or after STOP_LIMIT_MS with what is left killed.
@@ -36,6 +39,7 @@
 
 static const size_t CALLER_QUEUE_MAX = size_t{256} * 1024;
 static const size_t NODE_QUEUE_MAX = size_t{64} * 1024;
+static const int64_t ACCEPT_REST_MS = 250;
 static const int64_t ASK_LIMIT_MS = 30000;
 static const int64_t STOP_LIMIT_MS = 30000;
 static const int64_t REFUSAL_CLOSE_MS = 2000;
@@ -226,14 +230,26 @@ static void TakeCaller(Daemon *d, CallerLine *line, int64_t nowMs) {
   StepCall(d, c, nowMs);
 }
 
+static bool AcceptsRest(const Daemon *d, int64_t nowMs) { return nowMs < d->acceptsRestUntilMs; }
+
 static void AcceptCallers(Daemon *d, Listener *l, int64_t nowMs) {
-  for (int i = 0; i < ACCEPTS_PER_WAKE; i++) {
+  for (int i = 0; i < ACCEPTS_PER_WAKE && !AcceptsRest(d, nowMs); i++) {
     std::string error;
+    errno = 0;
     CallerLine *line = l->Accept(l, nowMs, &error);
     if (!line) {
+      int e = errno;
+      if (e == EMFILE || e == ENFILE) {
+        /* The connection stays queued, and its listener readable. */
+        if (d->acceptsRestUntilMs == 0)
+          TarndLog("out of descriptors: no new callers for a moment (%d calls)", static_cast<int>(d->calls.size()));
+        d->acceptsRestUntilMs = nowMs + ACCEPT_REST_MS;
+        return;
+      }
       if (!error.empty()) TarndLog("%s listener %s: %s", l->kind, l->address.c_str(), error.c_str());
       return;
     }
+    d->acceptsRestUntilMs = 0;
     TakeCaller(d, line, nowMs);
   }
 }
@@ -316,6 +332,7 @@ static int Timeout(const Daemon *d, int64_t nowMs) {
     if (n.nextEventAt > 0) at(nowMs + (n.nextEventAt - wall) * 1000);
   }
   if (d->stopping) at(d->stopByMs);
+  if (AcceptsRest(d, nowMs)) at(d->acceptsRestUntilMs);
   if (next == INT64_MAX) return -1;
   int64_t wait = next - nowMs;
   return wait <= 0 ? 0 : wait > 60000 ? 60000 : static_cast<int>(wait);
@@ -336,7 +353,7 @@ static void Wait(Daemon *d, int64_t nowMs) {
   };
   add(d->signalPipe[0], POLLIN, {Watched::SIGNALS, nullptr});
   for (Listener &l : d->listeners)
-    if (l.fd >= 0) add(l.fd, POLLIN, {Watched::LISTENER, &l});
+    if (l.fd >= 0 && !AcceptsRest(d, nowMs)) add(l.fd, POLLIN, {Watched::LISTENER, &l});
   for (Call *c : d->calls) {
     short ev = 0;
     if (c->line->fromCaller.size() < NODE_QUEUE_MAX) ev |= POLLIN;

@@ -6,6 +6,7 @@
 ** build's node folder beside tarnd's), else tarn on PATH.
 */
 #include <limits.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,20 @@
 #include "frontend/tarnd.h"
 #include "hostkeys.h"
 #include "platform/files.h"
+
+/* Every caller holds a descriptor, a half-open connection too, and each
+** node its line and monitor: the usual soft limit of 1,024 open files is
+** lifted to what the system lets this process have (up to 65,536, which
+** keeps the web listener's table of descriptors small). */
+static void RaiseDescriptorLimit() {
+  struct rlimit r;
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+  rlim_t want = r.rlim_max == RLIM_INFINITY || r.rlim_max > 65536 ? 65536 : r.rlim_max;
+  if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < want) {
+    r.rlim_cur = want;
+    setrlimit(RLIMIT_NOFILE, &r);
+  }
+}
 
 static bool Executable(const std::string &path) { return access(path.c_str(), X_OK) == 0; }
 
@@ -63,6 +78,7 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: tarnd DIR\n  answers every caller of the system in DIR (system.toml, [frontend])\n");
     return 2;
   }
+  RaiseDescriptorLimit();
   Daemon d;
   std::string error;
   if (LoadFrontEndSettings(argv[1], &d.settings, &error) != 0) {

@@ -129,6 +129,7 @@ struct Daemon {
   int signalPipe[2] = {-1, -1};
   bool stopping = false;
   int64_t stopByMs = 0;
+  int64_t acceptsRestUntilMs = 0; /* out of descriptors: no accepts before */
 };
 
 /* The lowest free node, or null. */

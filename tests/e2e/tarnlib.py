@@ -463,10 +463,10 @@ class FrontEndCase(unittest.TestCase):
         self.demo.write_description(text)
         self.demo.build()
 
-    def start(self):
+    def start(self, preexec_fn=None):
         self.daemon = subprocess.Popen([program("tarnd"), self.demo.root], stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       env=dict(os.environ, TARN=program("tarn")))
+                                       env=dict(os.environ, TARN=program("tarn")), preexec_fn=preexec_fn)
         self.assertTrue(wait_for(lambda: "running nodes" in self.log(), timeout=30), self.log())
 
     def log(self):

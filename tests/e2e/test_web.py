@@ -8,12 +8,17 @@ clients beside it.
   build directory (web-menu.png).
 - A WebSocket client that sends garbage frames, one that never finishes
   its upgrade and one that never reads are dropped or held without harm:
-  the next caller still gets in."""
+  the next caller still gets in, and tarnd holds a bounded share of what
+  the never-reading one is sent.
+- A thousand half-open connections over the telnet, SSH and web ports
+  cost a caller nothing: tarnd lifts its limit of open files, and when
+  out of descriptors all the same it rests rather than spins."""
 
 import base64
 import json
 import os
 import re
+import resource
 import shutil
 import socket
 import subprocess
@@ -170,6 +175,23 @@ class Web(tarnlib.FrontEndCase):
         except urllib.error.HTTPError as e:
             return e.code
 
+    def websocket(self, **kw):
+        import websocket
+        ws = websocket.create_connection(self.url("/ws").replace("http", "ws"), **kw)
+        ws.send("size 80 25")
+        return ws
+
+    def assert_a_caller_gets_in(self, timeout=30):
+        """A WebSocket caller reaches the node's first question in time."""
+        ws = self.websocket(timeout=10)
+        seen = b""
+        deadline = time.time() + timeout
+        while b"Terminal Type:" not in tarnlib.ANSI.sub(b"", seen) and time.time() < deadline:
+            seen += ws.recv_frame().data
+        self.assertIn(b"Terminal Type:", tarnlib.ANSI.sub(b"", seen))
+        ws.close()
+        self.assertIsNone(self.daemon.poll(), "tarnd died")
+
     @unittest.skipUnless(CHROMIUM, "chromium is not installed")
     def test_a_new_caller_registers_in_the_browser(self):
         self.build_web()
@@ -246,19 +268,95 @@ class Web(tarnlib.FrontEndCase):
             s.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n")  # and never the rest
         try:
             self.assertEqual(200, self.status("/"))
-            import websocket
-            ws = websocket.create_connection(self.url("/ws").replace("http", "ws"), timeout=10)
-            ws.send("size 80 25")
-            seen = b""
-            deadline = time.time() + 30
-            while b"Terminal Type:" not in tarnlib.ANSI.sub(b"", seen) and time.time() < deadline:
-                seen += ws.recv_frame().data
-            self.assertIn(b"Terminal Type:", tarnlib.ANSI.sub(b"", seen))
-            ws.close()
-            self.assertIsNone(self.daemon.poll(), "tarnd died")
+            self.assert_a_caller_gets_in()
         finally:
             for s in half:
                 s.close()
+
+
+    def test_a_browser_that_never_reads_costs_the_others_nothing(self):
+        # Five seconds of wrong answers to the first question, each asked
+        # again, from a browser that reads none of it: tarnd holds a bounded
+        # share of the output and stops taking his keys, and the next caller
+        # still gets in at once.
+        import websocket
+        self.build_web()
+        self.start()
+        before = vm_rss_kb(self.daemon.pid)
+        stuck = self.websocket(timeout=10, sockopt=((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
+        self.addCleanup(stuck.close)
+        stuck.sock.settimeout(0.2)
+        keys, deadline, blocked = 0, time.time() + 5, False
+        while time.time() < deadline:
+            try:
+                stuck.send_binary(b"X\b" * 512)
+                keys += 1024
+            except (socket.timeout, websocket.WebSocketTimeoutException):
+                blocked = True
+                break
+        self.assertTrue(blocked, "tarnd took %d keys from a caller who reads nothing" % keys)
+        self.assert_a_caller_gets_in(timeout=5)
+        grown = vm_rss_kb(self.daemon.pid) - before
+        self.assertLess(grown, 64 * 1024, "tarnd grew by %d KB" % grown)
+
+    def half_open_flood(self, soft, hard):
+        """tarnd under a limit of open files; a thousand connections from
+        as many addresses over the telnet, SSH and web ports that never
+        finish their openings, while a caller logs on; then another
+        caller (told the board is busy: a telnet opening holds node 2).
+        Returns tarnd's log."""
+        own = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if own[1] < 1200:
+            self.skipTest("no room for 1,000 connections")
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, own)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(own[1], 4096), own[1]))
+        self.build(ssh=True, frontend='Web = "127.0.0.1:%d"\n' % self.web_port)
+        self.start(preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard or own[1])))
+        caller = tarnlib.Terminal(["telnet", "127.0.0.1", str(self.port)])
+        self.callers.append(caller)
+        caller.expect("Terminal Type: ")
+        openings = ((self.port, b""), (self.ssh_port, b"SSH-2.0-half\r\n"),
+                    (self.web_port, b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\n"))
+        half = []
+        self.addCleanup(lambda: [s.close() for s in half])
+        for i in range(1000):
+            port, opening = openings[i % 3]
+            s = socket.socket()
+            half.append(s)
+            s.bind(("127.1.%d.%d" % (i // 200, i % 200 + 1), 0))
+            s.settimeout(10)
+            s.connect(("127.0.0.1", port))
+            if opening:
+                s.sendall(opening)
+        tarnlib.log_on_sysop(caller)
+        with socket.create_connection(("127.0.0.1", self.port), timeout=10) as s:
+            seen = b""
+            while b"busy" not in seen:
+                got = s.recv(4096)
+                self.assertTrue(got, seen)
+                seen += got
+        self.assertIsNone(self.daemon.poll(), "tarnd died")
+        return self.log()
+
+    def test_a_thousand_half_open_connections_cost_a_caller_nothing(self):
+        # The usual soft limit of 1,024 (here 512): tarnd lifts it and
+        # takes them all.
+        log = self.half_open_flood(512, None)
+        self.assertNotIn("accept:", log)
+        self.assertNotIn("out of descriptors", log)
+
+    def test_out_of_descriptors_tarnd_rests_and_serves_its_callers(self):
+        # A hard limit of 512: the connections tarnd cannot take wait in the
+        # queue while it rests (one line in its log), and the callers it
+        # has go on.
+        log = self.half_open_flood(512, 512)
+        self.assertIn("out of descriptors", log)
+        self.assertNotIn("listener 127.0.0.1:%d: accept:" % self.ssh_port, log)
+
+
+def vm_rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
 
 
 if __name__ == "__main__":
