@@ -41,6 +41,9 @@ static const size_t CALLER_QUEUE_MAX = size_t{256} * 1024;
 static const size_t NODE_QUEUE_MAX = size_t{64} * 1024;
 static const int64_t ACCEPT_REST_MS = 250;
 static const int64_t ASK_LIMIT_MS = 30000;
+/* A caller who keeps typing (a byte now and then) but never logs on is
+** let go this many LogonSeconds after his connect. */
+static const int LOGON_TOTAL_FACTOR = 3;
 static const int64_t STOP_LIMIT_MS = 30000;
 static const int64_t REFUSAL_CLOSE_MS = 2000;
 static const int ACCEPTS_PER_WAKE = 64;
@@ -142,6 +145,13 @@ static void Settle(Daemon *d, Call *c, int64_t nowMs) {
   c->line->fromCaller.clear();
 }
 
+/* When a call not yet logged on is looked at: idle LogonSeconds, or
+** LOGON_TOTAL_FACTOR times that after the connect, whichever is first. */
+static int64_t LogonDeadline(const Daemon *d, const Call *c) {
+  int64_t limitMs = d->settings.frontEnd.LogonSeconds * 1000LL;
+  return std::min(c->lastInputMs + limitMs, c->line->connectedMs + LOGON_TOTAL_FACTOR * limitMs);
+}
+
 static void StepCall(Daemon *d, Call *c, int64_t nowMs) {
   switch (c->stage) {
     case CallStage::Negotiating:
@@ -172,12 +182,17 @@ static void StepCall(Daemon *d, Call *c, int64_t nowMs) {
         WindowChanged(c->node);
       }
       RelayToNode(c);
-      if (!c->loggedOn && c->node && nowMs - c->lastInputMs >= d->settings.frontEnd.LogonSeconds * 1000LL) {
+      if (!c->loggedOn && c->node && nowMs >= LogonDeadline(d, c)) {
+        int limit = d->settings.frontEnd.LogonSeconds;
         if (NodeNamesCaller(c->node)) {
           c->loggedOn = true;
-        } else {
+        } else if (nowMs - c->lastInputMs >= limit * 1000LL) {
           TarndLog("node %d: %s idle %d seconds before logging on; let go", c->node->place.number,
-                   c->line->address.c_str(), d->settings.frontEnd.LogonSeconds);
+                   c->line->address.c_str(), limit);
+          DetachCall(d, c->node, nowMs);
+        } else {
+          TarndLog("node %d: %s not logged on %d seconds after the connect; let go", c->node->place.number,
+                   c->line->address.c_str(), LOGON_TOTAL_FACTOR * limit);
           DetachCall(d, c->node, nowMs);
         }
       }
@@ -322,7 +337,7 @@ static int Timeout(const Daemon *d, int64_t nowMs) {
       case CallStage::Asking: at(c->askedMs + ASK_LIMIT_MS); break;
       case CallStage::Closing: at(c->closeByMs); break;
       case CallStage::Running:
-        if (!c->loggedOn) at(c->lastInputMs + d->settings.frontEnd.LogonSeconds * 1000LL);
+        if (!c->loggedOn) at(LogonDeadline(d, c));
         break;
     }
   }

@@ -13,8 +13,8 @@ demo system whose nodes tarnd runs.
   status lines, and a sysop key typed there (Alt-H) acts on the call.
 - SIGTERM: the caller is told goodbye and the node ends its call.
 - Hostile clients (garbage, endless negotiation, a client that never
-  reads, hundreds of connects in a loop) cost one node at most, for a
-  bounded time, and never the daemon.
+  reads, one that types a byte now and then, hundreds of connects in a
+  loop) cost one node at most, for a bounded time, and never the daemon.
 - The monitor of a free node: tarnd's waiting screen, where L starts a
   local logon for the sysop on that node, which callers then do not get.
 - A daily event due on nodes without a call runs on each of them, once,
@@ -26,6 +26,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import threading
 import time
 import unittest
 
@@ -148,7 +149,7 @@ class FrontEnd(tarnlib.FrontEndCase):
         self.assertIn("(Alt-H) Log Off by SysOp", self.demo.log())
 
     def test_hostile_clients_cost_one_node_at_most_and_never_the_daemon(self):
-        self.build(frontend="LogonSeconds = 10\nCharset = \"utf8\"\nConnectsPerMinute = 1000\n"
+        self.build(nodes=3, frontend="LogonSeconds = 10\nCharset = \"utf8\"\nConnectsPerMinute = 1000\n"
                             "ConnectionsPerAddress = 20\nBanAfterConnects = 100000\n")
         self.start()
 
@@ -181,14 +182,33 @@ class FrontEnd(tarnlib.FrontEndCase):
             all_free()
 
         # A client that never reads holds its node until the idle limit
-        # before logon lets it go; the other node serves callers meanwhile.
+        # before logon lets it go, one that types a byte every 3 seconds
+        # until three times that limit after its connect; another node
+        # serves callers meanwhile.
         started = self.log().count("started for")
         silent = socket.create_connection(("127.0.0.1", self.port))
         self.addCleanup(silent.close)
         self.assertTrue(tarnlib.wait_for(lambda: self.log().count("started for") > started, timeout=10), self.log())
-        self.assertEqual(2, self.node_of(self.call()))
-        self.assertTrue(tarnlib.wait_for(lambda: "idle 10 seconds before logging on; let go" in self.log(),
-                                         timeout=30), self.log())
+        drip = socket.create_connection(("127.0.0.1", self.port))
+        self.addCleanup(drip.close)
+        stop = threading.Event()
+        def typist():
+            while not stop.wait(3):
+                try:
+                    drip.send(b" ")
+                except OSError:
+                    return
+        t = threading.Thread(target=typist)
+        t.start()
+        self.addCleanup(t.join)
+        self.addCleanup(stop.set)
+        self.assertTrue(tarnlib.wait_for(lambda: self.log().count("started for") > started + 1, timeout=10),
+                        self.log())
+        self.assertEqual(3, self.node_of(self.call()))
+        self.assertTrue(tarnlib.wait_for(lambda: "node 1: 127.0.0.1 idle 10 seconds before logging on; let go"
+                                         in self.log(), timeout=30), self.log())
+        self.assertTrue(tarnlib.wait_for(lambda: "node 2: 127.0.0.1 not logged on 30 seconds after the connect; "
+                                         "let go" in self.log(), timeout=40), self.log())
 
         # Hundreds of connects in a loop.
         for _ in range(300):
@@ -196,6 +216,7 @@ class FrontEnd(tarnlib.FrontEndCase):
                 pass
         self.assertIsNone(self.daemon.poll())
         all_free()
+        time.sleep(2.5)  # the connects turned away are closed within 2 seconds, and no longer count
         self.assertEqual(1, self.node_of(self.call()))
 
     @unittest.skipUnless(shutil.which("tmux"), "tmux is not installed")

@@ -180,7 +180,8 @@ struct FrontEndDescription {
   int BanAfterConnects = 60;          /* in one minute: a flood, banned */
   int BanAfterFailedLogons = 6;       /* wrong passwords within a ban's time */
   int BanMinutes = 15;
-  int LogonSeconds = 300;             /* a caller idle this long before logon is let go */
+  int LogonSeconds = 300; /* a caller idle this long before logon (or not logged on
+                          ** three times as long after his connect) is let go */
 };
 
 struct SystemDescription {
