@@ -9,6 +9,10 @@
 */
 #include "files/transfer.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "call/state.h"
 #include "info/infotext.h"
 #include "multinode/noderecord.h"
@@ -17,6 +21,7 @@
 #include "platform/serial.h"
 #include "platform/wait.h"
 #include "lifecycle/timelimits.h"
+#include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -194,6 +199,34 @@ std::vector<std::string> CompletedFiles(const TransferResult &r) {
 static void Say(TextColor colour, int newlines, const std::string &text) {
   SetColor(colour);
   PrintBlankingControls(newlines, text);
+}
+
+/* Remove p and everything in it, never following a link out of it. */
+static void RemoveTree(const std::string &p) {
+  DIR *d = opendir(p.c_str());
+  if (!d) return;
+  while (struct dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    std::string full = p + "/" + n;
+    struct stat st;
+    if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      RemoveTree(full);
+    else
+      unlink(full.c_str());
+  }
+  closedir(d);
+  rmdir(p.c_str());
+}
+
+TransferDirectory::TransferDirectory(const std::string &parent, const std::string &purpose) {
+  std::string p = parent + "/." + purpose + "-" + SystemConfig.NodeNumberText + "-" + std::to_string(getpid());
+  RemoveTree(p);
+  if (mkdir(p.c_str(), 0700) == 0) path = p;
+}
+
+TransferDirectory::~TransferDirectory() {
+  if (!path.empty()) RemoveTree(path);
 }
 
 TransferStatus::TransferStatus() { WriteOwnStatus('i'); }

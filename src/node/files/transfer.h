@@ -48,6 +48,18 @@ struct TransferStatus {
   ~TransferStatus();
 };
 
+/* A private directory (0700) for the files of one transfer, inside
+** parent, named for its purpose, the node and the process; emptied and
+** removed when this goes (the end of the call included).  path is empty
+** when it could not be made. */
+struct TransferDirectory {
+  std::string path;
+  TransferDirectory(const std::string &parent, const std::string &purpose);
+  ~TransferDirectory();
+  TransferDirectory(const TransferDirectory &) = delete;
+  TransferDirectory &operator=(const TransferDirectory &) = delete;
+};
+
 /* Tell the caller how the transfer ended (done of wanted files arrived);
 ** a caller who is gone ends the call here. */
 void ReportTransfer(const TransferResult &r, size_t done, size_t wanted);

@@ -18,7 +18,6 @@
 */
 #include "files/upload.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -73,38 +72,6 @@ std::string SafeUploadName(const std::string &sent) {
   if (base.empty()) return "";
   return ext.empty() ? base : base + "." + ext;
 }
-
-/* ------------------------------------------------ receiving directory */
-
-/* The private directory a transfer receives into; emptied and removed
-** when this goes. */
-struct ReceivingDirectory {
-  std::string path;
-  explicit ReceivingDirectory(const std::string &uploadDir) {
-    std::string p = uploadDir + "/.receiving-" + SystemConfig.NodeNumberText + "-" + std::to_string(getpid());
-    Empty(p);
-    if (mkdir(p.c_str(), 0700) == 0) path = p;
-  }
-  ~ReceivingDirectory() {
-    if (!path.empty()) Empty(path);
-  }
-  static void Empty(const std::string &p) {
-    DIR *d = opendir(p.c_str());
-    if (!d) return;
-    while (struct dirent *e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n == "." || n == "..") continue;
-      std::string full = p + "/" + n;
-      struct stat st;
-      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        Empty(full);
-      else
-        unlink(full.c_str());
-    }
-    closedir(d);
-    rmdir(p.c_str());
-  }
-};
 
 /* Bytes free for the caller on the disk of dir, -1 when unknown. */
 static int64_t FreeBytes(const std::string &dir) {
@@ -201,7 +168,7 @@ int CommandUpload() {
     named = SafeUploadName(Term.InputBuffer);
     if (named.empty()) return 1;
   }
-  ReceivingDirectory receiving(dirPath);
+  TransferDirectory receiving(dirPath, "receiving");
   if (receiving.path.empty()) {
     Say(COLOR_RED, 2, "Sorry, the Upload Directory cannot be Written!");
     return 1;
