@@ -14,7 +14,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <functional>
 #include <memory>
+
+#include "platform/text.h"
 
 /* Real time: the limit holds even while a test drives the node's clock. */
 static int64_t NowSeconds() {
@@ -84,7 +87,12 @@ ArchiveStatus ListArchive(const std::string &path, std::vector<ArchiveMember> *m
   }
 }
 
-ArchiveStatus TestArchive(const std::string &path) {
+/* Read every member of the archive at path through, within the limits.
+** want, when given, is asked each member's name and names the string
+** that collects its data (null: the data is only read); a member
+** collected beyond memberMax bytes is TooBig. */
+typedef std::function<std::string *(const std::string &name)> MemberWanted;
+static ArchiveStatus ReadThrough(const std::string &path, const MemberWanted &want, int64_t memberMax) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return ArchiveStatus::Damaged;
   int64_t limit = static_cast<int64_t>(st.st_size) * ARCHIVE_UNPACK_RATIO;
@@ -101,6 +109,8 @@ ArchiveStatus TestArchive(const std::string &path) {
     if (first && FirstHeaderStatus(&r, rc) != ArchiveStatus::Sound) return FirstHeaderStatus(&r, rc);
     if (rc == ARCHIVE_EOF) return ArchiveStatus::Sound;
     if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return ArchiveStatus::Damaged;
+    const char *name = archive_entry_pathname(e);
+    std::string *into = want ? want(name ? name : "") : nullptr;
     for (;;) {
       la_ssize_t n = archive_read_data(r.a, buf.get(), 65536);
       if (n == 0) break;
@@ -108,8 +118,67 @@ ArchiveStatus TestArchive(const std::string &path) {
       if (n > 0) unpacked += n;
       if (unpacked > limit) return ArchiveStatus::TooBig;
       if (NowSeconds() > deadline) return ArchiveStatus::TooBig;
+      if (into && n > 0) {
+        if (static_cast<int64_t>(into->size()) + n > memberMax) return ArchiveStatus::TooBig;
+        into->append(buf.get(), static_cast<size_t>(n));
+      }
     }
   }
+}
+
+ArchiveStatus TestArchive(const std::string &path) { return ReadThrough(path, nullptr, 0); }
+
+ArchiveStatus ReadArchiveMember(const std::string &path, const std::string &name, int64_t maxBytes, std::string *bytes,
+                                bool *found) {
+  bytes->clear();
+  *found = false;
+  int seen = 0;
+  ArchiveStatus s = ReadThrough(
+      path,
+      [&](const std::string &member) -> std::string * {
+        size_t slash = member.find_last_of("/\\");
+        std::string base = slash == std::string::npos ? member : member.substr(slash + 1);
+        if (UpperText(base) != UpperText(name) || seen++ > 0) return nullptr;
+        *found = true;
+        return bytes;
+      },
+      maxBytes);
+  if (s != ArchiveStatus::Sound) {
+    bytes->clear();
+    *found = false;
+  }
+  return s;
+}
+
+/* The libarchive writer of one archive. */
+struct ArchiveWriter {
+  struct archive *a = archive_write_new();
+  ~ArchiveWriter() {
+    if (a) archive_write_free(a);
+  }
+};
+
+bool WriteZipArchive(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members) {
+  ArchiveWriter w;
+  if (!w.a || archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
+      archive_write_open_filename(w.a, path.c_str()) != ARCHIVE_OK)
+    return false;
+  time_t now = time(nullptr);
+  for (const auto &m : members) {
+    struct archive_entry *e = archive_entry_new();
+    if (!e) return false;
+    archive_entry_set_pathname(e, m.first.c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0640);
+    archive_entry_set_size(e, static_cast<la_int64_t>(m.second.size()));
+    archive_entry_set_mtime(e, now, 0);
+    bool ok = archive_write_header(w.a, e) == ARCHIVE_OK &&
+              (m.second.empty() ||
+               archive_write_data(w.a, m.second.data(), m.second.size()) == static_cast<la_ssize_t>(m.second.size()));
+    archive_entry_free(e);
+    if (!ok) return false;
+  }
+  return archive_write_close(w.a) == ARCHIVE_OK;
 }
 
 const char *ArchiveStatusText(ArchiveStatus s) {
