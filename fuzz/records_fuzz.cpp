@@ -2,8 +2,9 @@
 ** records_fuzz.cpp -- every fixed-size record decoder on any bytes: the
 ** user record and user index entry, the limits record, TARN.SYS, the
 ** bulletin, door, BBS listing, node, conference and file base records,
-** the file name index entry and the message base's three records and its
-** text.  Each decodes the input (cut or zero-filled to its size), and a
+** the file name index entry, the message base's three records and its
+** text, and the offline mail's header block, index number and text.  Each decodes the input (cut or zero-filled to its
+*size), and a
 ** record encoded from what was decoded must decode and encode again to
 ** the same bytes: a field that does not survive its own round trip would
 ** change a file that a program only read and wrote back.
@@ -22,6 +23,7 @@
 #include "records/limits_record.h"
 #include "records/msgrecords.h"
 #include "records/node_record.h"
+#include "records/qwk.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
 
@@ -61,6 +63,7 @@ static void RoundTripChecked(const uint8_t *data, size_t n, int (*decode)(const 
 }
 
 static void DecodeBase(const uint8_t *in, MessageBaseHeader *h) { DecodeBaseHeader(in, h); }
+static int DecodeQwk(const uint8_t *in, QwkHeader *h) { return DecodeQwkHeader(in, h) ? 0 : -1; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n) {
   RoundTrip<UserRecord, USER_RECORD_SIZE>(data, n, DecodeUserRecord, EncodeUserRecord);
@@ -77,6 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t n) {
   RoundTrip<MessageBaseHeader, MSG_BLOCK_SIZE>(data, n, DecodeBase, EncodeBaseHeader);
   RoundTrip<MessageHeader, MSG_BLOCK_SIZE>(data, n, DecodeMessageHeader, EncodeMessageHeader);
   RoundTrip<MessageIndexEntry, MSG_INDEX_ENTRY_SIZE>(data, n, DecodeIndexEntry, EncodeIndexEntry);
+  RoundTripChecked<QwkHeader, QWK_BLOCK_SIZE>(data, n, DecodeQwk, EncodeQwkHeader);
+
+  /* An index entry's number: one that decodes encodes back to itself. */
+  std::vector<uint8_t> mbf = Sized(data, n, 4);
+  int32_t number = DecodeMsbin(mbf.data());
+  if (number >= 0) {
+    uint8_t again[4];
+    EncodeMsbin(number, again);
+    if (DecodeMsbin(again) != number) abort();
+  }
+
+  /* Offline mail text: its lines written and read again are the same. */
+  std::vector<std::string> qwkLines = QwkTextLines(std::string(reinterpret_cast<const char *>(data), n));
+  if (QwkTextLines(QwkMessageText(qwkLines)) != qwkLines) abort();
 
   /* Stored text: whatever it decodes to encodes to text that decodes to
   ** the same lines. */
