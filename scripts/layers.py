@@ -28,6 +28,7 @@ LAYERS = [
     "doors",
     "messages",
     "files",
+    "offline",
     "sysop",
     "session",
     "startup",

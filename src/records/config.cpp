@@ -31,7 +31,7 @@ const CommandLevelDefault COMMAND_LEVEL_DEFAULTS[] = {
     {"T", 10},   {"US", 10},  {"U", 20},   {"VI", 20},  {"V", 10},   {"WH", 10},
     {"X", 10},   {"Y", 10},   {"Z", 10},   {"11", 100}, {"10", 100}, {"1", 100},
     {"2", 100},  {"3", 100},  {"4", 100},  {"5", 100},  {"6", 100},  {"7", 100},
-    {"8", 100},  {"9", 100},  {"PageUnavailableLevel", 100}, {"VoteTopicLevel", 100},
+    {"8", 100},  {"9", 100},  {"QWK", 10},   {"PageUnavailableLevel", 100}, {"VoteTopicLevel", 100},
 };
 const int COMMAND_LEVEL_DEFAULT_COUNT =
     static_cast<int>(sizeof COMMAND_LEVEL_DEFAULTS / sizeof COMMAND_LEVEL_DEFAULTS[0]);
@@ -121,6 +121,7 @@ static const ConfigKey CONFIG_KEYS[] = {
     INT16(IdleLimit, 1, 32767),
     FLAG(BriefCallerLog), FLAG(Allow7E1), FLAG(BiosVideo), FLAG(ShellToDoors),
     TEXT(RemoteDosCommand, 0), FLAG(ShellToRemoteDos), FLAG(RemoteDosWatchdog),
+    TEXT(QwkPacketId, 8), INT16(QwkMaxMessages, 1, 32767),
     TEXT(SerialPort, 0), TEXT(SerialCarrier, 0), TEXT(CallerCharset, 0), TEXT(LocalConsole, 0),
 };
 

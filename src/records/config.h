@@ -104,6 +104,10 @@ struct SystemConfiguration {
   int ShellToRemoteDos = 1;
   int RemoteDosWatchdog = 0;
 
+  /* ---- Offline mail --------------------------------------------------- */
+  std::string QwkPacketId;  /* the packets' name; empty: from BbsName */
+  int QwkMaxMessages = 500; /* messages in one packet at most */
+
   /* ---- The node's platform -------------------------------------------- */
   /* "none"; a serial device path; "tcp:ADDRESS:PORT" for the virtual
   ** modem; "stdio" or "fd:N" for a caller already connected. */

@@ -9,9 +9,6 @@ connection dropped) charges nothing and adds nothing, and on the next call
 ZMODEM resumes it where it stopped."""
 
 import os
-import shutil
-import subprocess
-import tempfile
 import unittest
 
 import tarnlib
@@ -34,57 +31,14 @@ def user_figures(root):
     return figures
 
 
-class Transfers(unittest.TestCase):
-    def setUp(self):
-        self.port = tarnlib.free_port()
-        self.demo = tarnlib.DemoSystem("tcp:127.0.0.1:%d" % self.port)
+class Transfers(zmodemcaller.CallerOnTheLine):
+    def prepare(self):
         gen = self.demo.path("data", "CONF0", "GEN")
         os.makedirs(gen, exist_ok=True)
         with open(os.path.join(gen, "BIG.BIN"), "wb") as f:
             f.write(os.urandom(BIG))
         with open(os.path.join(gen, "FILES.BBS"), "w") as f:
             f.write("BIG.BIN  Four megabytes of noise\n")
-        self.demo.build()
-        self.node = None
-        self.caller = None
-        self.work = tempfile.mkdtemp(prefix="tarn-caller-")
-
-    def tearDown(self):
-        if self.caller:
-            self.caller.close()
-        if self.node and self.node.poll() is None:
-            self.node.kill()
-            self.node.wait()
-        shutil.rmtree(self.work, ignore_errors=True)
-        self.demo.close()
-
-    def call(self):
-        """Start node 1, call it and log on as the sysop, an expert with
-        ZMODEM as the default protocol; returns the offset of the prompt."""
-        self.node = tarnlib.start("tarn", cwd=self.demo.path("node1"), stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        data = self.demo.path("data")
-        self.assertTrue(tarnlib.wait_for(lambda: tarnlib.node_record(data, 1)[:1] == b"m", timeout=30))
-        self.caller = zmodemcaller.TelnetCaller(self.port)
-        at = tarnlib.log_on_sysop(self.caller)
-        self.caller.send(b"X\r")
-        at = self.caller.expect("Expert Mode O", at)
-        if self.caller.plain()[at:at + 2] == b"ff":  # it was on already: on again
-            at = self.caller.expect("Press (Any Key) To Continue", at)
-            self.caller.send(b" ")
-            at = self.command(b"X", at)
-        return self.command(b"T Z", at)
-
-    def command(self, line, at):
-        self.caller.send(line + b"\r")
-        return self.caller.expect("Conference Command? ", at)
-
-    def hang_up(self):
-        self.caller.send(b"G\r")
-        self.assertTrue(self.caller.closed(), "the node kept the line")
-        self.assertEqual(0, self.node.wait(timeout=30))
-        self.caller.close()
-        self.caller = None
 
     def on_disk(self, *path):
         with open(self.demo.path("data", "CONF0", *path), "rb") as f:

@@ -4,13 +4,20 @@ during a transfer hands the data stream to lrzsz's rz or sz, as a
 caller's terminal program does.
 
 The same expect/send/plain surface as tarnlib.Terminal, so that
-tarnlib.log_on_sysop works with it."""
+tarnlib.log_on_sysop works with it.  CallerOnTheLine is the test case of
+such a call: the demo system with node 1 on a telnet line and the sysop
+logged on there."""
 
 import os
 import select
+import shutil
 import socket
 import subprocess
+import tempfile
 import time
+import unittest
+
+import tarnlib
 
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 BINARY, ECHO, SGA = 0, 1, 3
@@ -207,3 +214,58 @@ class TelnetCaller:
         # bytes: a terminal program shows it, so the caller keeps it.
         self.received += tail
         return p.returncode, got, sent
+
+
+class CallerOnTheLine(unittest.TestCase):
+    """The demo system with node 1 answering on a telnet port, for a
+    TelnetCaller; self.work is the caller's own directory.  prepare()
+    changes the demo before it is built."""
+
+    def prepare(self):
+        pass
+
+    def setUp(self):
+        self.port = tarnlib.free_port()
+        self.demo = tarnlib.DemoSystem("tcp:127.0.0.1:%d" % self.port)
+        self.prepare()
+        self.demo.build()
+        self.node = None
+        self.caller = None
+        self.work = tempfile.mkdtemp(prefix="tarn-caller-")
+
+    def tearDown(self):
+        if self.caller:
+            self.caller.close()
+        if self.node and self.node.poll() is None:
+            self.node.kill()
+            self.node.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.demo.close()
+
+    def call(self, terminal=b"C"):
+        """Start node 1, call it and log on as the sysop, an expert with
+        ZMODEM as the default protocol; returns the offset of the prompt."""
+        self.node = tarnlib.start("tarn", cwd=self.demo.path("node1"), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        data = self.demo.path("data")
+        self.assertTrue(tarnlib.wait_for(lambda: tarnlib.node_record(data, 1)[:1] == b"m", timeout=30))
+        self.caller = TelnetCaller(self.port)
+        at = tarnlib.log_on(self.caller, b"Ada Lovelace", tarnlib.SYSOP_PASSWORD.encode(), terminal)
+        self.caller.send(b"X\r")
+        at = self.caller.expect("Expert Mode O", at)
+        if self.caller.plain()[at:at + 2] == b"ff":  # it was on already: on again
+            at = self.caller.expect("Press (Any Key) To Continue", at)
+            self.caller.send(b" ")
+            at = self.command(b"X", at)
+        return self.command(b"T Z", at)
+
+    def command(self, line, at):
+        self.caller.send(line + b"\r")
+        return self.caller.expect("Conference Command? ", at)
+
+    def hang_up(self):
+        self.caller.send(b"G\r")
+        self.assertTrue(self.caller.closed(), "the node kept the line")
+        self.assertEqual(0, self.node.wait(timeout=30))
+        self.caller.close()
+        self.caller = None

@@ -99,8 +99,12 @@ int64_t BatchBytes() {
 
 /* ---------------------------------------------------------- figures */
 
+int64_t TransferBitsPerSecond() {
+  return Connection.LocalLogon || Connection.ConnectBps <= 0 ? 38400 : Connection.ConnectBps;
+}
+
 int64_t TransferSeconds(int64_t bytes) {
-  int64_t bps = Connection.LocalLogon || Connection.ConnectBps <= 0 ? 38400 : Connection.ConnectBps;
+  int64_t bps = TransferBitsPerSecond();
   return (bytes * 10 + bps - 1) / bps;
 }
 

@@ -74,6 +74,9 @@ int64_t BatchBytes();
 ** a local call or an unknown speed counts as 38,400 bps). */
 int64_t TransferSeconds(int64_t bytes);
 
+/* The call's speed as the transfer time counts it. */
+int64_t TransferBitsPerSecond();
+
 /* A size as shown in listings: bytes, right-aligned in width. */
 std::string SizeText(int64_t bytes, int width);
 

@@ -492,8 +492,7 @@ static int CountNewMail(const MessagePlace &place, const MessageReader &r) {
   return count;
 }
 
-/* Whether the caller scans conference c. */
-static bool ScansConference(int c) {
+bool ScansConference(int c) {
   return ConferenceFlagSet(Caller.ScanFlags, c) &&
          (ConferenceFlagSet(Caller.RegisteredFlags, c) || c == Caller.CurrentConference);
 }

@@ -84,6 +84,10 @@ void ScanCommand();
 void YourMailCommand();
 void LogonMailScan();
 
+/* Whether the caller's scans (Y, the offline packets) take in conference
+** c: marked for the scan, and registered in it or in it now. */
+bool ScansConference(int c);
+
 /* K: kill a message of the current conference (K 25, or asked). */
 void KillCommand();
 

@@ -36,6 +36,7 @@
 #include "multinode/chat.h"
 #include "multinode/nodecommands.h"
 #include "multinode/nodelist.h"
+#include "offline/offline.h"
 #include "platform/text.h"
 #include "records/config.h"
 #include "sysop/page.h"
@@ -99,6 +100,7 @@ static const Command COMMAND_TABLE[] = {
     {{"N"}, "N", CommandNewFiles, 0},
     {{"O"}, "O", ThenPause<CommentCommand>, 0},
     {{"P"}, "P", ThenPause<PageSysopCommand>, 0},
+    {{"QWK"}, "QWK", CommandOfflineMail, 0},
     {{"Q"}, "Q", ThenPause<QuestionnaireCommand>, 0},
     {{"RE"}, "RE", ThenPause<ReplyCommand>, 0},
     {{"R"}, "R", ThenPause<ReadCommand>, 0},

@@ -292,6 +292,11 @@ const CommandWord COMMAND_WORDS[] = {
      "Q lists the questionnaires of this system; choose one by its number,\n"
      "or give it at once: Q 1.  Your answers go to the sysop.",
      false},
+    {"QWK", false, "Offline mail (QWK)",
+     "QWK D sends you a packet of the new messages in the conferences you\n"
+     "scan (M), for your offline mail reader; your last-read pointers move\n"
+     "once you say it arrived whole.",
+     false},
     {"R", false, "Read messages",
      "R reads the messages of this conference: R 25 one message, R 25+ and\n"
      "R 25- on from it up or down, R + the new ones, R Y those to you, R F\n"
