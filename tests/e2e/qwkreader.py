@@ -1,6 +1,6 @@
 """qwkreader -- a small offline mail reader for the tests, written from the
-published QWK layout alone (none of the board's code): it opens a QWK
-packet as a caller's reader does.
+published QWK and REP layouts alone (none of the board's code): it opens a
+QWK packet as a caller's reader does and writes a REP packet of replies.
 
 The layouts, as the QWK format documents give them:
 
@@ -21,8 +21,12 @@ The layouts, as the QWK format documents give them:
 - NNN.NDX (one per conference) and PERSONAL.NDX hold 5-byte entries:
   the header's record number as a Microsoft binary single (4) and the
   conference (1).
+- A REP packet is BBSID.REP, a ZIP holding BBSID.MSG: record 1 is the
+  BBSID padded with blanks, then messages laid out as in MESSAGES.DAT,
+  with the conference number written in the number field.
 """
 
+import io
 import struct
 import zipfile
 
@@ -113,3 +117,32 @@ class Packet:
                         raise ValueError("%s holds the record %r" % (name, value))
                     entries.append((int(value), data[at + 4]))
                 self.indexes[name] = entries
+
+
+def reply(conference, to, sender, subject, lines, private=False, refer=0):
+    """One message of a REP packet: header record and text records."""
+    body = b"".join(line.encode("cp437") + b"\xe3" for line in lines)
+    body += b" " * (-len(body) % RECORD)
+    header = bytearray(b" " * RECORD)
+    header[0:1] = b"*" if private else b" "
+    header[1:8] = str(conference).ljust(7).encode()
+    header[8:16] = b"12-20-26"
+    header[16:21] = b"10:00"
+    header[21:46] = to.encode("cp437")[:25].ljust(25)
+    header[46:71] = sender.encode("cp437")[:25].ljust(25)
+    header[71:96] = subject.encode("cp437")[:25].ljust(25)
+    header[108:116] = (str(refer) if refer else "").ljust(8).encode()
+    header[116:122] = str(1 + len(body) // RECORD).ljust(6).encode()
+    header[122] = 0xE1
+    header[123:125] = struct.pack("<H", conference)
+    return bytes(header) + body
+
+
+def rep_packet(path, bbs_id, messages):
+    """BBSID.REP at path: a ZIP of BBSID.MSG, the id record and messages."""
+    data = bbs_id.encode("ascii").ljust(RECORD) + b"".join(messages)
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(bbs_id + ".MSG", data)
+    with open(path, "wb") as f:
+        f.write(buffer.getvalue())

@@ -2,7 +2,9 @@
 lrzsz's rz and sz as her terminal program's protocol) downloads a QWK
 packet with ZMODEM and an independent reader (qwkreader, written from
 the published layouts) reads it; the last-read pointers move only once
-she says it arrived whole."""
+she says it arrived whole.  She then uploads a REP packet of replies,
+which come back in her next packet as her own messages, and a REP that
+names another sender, which enters nothing."""
 
 import os
 import struct
@@ -49,6 +51,17 @@ class Offline(zmodemcaller.CallerOnTheLine):
         self.assertEqual(["TARNWICK.QWK"], os.listdir(received))
         return qwkreader.Packet(os.path.join(received, "TARNWICK.QWK")), self.caller.expect(PROMPT, at)
 
+    def upload(self, at, messages):
+        """QWK U of a REP packet with sz; the offset after the upload's
+        last line."""
+        sent = tempfile.mkdtemp(dir=self.work)
+        qwkreader.rep_packet(os.path.join(sent, "TARNWICK.REP"), "TARNWICK", messages)
+        self.caller.send(b"QWK U\r")
+        at = self.caller.expect("Start your upload now", at)
+        status, _, _ = self.caller.transfer(["sz", "-b", "TARNWICK.REP"], sent)
+        self.assertEqual(0, status)
+        return self.caller.expect("1 of 1 File(s) Transferred.", at)
+
     def last_read(self, conference):
         with open(self.demo.path("data", "USERS.DAT"), "rb") as f:
             records = f.read()
@@ -57,7 +70,7 @@ class Offline(zmodemcaller.CallerOnTheLine):
                 return struct.unpack("<i", records[at + 163 + 4 * conference:at + 167 + 4 * conference])[0]
         self.fail("no record of the sysop")
 
-    def test_a_packet_read_by_an_independent_reader(self):
+    def test_a_packet_read_by_an_independent_reader_and_replies_back(self):
         at = self.call()
         at = self.enter(at, b"Old modems", b"Who still runs a 2400 modem?")
         at = self.command(b"J 1", at)
@@ -89,12 +102,35 @@ class Offline(zmodemcaller.CallerOnTheLine):
         self.caller.send(b"QWK D\r")
         at = self.caller.expect("No New Messages for a Packet.", at)
         at = self.caller.expect(PROMPT, at)
+
+        # Replies: one to her message, one private to herself.
+        at = self.upload(at, [
+            qwkreader.reply(0, "ALL", "Ada Lovelace", "Re: Old modems", ["Mine, at 300 baud.", "", "Ada"], refer=1),
+            qwkreader.reply(1, "ADA LOVELACE", "Ada Lovelace", "Note to self", ["Oil the 5150."], private=True)])
+        at = self.caller.expect("2 of 2 Message(s) Entered.", at)
+        at = self.caller.expect(PROMPT, at)
+        # Another sender: refused whole.
+        at = self.upload(at, [
+            qwkreader.reply(0, "ALL", "Ada Lovelace", "Fine", ["fine"]),
+            qwkreader.reply(0, "ALL", "Mary Jones", "Forged", ["not hers"])])
+        at = self.answer(at, [("Packet Refused: Message 2: Sent as MARY JONES, not as You.", b""),
+                              ("Nothing was Entered.", b"")])
+        at = self.caller.expect(PROMPT, at)
+
+        # The replies come back in the next packet, hers, as she sent them.
+        back, at = self.download(at, arrived=True)
+        self.assertEqual([(0, 2, "Re: Old modems", 1, False), (1, 2, "Note to self", 0, True)],
+                         [(m.conference, m.number, m.subject, m.refer, m.private) for m in back.messages])
+        self.assertEqual(["Mine, at 300 baud.", "", "Ada"], back.messages[0].lines)
+        self.assertEqual({"ADA LOVELACE"}, {m.sender for m in back.messages})
+        self.assertEqual([(back.messages[1].record, 1)], back.indexes["PERSONAL.NDX"])
         self.hang_up()
-        self.assertEqual((1, 1), (self.last_read(0), self.last_read(1)))
+        self.assertEqual((2, 2), (self.last_read(0), self.last_read(1)))
         log = self.demo.log()
         self.assertIn("QWK Packet Downloaded: 2 Message(s) (Z)", log)
+        self.assertIn("REP Packet Uploaded: 2 Message(s) Entered", log)
+        self.assertIn("REP Packet Refused: Message 2: Sent as MARY JONES, not as You.", log)
 
 
 if __name__ == "__main__":
     unittest.main()
-

@@ -48,8 +48,7 @@ std::string QuotedLine(const std::string &initials, const std::string &line) {
 
 /* ------------------------------------------------------ the header */
 
-/* Whether name may receive mail here: ALL, the sysop, or a user. */
-static bool KnownAddressee(const std::string &name) {
+bool KnownAddressee(const std::string &name) {
   return name == MESSAGE_TO_ALL || name == UpperText(SystemConfig.SysopName) || FindUser(name) >= 0;
 }
 

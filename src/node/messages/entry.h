@@ -41,6 +41,10 @@ void ReplyCommand();
 /* A reply to a message just read at the read prompt. */
 void ReplyToMessage(const MessagePlace &place, const StoredMessage &original, bool quote);
 
+/* Whether name (upper case) may receive mail here: ALL, the sysop, or a
+** user of this system. */
+bool KnownAddressee(const std::string &name);
+
 /* The initials of a name as quoted lines carry them ("MJ" of MARY
 ** JONES); "XX" for a name without letters. */
 std::string QuoteInitials(const std::string &name);

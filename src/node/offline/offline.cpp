@@ -1,11 +1,13 @@
 /*
-** offline.cpp -- the QWK command: the packet down through the transfer
-** protocols of the file area, from a private directory of the node that
-** goes with the command.  See offline.h.
+** offline.cpp -- the QWK command: the packet down, the replies up, each
+** through the transfer protocols of the file area in a private directory
+** of the node that goes with the command.  See offline.h.
 **
 ** Invariants:
 **   1. The last-read pointers move only after a transfer that ran to its
 **      end and the caller's yes to "Did the Packet Arrive Whole".
+**   2. A REP packet that fails any check enters nothing; the caller is
+**      told why and the caller log says so.
 */
 #include "offline/offline.h"
 
@@ -19,6 +21,7 @@
 #include "files/transfer.h"
 #include "lifecycle/timelimits.h"
 #include "offline/qwkpacket.h"
+#include "offline/reppacket.h"
 #include "platform/text.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
@@ -116,6 +119,51 @@ void DownloadQwkPacket() {
   Say(COLOR_GREEN, 2, "Your Last-Read Pointers are Updated.");
 }
 
+/* ----------------------------------------------------------- QWK U */
+
+void UploadRepPacket() {
+  TransferStatus status;
+  PrintNewlines(1);
+  const TransferProtocol *proto = ProtocolForTransfer();
+  if (!proto) return;
+  TransferDirectory dir(".", "rep");
+  if (dir.path.empty()) {
+    Say(COLOR_RED, 2, "Sorry, the Packet cannot be Received!");
+    return;
+  }
+  std::string name = BoardPacketId() + ".REP";
+  PrintNewlines(1);
+  Say(COLOR_YELLOW, 1, "Receiving " + name + " with " + proto->name + ".");
+  Say(COLOR_YELLOW, 1, "Start your upload now (Ctrl-X several times aborts).");
+  std::vector<std::string> argv = ProgramArgs(proto->receive);
+  if (proto->receiveNeedsName) {
+    argv.push_back("--");
+    argv.push_back(name);
+  }
+  TransferResult r = RunTransfer(argv, dir.path);
+  std::vector<std::string> done = ArrivedFiles(r, *proto, name);
+  if (r.carrierLost) done.clear();
+  ReportTransfer(r, done.size() == 1 ? 1 : 0, 1);
+  if (done.size() != 1) {
+    if (done.size() > 1) Say(COLOR_RED, 1, "Send One Packet at a Time.");
+    Say(COLOR_RED, 2, "Nothing was Entered.");
+    return;
+  }
+  std::vector<RepMessage> messages;
+  std::string why = done[0].find('/') != std::string::npos || done[0] == ".."
+                        ? "The Packet has no File Name."
+                        : ReadRepPacket(dir.path + "/" + done[0], &messages);
+  if (!why.empty()) {
+    Say(COLOR_RED, 1, "Packet Refused: " + why);
+    Say(COLOR_RED, 2, "Nothing was Entered.");
+    LogCaller(0, "REP Packet Refused: " + why);
+    return;
+  }
+  int entered = EnterRepMessages(messages);
+  Say(COLOR_GREEN, 2, std::to_string(entered) + " of " + std::to_string(messages.size()) + " Message(s) Entered.");
+  LogCaller(0, "REP Packet Uploaded: " + std::to_string(entered) + " Message(s) Entered");
+}
+
 /* -------------------------------------------------------------- QWK */
 
 int CommandOfflineMail() {
@@ -125,10 +173,13 @@ int CommandOfflineMail() {
   } else {
     PrintNewlines(1);
     SetColor(COLOR_GREEN);
-    InputLine(1, 1, 0, "(D)ownload a Packet, (Enter)=none", nullptr);
+    InputLine(1, 1, 0, "(D)ownload a Packet, (U)pload Replies, (Enter)=none", nullptr);
     choice = Term.InputBuffer;
   }
   char c = choice.empty() ? 0 : AsciiUpper(choice[0]);
-  if (c == 'D') DownloadQwkPacket();
+  if (c == 'D')
+    DownloadQwkPacket();
+  else if (c == 'U')
+    UploadRepPacket();
   return 1;
 }

@@ -295,7 +295,9 @@ const CommandWord COMMAND_WORDS[] = {
     {"QWK", false, "Offline mail (QWK)",
      "QWK D sends you a packet of the new messages in the conferences you\n"
      "scan (M), for your offline mail reader; your last-read pointers move\n"
-     "once you say it arrived whole.",
+     "once you say it arrived whole.  QWK U takes your reader's packet of\n"
+     "replies (the .REP file) and enters its messages, or none of them\n"
+     "when one cannot be entered.",
      false},
     {"R", false, "Read messages",
      "R reads the messages of this conference: R 25 one message, R 25+ and\n"

@@ -1,19 +1,56 @@
 // The offline mail: what a QWK packet holds and where it leaves the
-// pointers.  The packet
+// pointers, and REP packets entered whole or refused whole.  The packet
 // as an offline reader reads it is checked by the independent reader of
 // the end-to-end test (tests/e2e/qwkreader.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <random>
 
 #include "../messages/messagefixture.h"
 #include "files/archive.h"
 #include "messages/reader.h"
 #include "offline/qwkpacket.h"
+#include "offline/reppacket.h"
 #include "records/qwk.h"
 
 namespace {
+
+/* One message of a REP packet as a reader writes it. */
+struct Reply {
+  char status = ' ';
+  int conference = 0;
+  std::string to = "ALL", from = "John Smith", subject = "Hi";
+  std::vector<std::string> lines = {"Hello there."};
+  int32_t referTo = 0;
+  uint8_t active = QWK_ACTIVE;
+};
+
+std::string RepBytes(const std::string &id, const std::vector<Reply> &replies) {
+  std::string bytes = QwkPaddedBlock(id);
+  for (const Reply &r : replies) {
+    QwkHeader h;
+    h.Status = r.status;
+    h.Number = r.conference;
+    h.Conference = static_cast<uint16_t>(r.conference);
+    h.Date = "12-20-91";
+    h.Time = "10:00";
+    h.To = r.to;
+    h.From = r.from;
+    h.Subject = r.subject;
+    h.ReferTo = r.referTo;
+    h.Active = r.active;
+    std::string text = QwkMessageText(r.lines);
+    h.Blocks = static_cast<int32_t>(1 + text.size() / QWK_BLOCK_SIZE);
+    uint8_t block[QWK_BLOCK_SIZE];
+    EncodeQwkHeader(h, block);
+    bytes += std::string(reinterpret_cast<char *>(block), QWK_BLOCK_SIZE) + text;
+  }
+  return bytes;
+}
 
 class Offline : public MessageTest {
  protected:
@@ -56,6 +93,21 @@ class Offline : public MessageTest {
     return blocks;
   }
 
+  /* A REP packet of the replies as a reader zips it. */
+  std::string Rep(const std::vector<Reply> &replies, const std::string &id = "TARNWICK") {
+    std::string path = dir->path() + "/TARNWICK.REP";
+    EXPECT_TRUE(WriteZipArchive(path, {{id + ".MSG", RepBytes(id, replies)}}));
+    return path;
+  }
+
+  int Count(int c) {
+    MessageBase b;
+    EXPECT_EQ(MSGBASE_OK, OpenMessageBase(&b, "MSGS/CONF" + std::to_string(c), 1));
+    int32_t low = 0, high = 0;
+    MessageRange(&b, &low, &high);
+    CloseMessageBase(&b);
+    return high;
+  }
 };
 
 TEST_F(Offline, APacketHoldsTheNewMessagesHeMayReadAndMovesNothingUntilConfirmed) {
@@ -133,9 +185,128 @@ TEST_F(Offline, APacketStopsAtItsLimitsAndTheRestWaits) {
   EXPECT_EQ("Number 4", Headers(Member(rest.Path, "MESSAGES.DAT")).begin()->second.Subject);
 }
 
+TEST_F(Offline, RepliesGoInAsTheCallersOwnMessages) {
+  Post("MARY JONES", "ALL", "Old modems", {"Who still runs one?"});
+  Reply answer;
+  answer.status = '*';
+  answer.to = "mary jones";
+  answer.from = "JOHN SMITH";
+  answer.subject = "Re: Old modems";
+  answer.referTo = 1;
+  answer.lines = {"Mine, at 300 baud.", "", std::string(70, 'a') + " wrapped here"};
+  Reply vintage;
+  vintage.conference = 1;
+  vintage.from = "john smith";
+  vintage.subject = "Bell\aand\x1b[2Jclear";  // no control character can be typed
+  Reply killed;
+  killed.active = QWK_KILLED;
+
+  std::vector<RepMessage> messages;
+  ASSERT_EQ("", ReadRepPacket(Rep({answer, killed, vintage}), &messages));
+  ASSERT_EQ(2u, messages.size());
+  EXPECT_EQ(2, EnterRepMessages(messages));
+  StoredMessage m = Stored(2);
+  EXPECT_EQ("JOHN SMITH", m.Header.From);
+  EXPECT_EQ("MARY JONES", m.Header.To);
+  EXPECT_EQ("Re: Old modems", m.Header.Subject);
+  EXPECT_EQ(1, m.Header.Private);
+  EXPECT_EQ(1, m.Header.ReferTo);
+  EXPECT_EQ((std::vector<std::string>{"Mine, at 300 baud.", "", std::string(70, 'a'), "wrapped here"}), m.Lines);
+  EXPECT_EQ("JOHN SMITH", Stored(1, 1).Header.From);
+  EXPECT_EQ(0, Stored(1, 1).Header.Private);
+  EXPECT_EQ("Bell and [2Jclear", Stored(1, 1).Header.Subject);
+  EXPECT_EQ(2, Caller.User.MessagesEntered);
+  EXPECT_TRUE(Logged("Message Left: # 2 to MARY JONES (Conf # 0)"));
+  EXPECT_EQ("", Problem());
+
+  // A reader that fills the id's block with NULs is read the same.
+  std::string nul = RepBytes("TARNWICK", {Reply()});
+  std::fill(nul.begin() + 8, nul.begin() + QWK_BLOCK_SIZE, '\0');
+  EXPECT_EQ("", ParseRepMessages(nul, "TARNWICK", &messages));
+  EXPECT_EQ(1u, messages.size());
+}
+
+TEST_F(Offline, ABadPacketIsRefusedWholeAndEntersNothing) {
+  auto one = [](const std::function<void(Reply *)> &change) {
+    Reply r;
+    change(&r);
+    return std::vector<Reply>{Reply(), r};  // a good message first: it stays out too
+  };
+  auto rep = [this](const std::vector<Reply> &replies) { return Rep(replies); };
+  auto raw = [this](const std::string &member, const std::string &bytes) {
+    std::string path = dir->path() + "/TARNWICK.REP";
+    EXPECT_TRUE(WriteZipArchive(path, {{member, bytes}}));
+    return path;
+  };
+  std::string good = RepBytes("TARNWICK", {Reply()});
+  std::string damaged = good;
+  damaged.replace(QWK_BLOCK_SIZE + QwkOffset::Blocks, 6, "x     ");
+  std::mt19937 random(20);
+  std::string noise;
+  for (int i = 0; i < (3 << 19); i++) noise += static_cast<char>(random());
+  SystemConfig.CommandLevels["E"] = 10;
+
+  struct Case {
+    const char *what;
+    std::function<std::string()> packet;
+    const char *refusal;
+  } cases[] = {
+      {"another sender", [&] { return rep(one([](Reply *r) { r->from = "MARY JONES"; })); },
+       "Message 2: Sent as MARY JONES, not as You."},
+      {"no such conference", [&] { return rep(one([](Reply *r) { r->conference = 9; })); },
+       "Message 2: Conference 9 does not Exist."},
+      {"not registered", [&] { return rep(one([](Reply *r) { r->conference = 2; })); },
+       "Message 2: You do not have access to Conference 2."},
+      {"unknown addressee", [&] { return rep(one([](Reply *r) { r->to = "NOBODY HERE"; })); },
+       "Message 2: No User Named NOBODY HERE on this System."},
+      {"no subject", [&] { return rep(one([](Reply *r) { r->subject = ""; })); }, "Message 2: It has no Subject."},
+      {"no text", [&] { return rep(one([](Reply *r) {
+                          r->lines = {"", " "};
+                        })); }, "Message 2: It has no Text."},
+      {"too many lines", [&] { return rep(one([](Reply *r) { r->lines = std::vector<std::string>(151, "x"); })); },
+       "Message 2: It is Longer than 150 Lines."},
+      {"another board", [&] { return Rep({Reply()}, "OTHERBBS"); }, "The Packet holds no TARNWICK.MSG."},
+      {"another board's id inside", [&] { return raw("TARNWICK.MSG", RepBytes("OTHERBBS", {Reply()})); },
+       "The Packet is not for this Board (TARNWICK)."},
+      {"damaged header", [&] { return raw("TARNWICK.MSG", damaged); }, "The Packet is Damaged at Message 1."},
+      {"cut short",
+       [&] { return raw("TARNWICK.MSG", good.substr(0, good.size() - QWK_BLOCK_SIZE) + good.substr(0, 1)); },
+       "The Packet is Damaged: Message 1 is Cut Short."},
+      {"no message", [&] { return raw("TARNWICK.MSG", QwkPaddedBlock("TARNWICK")); }, "The Packet holds no Message."},
+      {"zip bomb", [&] { return raw("TARNWICK.MSG", QwkPaddedBlock("TARNWICK") + std::string(5 << 20, ' ')); },
+       "The Packet: Archive Unpacks Beyond the Limits!"},
+      {"oversized", [&] { return raw("NOISE.BIN", noise); }, "The Packet is Larger than 1024K."},
+      {"not an archive",
+       [&] {
+         dir->Write("TARNWICK.REP", good);
+         return dir->path() + "/TARNWICK.REP";
+       },
+       "The Packet: Not an Archive."},
+      {"damaged archive",
+       [&] {
+         std::string path = raw("TARNWICK.MSG", good + std::string(4000, 'x'));
+         std::string zip = dir->Read("TARNWICK.REP");
+         dir->Write("TARNWICK.REP", zip.substr(0, zip.size() / 2));
+         return path;
+       },
+       "The Packet: Archive is Damaged!"},
+  };
+  for (const Case &c : cases) {
+    std::vector<RepMessage> messages;
+    EXPECT_EQ(c.refusal, ReadRepPacket(c.packet(), &messages)) << c.what;
+    EXPECT_TRUE(messages.empty()) << c.what;
+  }
+  SystemConfig.CommandLevels["E"] = 30;
+  std::vector<RepMessage> messages;
+  EXPECT_EQ("Message 1: Insufficient Security to Enter Messages.", ReadRepPacket(rep({Reply()}), &messages));
+  EXPECT_EQ(0, Count(0));
+  EXPECT_EQ(0, Count(1));
+  EXPECT_EQ(0, Caller.User.MessagesEntered);
+}
+
 TEST_F(Offline, TheCommandAsksWhichWayAndKeepsItsLevel) {
   EXPECT_NE(std::string::npos, Run("QWK D").find("No New Messages for a Packet."));
-  EXPECT_NE(std::string::npos, Run("QWK", "\r").find("(D)ownload a Packet, (Enter)=none"));
+  EXPECT_NE(std::string::npos, Run("QWK", "\r").find("(D)ownload a Packet, (U)pload Replies, (Enter)=none"));
   SystemConfig.CommandLevels["QWK"] = 50;
   EXPECT_NE(std::string::npos, Run("QWK D").find("Insufficient Security for Command!"));
 }
