@@ -77,6 +77,10 @@ struct CallerLine {
 struct Listener {
   const char *kind = "";
   int fd = -1;
+  /* The protocol's library opened fd and closes it in Shutdown: stopping
+  ** must leave it alone, or the library would later close a number that
+  ** may by then name another descriptor. */
+  bool libraryOwnsFd = false;
   std::string address; /* as configured, for the log */
   void *protocol = nullptr; /* the protocol's state for all its lines */
   /* Accept one waiting connection: a new line, or null when none waits

@@ -277,7 +277,7 @@ static void BeginStop(Daemon *d, int64_t nowMs) {
   d->stopByMs = nowMs + STOP_LIMIT_MS;
   TarndLog("stopping: callers are told goodbye, nodes end their calls");
   for (Listener &l : d->listeners) {
-    if (l.fd >= 0) close(l.fd);
+    if (l.fd >= 0 && !l.libraryOwnsFd) close(l.fd);
     l.fd = -1;
   }
   /* A local logon has no line to close: its tarn is told as a sysop's

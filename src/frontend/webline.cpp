@@ -418,6 +418,7 @@ int OpenWebListener(const std::string &address, const std::string &certificate, 
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   out->kind = "web";
   out->fd = fd;
+  out->libraryOwnsFd = true;
   out->address = address;
   out->protocol = w;
   out->Accept = AcceptWeb;
