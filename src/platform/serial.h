@@ -71,6 +71,9 @@ struct SerialDriver {
   void (*Dtr)(int on);                        /* lower (0) or raise (1) DTR */
   void (*Send)(const char *data, size_t n);   /* waits for room */
   int (*Receive)();                           /* waits for a character */
+  /* Everything waiting, up to n bytes, in one piece (a file transfer's
+  ** data): the count, 0 when nothing waits.  Never waits. */
+  size_t (*ReceiveBlock)(char *buf, size_t n);
   uint16_t (*Status)();                       /* the bits above */
   void (*PurgeReceive)();                     /* drop what the caller typed */
   /* Descriptors to wait on in poll(2) for readability; returns the count
@@ -116,6 +119,10 @@ void SetSerialBusyText(const std::string &text);
 ** the caller's data untouched meanwhile (no telnet line-end rules), as a
 ** binary stream needs.  The other lines carry bytes as they are anyway. */
 void SetSerialTransparent(int on);
+
+/* The backends' part of it (SetSerialTransparent calls them). */
+void VirtualModemTransparent(int on);
+void StdioLineTransparent(int on);
 
 /* ------------------------------------------------------- the backends */
 
@@ -182,8 +189,16 @@ constexpr int64_t SERIAL_SEND_STALL_MS = 60000;
 ** what the system would grow it to. */
 constexpr int SERIAL_SOCKET_SEND_BUFFER = 16384;
 
+/* While a file transfer runs the caller takes output as fast as the line
+** goes, and the send buffer is what keeps the line full. */
+constexpr int SERIAL_SOCKET_TRANSFER_BUFFER = 262144;
+
 /* Bound the send buffer of a caller's socket (SERIAL_SOCKET_SEND_BUFFER). */
 void LimitSocketSendBuffer(int fd);
+
+/* The send buffer of a caller's socket for a transfer (on) or for the
+** call's text again (off). */
+void SizeSocketSendBuffer(int fd, int transfer);
 
 /* The node's stall limit (SendStallSeconds), tests' shorter ones; 0 puts
 ** the default back. */
@@ -214,6 +229,9 @@ void SerialReceiveAppend(SerialReceiveBuffer *b, const char *data, size_t n);
 
 /* The next waiting byte (0-255), or 0 when nothing waits. */
 int SerialReceiveTake(SerialReceiveBuffer *b);
+
+/* Up to n waiting bytes at once: the count. */
+size_t SerialReceiveTakeBlock(SerialReceiveBuffer *b, char *buf, size_t n);
 
 /* Drop everything, read or not (a purge). */
 void SerialReceiveClear(SerialReceiveBuffer *b);

@@ -25,6 +25,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/serial.h"
 
 /* ------------------------------------------------- the parameter byte */
@@ -89,9 +91,16 @@ static int64_t stallLimitMs = SERIAL_SEND_STALL_MS;
 
 void SetSerialSendStallLimit(int64_t ms) { stallLimitMs = ms > 0 ? ms : SERIAL_SEND_STALL_MS; }
 
-void LimitSocketSendBuffer(int fd) {
-  int size = SERIAL_SOCKET_SEND_BUFFER;
+void LimitSocketSendBuffer(int fd) { SizeSocketSendBuffer(fd, 0); }
+
+void SizeSocketSendBuffer(int fd, int transfer) {
+  int size = transfer ? SERIAL_SOCKET_TRANSFER_BUFFER : SERIAL_SOCKET_SEND_BUFFER;
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
+void SetSerialTransparent(int on) {
+  VirtualModemTransparent(on);
+  StdioLineTransparent(on);
 }
 
 /* One write attempt with SIGPIPE held back and swallowed. */
@@ -167,6 +176,13 @@ void SerialReceiveAppend(SerialReceiveBuffer *b, const char *data, size_t n) {
 int SerialReceiveTake(SerialReceiveBuffer *b) {
   if (SerialReceiveWaiting(b) == 0) return 0;
   return static_cast<unsigned char>(b->bytes[b->read++]);
+}
+
+size_t SerialReceiveTakeBlock(SerialReceiveBuffer *b, char *buf, size_t n) {
+  size_t take = SerialReceiveWaiting(b) < n ? SerialReceiveWaiting(b) : n;
+  if (take > 0) memcpy(buf, b->bytes.data() + b->read, take);
+  b->read += take;
+  return take;
 }
 
 void SerialReceiveClear(SerialReceiveBuffer *b) {

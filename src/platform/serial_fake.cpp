@@ -2,6 +2,7 @@
 ** serial_fake.cpp -- the driver in use, the driver of a node without a
 ** port, and the scripted caller that tests talk to.  See serial.h.
 */
+#include <algorithm>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ static void NullWatchdog(int) {}
 static void NullDtr(int) {}
 static void NullSend(const char *, size_t) {}
 static int NullReceive() { return 0; }
+static size_t NullReceiveBlock(char *, size_t) { return 0; }
 static uint16_t NullStatus() { return SERIAL_STATUS_OUTPUT_EMPTY; }
 static void NullPurge() {}
 static int NullWaitDescriptors(int *, int) { return 0; }
@@ -30,8 +32,8 @@ static void NullFlush() {}
 
 static const SerialDriver nullDriver = {
     "none",   NullInit,    NullDeinit, NullSetLine, NullFlowControl,     NullWatchdog,
-    NullDtr,  NullSend,    NullReceive, NullStatus, NullPurge, NullWaitDescriptors,
-    NullCallerInfo, NullFlush,
+    NullDtr,  NullSend,    NullReceive, NullReceiveBlock, NullStatus, NullPurge,
+    NullWaitDescriptors, NullCallerInfo, NullFlush,
 };
 
 const SerialDriver *NullSerialDriver() { return &nullDriver; }
@@ -109,6 +111,13 @@ static int FakeReceive() {
   fake.input.pop_front();
   return static_cast<unsigned char>(c);
 }
+static size_t FakeReceiveBlock(char *buf, size_t n) {
+  DeliverScheduled();
+  size_t take = fake.input.size() < n ? fake.input.size() : n;
+  std::copy(fake.input.begin(), fake.input.begin() + static_cast<long>(take), buf);
+  fake.input.erase(fake.input.begin(), fake.input.begin() + static_cast<long>(take));
+  return take;
+}
 static uint16_t FakeStatus() {
   if (fake.onStatus) fake.onStatus();
   DeliverScheduled();
@@ -126,7 +135,7 @@ static void FakeCallerInfo(SerialCallerInfo *info) { *info = fake.callerInfo; }
 
 static const SerialDriver fakeDriver = {
     "fake",  FakeInit, FakeDeinit,  FakeSetLine, FakeFlowControl, FakeWatchdog,
-    FakeDtr, FakeSend, FakeReceive, FakeStatus,  FakePurge,       NullWaitDescriptors,
+    FakeDtr, FakeSend, FakeReceive, FakeReceiveBlock, FakeStatus, FakePurge, NullWaitDescriptors,
     FakeCallerInfo, NullFlush,
 };
 

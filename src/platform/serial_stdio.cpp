@@ -37,7 +37,7 @@
 #include "platform/pace.h"
 #include "platform/serial.h"
 
-static const size_t RECEIVE_BUFFER_MAX = 4096;
+static const size_t RECEIVE_BUFFER_MAX = 65536;
 
 struct StdioLineState {
   int inFd = -1, outFd = -1;
@@ -71,7 +71,7 @@ static void ReadCaller() {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) LoseCarrier();
       return;
     }
-    char buf[512];
+    char buf[16384];
     ssize_t n = read(sd.inFd, buf, sizeof buf);
     if (n > 0) {
       SerialReceiveAppend(&sd.input, buf, static_cast<size_t>(n));
@@ -175,6 +175,14 @@ static int StdioReceive() {
   return SerialReceiveTake(&sd.input);
 }
 
+static size_t StdioReceiveBlock(char *buf, size_t n) {
+  if (Waiting() == 0) {
+    Flush();
+    ReadCaller();
+  }
+  return SerialReceiveTakeBlock(&sd.input, buf, n);
+}
+
 /* The send buffer counts as always empty; what is gathered does not. */
 static uint16_t StdioStatus() {
   if (PaceLookDue(&sd.pace)) {
@@ -231,8 +239,13 @@ static void StdioCallerInfo(SerialCallerInfo *info) {
 
 static const SerialDriver stdioDriver = {
     "stdio",   StdioInit,    StdioDeinit, StdioSetLine, StdioFlowControl,     StdioWatchdog,  StdioDtr,
-    StdioSend, StdioReceive, StdioStatus, StdioPurge,   StdioWaitDescriptors, StdioCallerInfo, Flush,
+    StdioSend, StdioReceive, StdioReceiveBlock, StdioStatus, StdioPurge, StdioWaitDescriptors, StdioCallerInfo,
+    Flush,
 };
+
+void StdioLineTransparent(int on) {
+  if (sd.outFd >= 0 && sd.outIsSocket) SizeSocketSendBuffer(sd.outFd, on);
+}
 
 void CloseStdioLine() {
   Flush();

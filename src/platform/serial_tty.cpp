@@ -227,6 +227,11 @@ static int TtyReceive() {
   return SerialReceiveTake(&tty.input);
 }
 
+static size_t TtyReceiveBlock(char *buf, size_t n) {
+  if (Waiting() == 0) ReadDevice();
+  return SerialReceiveTakeBlock(&tty.input, buf, n);
+}
+
 static uint16_t TtyStatus() {
   ReadDevice();
   uint16_t s = 0;
@@ -257,7 +262,7 @@ static void TtyFlush() {}
 
 static const SerialDriver ttyDriver = {
     "tty",   TtyInit, TtyDeinit,  TtySetLine, TtyFlowControl, TtyWatchdog,        TtyDtr,
-    TtySend, TtyReceive, TtyStatus, TtyPurge, TtyWaitDescriptors, TtyCallerInfo, TtyFlush,
+    TtySend, TtyReceive, TtyReceiveBlock, TtyStatus, TtyPurge, TtyWaitDescriptors, TtyCallerInfo, TtyFlush,
 };
 
 /* ------------------------------------------------------ opening, closing */

@@ -165,7 +165,7 @@ static void AcceptCallers(bool mayRing) {
 static void ReadCaller() {
   for (int i = 0; i < 16 && vm.fd >= 0; i++) {
     if (vm.phase == LINE_CONNECTED && NodeWaiting() >= RESULT_BUFFER_MAX) return;
-    char buf[4096];
+    char buf[16384];
     ssize_t n = recv(vm.fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n == 0) {
       EndLine(END_CALLER_LEFT);
@@ -338,6 +338,14 @@ static int VmReceive() {
   return SerialReceiveTake(&vm.toNode);
 }
 
+static size_t VmReceiveBlock(char *buf, size_t n) {
+  if (NodeWaiting() == 0) {
+    FlushToCaller();
+    Pump();
+  }
+  return SerialReceiveTakeBlock(&vm.toNode, buf, n);
+}
+
 static uint16_t VmStatus() {
   if (PaceLookDue(&vm.pace)) {
     FlushToCaller();
@@ -387,14 +395,17 @@ static void VmCallerInfo(SerialCallerInfo *info) {
 
 static const SerialDriver vmodemDriver = {
     "vmodem", VmInit,  VmDeinit,    VmSetLine,  VmFlowControl, VmWatchdog,        VmDtr,
-    VmSend,   VmReceive, VmStatus, VmPurge, VmWaitDescriptors, VmCallerInfo,      VmFlush,
+    VmSend,   VmReceive, VmReceiveBlock, VmStatus, VmPurge, VmWaitDescriptors, VmCallerInfo, VmFlush,
 };
 
 /* ------------------------------------------------------------ opening */
 
 void SetSerialBusyText(const std::string &text) { vm.busyText = text; }
 
-void SetSerialTransparent(int on) { vm.telnet.transparent = on ? 1 : 0; }
+void VirtualModemTransparent(int on) {
+  vm.telnet.transparent = on ? 1 : 0;
+  if (vm.fd >= 0) SizeSocketSendBuffer(vm.fd, on);
+}
 
 int VirtualModemPort() { return vm.port; }
 

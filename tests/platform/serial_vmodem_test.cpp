@@ -278,6 +278,50 @@ TEST_F(VirtualModem, CallerWhoTakesNoOutputCountsAsGone) {
   close(c);
 }
 
+// A file transfer's data stream: every byte value both ways, 0xFF doubled
+// on the wire only, CR NUL and CR LF left as they are, taken by the node
+// in blocks (the client receives binary); afterwards the caller's text is
+// the telnet line's again.
+TEST_F(VirtualModem, TransferDataPassesWholeInBlocksBothWays) {
+  int c = ConnectedCall();
+  std::string data;
+  for (int i = 0; i < 4096; i++)
+    for (int b = 0; b < 256; b++) data.push_back(static_cast<char>((b + i) & 0xFF));
+  data += std::string("\r\0\r\n", 4);
+  std::string wire;
+  for (char ch : data) {
+    wire.push_back(ch);
+    if (ch == '\xff') wire.push_back(ch);
+  }
+  ClientSend(c, std::string("\xff\xfd\x00\xff\xfb\x00", 6));  // DO BINARY, WILL BINARY
+  EXPECT_EQ("", NodeRead());
+  SetSerialTransparent(1);
+  std::string sent;
+  std::thread caller([&] {
+    ClientSend(c, wire);
+    sent = ClientRead(c, 2000);
+  });
+  std::string got;
+  char buf[65536];
+  size_t biggest = 0;
+  for (int i = 0; i < 2000 && got.size() < data.size(); i++) {
+    size_t n = d->ReceiveBlock(buf, sizeof buf);
+    biggest = n > biggest ? n : biggest;
+    got.append(buf, n);
+    if (n == 0) usleep(1000);
+  }
+  d->Send(data.data(), data.size());
+  caller.join();
+  EXPECT_TRUE(got == data) << got.size() << " of " << data.size() << " bytes";
+  EXPECT_GT(biggest, static_cast<size_t>(4096));
+  EXPECT_TRUE(sent == wire) << sent.size() << " of " << wire.size() << " bytes";
+
+  SetSerialTransparent(0);
+  ClientSend(c, std::string("a\r\0", 3));
+  EXPECT_EQ("a\r", NodeRead());
+  close(c);
+}
+
 TEST_F(VirtualModem, AddressesThatCannotBeListenedOn) {
   std::string error;
   int taken = VirtualModemPort();

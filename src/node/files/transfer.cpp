@@ -27,10 +27,15 @@
 #include "terminal/output.h"
 #include "terminal/serial.h"
 
-/* Bytes moved per read; reads per pass.  The data stream is large: a pass
-** moves up to a megabyte before the checks come round again. */
+/* The program's data goes to the caller in blocks of up to BLOCK bytes:
+** what its output holds is read until nothing more waits, then sent in
+** one write.  A pass sends up to PASS_BLOCKS blocks before the checks
+** come round again. */
+static const size_t BLOCK = 262144;
+static const int PASS_BLOCKS = 4;
+
+/* The caller's data is read a block at a time too. */
 static const size_t CHUNK = 65536;
-static const int PASS_READS = 16;
 
 /* What the caller has sent and the program has not taken yet, at most. */
 static const size_t PENDING_MAX = 1 << 20;
@@ -82,41 +87,56 @@ static void NoteFiles(const std::string &log, size_t from, std::vector<std::stri
   }
 }
 
+/* One block of the program's data: what waits, read until nothing more
+** does or the block is full.  The count; *open false once the output is
+** closed. */
+static size_t ReadBlock(RunningTransfer *t, char *block, bool *open) {
+  size_t have = 0;
+  while (have < BLOCK) {
+    long n = ProgramRead(t->program.output, block + have, BLOCK - have);
+    if (n < 0) *open = false;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  return have;
+}
+
 /* The program's data to the caller: false once its output is closed. */
 static bool PassData(RunningTransfer *t, bool *moved) {
-  char buf[CHUNK];
-  for (int i = 0; i < PASS_READS; i++) {
-    long n = ProgramRead(t->program.output, buf, sizeof buf);
-    if (n < 0) return false;
+  static char block[BLOCK];
+  bool open = true;
+  for (int i = 0; i < PASS_BLOCKS && open; i++) {
+    size_t n = ReadBlock(t, block, &open);
     if (n == 0) break;
-    SendRemoteBytes(buf, static_cast<size_t>(n));
+    SendRemoteBytes(block, n);
     *moved = true;
-    if (CarrierLost()) break;
+    if (n < BLOCK || CarrierLost()) break;
   }
-  return true;
+  return open;
 }
 
 /* The caller's data to the program, as far as it takes it. */
 static void PassCallerData(RunningTransfer *t, std::string *pending, bool *moved) {
   char buf[CHUNK];
-  if (pending->size() < PENDING_MAX) {
+  for (int i = 0; i < PASS_BLOCKS && pending->size() < PENDING_MAX; i++) {
     size_t n = ReadRemoteBytes(buf, sizeof buf);
-    if (n > 0) {
-      pending->append(buf, n);
-      *moved = true;
-    }
+    if (n == 0) break;
+    pending->append(buf, n);
+    *moved = true;
   }
   if (pending->empty()) return;
   long w = ProgramWrite(&t->program, pending->data(), pending->size());
-  if (w > 0) pending->erase(0, static_cast<size_t>(w));
-  if (w < 0) pending->clear();
+  if (w < 0 || static_cast<size_t>(w) == pending->size())
+    pending->clear();
+  else if (w > 0)
+    pending->erase(0, static_cast<size_t>(w));
 }
 
 /* The program's progress lines to the local screen and the log: false
 ** once its error output is closed. */
 static bool PassProgress(RunningTransfer *t, TransferResult *r) {
   char buf[4096];
-  for (int i = 0; i < PASS_READS; i++) {
+  for (int i = 0; i < PASS_BLOCKS; i++) {
     long n = ProgramRead(t->program.errors, buf, sizeof buf);
     if (n < 0) return false;
     if (n == 0) break;

@@ -98,7 +98,8 @@ void SendRemoteBytes(const char *data, size_t n) {
 
 size_t ReadRemoteBytes(char *buf, size_t n) {
   if (SystemConfig.NoModem) return 0;
-  size_t got = 0;
+  if (Driver()->ReceiveBlock) return Driver()->ReceiveBlock(buf, n);
+  size_t got = 0; /* a driver without block reads: a byte at a time */
   while (got < n && (Driver()->Status() & SERIAL_STATUS_DATA_READY))
     buf[got++] = static_cast<char>(Driver()->Receive() & 0xFF);
   return got;
