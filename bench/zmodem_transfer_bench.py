@@ -3,10 +3,12 @@ piped straight into rz on the same machine.
 
 The node sends with lrzsz's sz on the caller's line (the virtual modem's
 telnet connection); the caller is tests/e2e/zmodemcaller with rz.  The
-reference runs the same sz and rz joined by two pipes.  Both runs print
-their rate, and the ratio is the node's rate over the pipe's.
+reference runs the same sz and rz joined by two pipes.  The two take
+turns, ROUNDS times in one call to the node, so that both see the same
+load; each round prints both rates and their ratio, the end the median
+ratio and the load average.
 
-  TARN_BUILD_DIR=build python3 bench/zmodem_transfer_bench.py"""
+  TARN_BUILD_DIR=build python3 bench/zmodem_transfer_bench.py [ROUNDS]"""
 
 import os
 import shutil
@@ -25,9 +27,8 @@ import zmodemcaller  # noqa: E402
 SIZE = 10 << 20
 
 
-def reference(path, work):
-    """Seconds of sz piped into rz, and the file's bytes received."""
-    out = os.path.join(work, "ref")
+def reference(path, out):
+    """Seconds of sz piped into rz into out, and the file's bytes received."""
     os.mkdir(out)
     a_r, a_w = os.pipe()
     b_r, b_w = os.pipe()
@@ -42,14 +43,32 @@ def reference(path, work):
     return seconds, os.path.getsize(os.path.join(out, os.path.basename(path)))
 
 
-def through_the_node(work):
+def download(caller, at, source, out):
+    """Seconds of one download of the file through the node into out."""
+    caller.send(b"D TEN.BIN\r")
+    caller.expect("Start your download now", at)
+    os.mkdir(out)
+    start = time.time()
+    status, _, _ = caller.transfer(["rz", "-b"], out, timeout=300)
+    seconds = time.time() - start
+    assert status == 0, status
+    received = os.path.join(out, "TEN.BIN")
+    with open(received, "rb") as f, open(source, "rb") as g:
+        assert f.read() == g.read(), "the bytes differ"
+    caller.expect("Transfer Successful.", at)
+    return seconds
+
+
+def rounds(work, count):
+    """(node seconds, reference seconds) of each round."""
     port = tarnlib.free_port()
     demo = tarnlib.DemoSystem("tcp:127.0.0.1:%d" % port)
     node = caller = None
     try:
         gen = demo.path("data", "CONF0", "GEN")
         os.makedirs(gen, exist_ok=True)
-        with open(os.path.join(gen, "TEN.BIN"), "wb") as f:
+        source = os.path.join(gen, "TEN.BIN")
+        with open(source, "wb") as f:
             f.write(os.urandom(SIZE))
         demo.build()
         node = tarnlib.start("tarn", cwd=demo.path("node1"), stdin=subprocess.DEVNULL,
@@ -62,20 +81,15 @@ def through_the_node(work):
         at = caller.expect("Expert Mode O", at)
         caller.send(b"T Z\r")
         at = caller.expect("Default Protocol Set To (Z).", at)
-        caller.send(b"D TEN.BIN\r")
-        at = caller.expect("Start your download now", at)
-        out = os.path.join(work, "node")
-        os.mkdir(out)
-        start = time.time()
-        status, _, _ = caller.transfer(["rz", "-b"], out, timeout=300)
-        seconds = time.time() - start
-        assert status == 0, status
-        received = os.path.join(out, "TEN.BIN")
-        with open(received, "rb") as f, open(os.path.join(gen, "TEN.BIN"), "rb") as g:
-            assert f.read() == g.read(), "the bytes differ"
+        times = []
+        for n in range(count):
+            node_s = download(caller, len(caller.received), source, os.path.join(work, "node%d" % n))
+            ref_s, ref_bytes = reference(source, os.path.join(work, "ref%d" % n))
+            assert ref_bytes == SIZE
+            times.append((node_s, ref_s))
         caller.send(b"G\r")
         caller.closed()
-        return seconds, os.path.getsize(received), os.path.join(gen, "TEN.BIN")
+        return times
     finally:
         if caller:
             caller.close()
@@ -84,20 +98,24 @@ def through_the_node(work):
             node.wait()
 
 
+def rate(seconds):
+    return SIZE / seconds / (1 << 20)
+
+
 def main():
+    count = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     work = tempfile.mkdtemp(prefix="tarn-zbench-")
     try:
-        node_s, node_bytes, path = None, None, None
-        node_s, node_bytes, path = through_the_node(work)
-        src = os.path.join(work, "TEN.BIN")
-        with open(src, "wb") as f:
-            f.write(os.urandom(SIZE))
-        ref_s, ref_bytes = reference(src, work)
-        node_rate = node_bytes / node_s / (1 << 20)
-        ref_rate = ref_bytes / ref_s / (1 << 20)
-        print("sz | rz over pipes:       %8d bytes in %6.2f s, %7.1f MiB/s (reference)" % (ref_bytes, ref_s, ref_rate))
-        print("sz on the node, telnet:   %8d bytes in %6.2f s, %7.1f MiB/s" % (node_bytes, node_s, node_rate))
-        print("ratio (node / reference): %.2f  (the bound: at least 0.50)" % (node_rate / ref_rate))
+        times = rounds(work, count)
+        print("%d bytes a transfer; sz | rz over pipes is the reference" % SIZE)
+        ratios = []
+        for n, (node_s, ref_s) in enumerate(times):
+            ratios.append(ref_s / node_s)
+            print("round %d: reference %7.1f MiB/s, node over telnet %7.1f MiB/s, ratio %.2f" %
+                  (n + 1, rate(ref_s), rate(node_s), ratios[-1]))
+        ratios.sort()
+        print("median ratio (node / reference): %.2f  (the bound: at least 0.50)" % ratios[len(ratios) // 2])
+        print("load average: %.2f %.2f %.2f" % os.getloadavg())
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
