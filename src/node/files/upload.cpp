@@ -10,9 +10,10 @@
 **      upload ends (the end of the call included).
 **   2. A file joins the upload directory under its safe name without
 **      replacing anything there (a link that fails on an existing name),
-**      and its record is appended and indexed under the file base's
-**      locks (info/filebase.h); a record that cannot be written takes the
-**      file back out.
+**      and its record is appended and indexed under the file base's lock
+**      (AddFileRecord), which refuses a name another node or tarnsetup
+**      added meanwhile; a record that cannot be written takes the file
+**      back out.
 **   3. Only files that joined are counted (UploadCount, UploadKTotal) and
 **      logged.
 */
@@ -45,33 +46,7 @@ static void Say(TextColor colour, int newlines, const std::string &text) {
 
 /* ------------------------------------------------------------ names */
 
-static bool DosNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string("!#$%&'()-@^_`{}~").find(c) != std::string::npos;
-}
-
-static std::string DosPart(const std::string &s, size_t width) {
-  std::string out;
-  for (char c : s) {
-    if (out.size() == width) break;
-    char u = AsciiUpper(c);
-    out.push_back(DosNameChar(u) ? u : '_');
-  }
-  return out;
-}
-
-std::string SafeUploadName(const std::string &sent) {
-  size_t slash = sent.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? sent : sent.substr(slash + 1);
-  name.erase(0, name.find_first_not_of('.') == std::string::npos ? name.size() : name.find_first_not_of('.'));
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  if (name.empty()) return "";
-  size_t point = name.rfind('.');
-  std::string base = DosPart(name.substr(0, point), 8);
-  std::string ext = point == std::string::npos ? "" : DosPart(name.substr(point + 1), 3);
-  if (base.empty()) return "";
-  return ext.empty() ? base : base + "." + ext;
-}
+std::string SafeUploadName(const std::string &sent) { return SafeFileName(sent); }
 
 /* Bytes free for the caller on the disk of dir, -1 when unknown. */
 static int64_t FreeBytes(const std::string &dir) {
@@ -122,14 +97,13 @@ static bool AddUpload(const std::string &path, const std::string &name, const Fi
     Say(COLOR_RED, 1, "Refused: Duplicate File Name " + name + ".");
     return false;
   }
-  int32_t n = AppendFileRecord(r);
-  if (n < 0 || UpdateFileIndex(n + 1, r) != 0) {
-    if (n >= 0) {
-      r.DeleteFlag = 1; /* the record stays, never listed: the base has no holes */
-      WriteFileRecord(n, r);
-    }
+  int32_t n = AddFileRecord(r);
+  if (n < 0) {
     unlink(target.c_str());
-    Say(COLOR_RED, 1, "Sorry, the File Base cannot be Written: " + name + " not Added.");
+    if (n == FILEBASE_DUPLICATE)
+      Say(COLOR_RED, 1, "Refused: Duplicate File Name " + name + ".");
+    else
+      Say(COLOR_RED, 1, "Sorry, the File Base cannot be Written: " + name + " not Added.");
     return false;
   }
   UserRecord &u = Caller.User;

@@ -13,60 +13,23 @@
 #include "call/state.h"
 #include "platform/files.h"
 #include "records/bytes.h"
+#include "records/filebase_file.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
 
-static const size_t CHUNK_BYTES = FILE_INDEX_CHUNK_ENTRIES * FILE_INDEX_ENTRY_SIZE;
-static_assert(CHUNK_BYTES == 15002, "a search reads 577 entries at a time");
-
-static int64_t RecordOffset(int32_t n) {
-  return static_cast<int64_t>(n) * static_cast<int64_t>(FILEBASE_RECORD_SIZE);
-}
-
-/* Take the writers' lock of a file, waiting for another node for up to
-** FILEBASE_LOCK_WAIT_MS.  0 when held, -1 when not. */
-static int LockForWriting(DosFile *f) { return FileLockRegionWaiting(f, FILEBASE_LOCK_OFFSET, 1, FILEBASE_LOCK_WAIT_MS); }
-
-static void Unlock(DosFile *f) { FileUnlockRegion(f, FILEBASE_LOCK_OFFSET, 1); }
-
 /* ---------------------------------------------------------- records */
 
-int32_t FileRecordCount() {
-  int64_t count = WholeRecords(&DataFiles.FileBase, FILEBASE_RECORD_SIZE);
-  return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
-}
+int32_t FileRecordCount() { return FileBaseCount(&DataFiles.FileBase); }
 
-int ReadFileRecord(int32_t n, FileBaseRecord *r) {
-  uint8_t buf[FILEBASE_RECORD_SIZE];
-  if (ReadRecordAt(&DataFiles.FileBase, n, buf, sizeof buf) == 0 && DecodeFileBaseRecord(buf, r) == 0) return 0;
-  *r = FileBaseRecord();
-  return -1;
-}
+int ReadFileRecord(int32_t n, FileBaseRecord *r) { return ReadFileBaseRecord(&DataFiles.FileBase, n, r); }
 
-/* Write the record at n, which is at most count: an append that the disk
-** cut short is taken back, so no torn record is left at the end. */
-static int WriteRecordAt(int32_t n, int32_t count, const FileBaseRecord &r) {
-  uint8_t buf[FILEBASE_RECORD_SIZE];
-  EncodeFileBaseRecord(r, buf);
-  int64_t length = FileLength(&DataFiles.FileBase);
-  if (FileWriteAt(&DataFiles.FileBase, RecordOffset(n), buf, sizeof buf) == static_cast<long>(sizeof buf)) return 0;
-  if (n == count && length >= 0) FileSetLength(&DataFiles.FileBase, length);
-  return -1;
-}
+int WriteFileRecord(int32_t n, const FileBaseRecord &r) { return WriteFileBaseRecord(&DataFiles.FileBase, n, r); }
 
-int WriteFileRecord(int32_t n, const FileBaseRecord &r) {
-  int32_t count = FileRecordCount();
-  if (n < 0 || n > count) return -1;
-  return WriteRecordAt(n, count, r);
-}
+int32_t AppendFileRecord(const FileBaseRecord &r) { return AppendFileBaseRecord(&DataFiles.FileBase, r); }
 
-int32_t AppendFileRecord(const FileBaseRecord &r) {
-  if (LockForWriting(&DataFiles.FileBase) != 0) return -1;
-  int32_t n = FileRecordCount();
-  if (n == INT32_MAX || WriteRecordAt(n, n, r) != 0) n = -1;
-  Unlock(&DataFiles.FileBase);
-  return n;
+int32_t AddFileRecord(const FileBaseRecord &r) {
+  return AddFileBaseRecord(&DataFiles.FileBase, DataFiles.FileBaseStem, r);
 }
 
 /* Carry the fields in which edited differs from before into *stored. */
@@ -81,7 +44,7 @@ static void CarryFileChanges(const FileBaseRecord &before, const FileBaseRecord 
 }
 
 int UpdateFileRecord(int32_t n, const FileBaseRecord &before, FileBaseRecord *edited) {
-  if (LockForWriting(&DataFiles.FileBase) != 0) return FILE_RECORD_BUSY;
+  if (LockFileBaseFile(&DataFiles.FileBase) != 0) return FILE_RECORD_BUSY;
   FileBaseRecord stored;
   int result = FILE_RECORD_UPDATED;
   if (ReadFileRecord(n, &stored) != 0 || stored.FileName != before.FileName) {
@@ -93,68 +56,29 @@ int UpdateFileRecord(int32_t n, const FileBaseRecord &before, FileBaseRecord *ed
     else
       *edited = stored;
   }
-  Unlock(&DataFiles.FileBase);
+  UnlockFileBaseFile(&DataFiles.FileBase);
   return result;
 }
 
-/* ----------------------------------------------------- index search */
-
-/* Compare an entry's name field with name byte for byte, the field ending
-** at its first NUL. */
-static bool EntryNameEquals(const uint8_t *entry, const std::string &name) {
-  if (name.size() >= FileIndexWidth::FileName) return false;
-  return memcmp(entry + FileIndexOffset::FileName, name.data(), name.size()) == 0 &&
-         entry[FileIndexOffset::FileName + name.size()] == 0;
-}
+/* ------------------------------------------------------ the index */
 
 /* The search buffer, or the fatal error with the caller's text.  The index
-** is closed first: the run ends, and nothing else would close it. */
+** (when one is open) is closed first: the run ends, and nothing else would
+** close it. */
 static std::unique_ptr<uint8_t[]> SearchBuffer(DosFile *index, const char *failure) {
-  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[CHUNK_BYTES]);
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[FILE_INDEX_CHUNK_BYTES]);
   if (!buf) {
-    FileClose(index);
+    if (index) FileClose(index);
     FatalError(failure);
   }
   return buf;
 }
 
-/* The byte offset of the first entry at or after entry `from` whose name
-** is name, or -1 at the end of the index.  For FindFileRecord an entry
-** counts only when accept() takes it. */
-template <typename Accept>
-static int64_t SearchIndex(DosFile *index, uint8_t *buf, int64_t from, const std::string &name, Accept accept) {
-  int64_t n = ForEachRecord(index, FILE_INDEX_ENTRY_SIZE, buf, FILE_INDEX_CHUNK_ENTRIES, from,
-                            [&](int64_t, const uint8_t *entry) { return !(EntryNameEquals(entry, name) && accept(entry)); });
-  return n < 0 ? -1 : n * static_cast<int64_t>(FILE_INDEX_ENTRY_SIZE);
-}
-
 int32_t FindFileRecord(const std::string &name, int32_t firstEntry, FileBaseRecord *r) {
   if (!FileNameIsSound(name) || firstEntry < 0) return -1;
-  DosFile index;
-  if (FileOpen(&index, FileIndexFileName(DataFiles.FileBaseStem, name[0]), FileAccess::Read, FileShare::DenyNone,
-               FILE_OPEN_EXISTING) != 0)
-    return -1;
-  std::unique_ptr<uint8_t[]> buf = SearchBuffer(&index, "Unable to Allocate Search Buffer");
-
-  /* An entry leads to its record only when the record is there, sound and
-  ** still holds this name. */
-  FileBaseRecord found;
-  int32_t number = -1;
-  auto recordHoldsName = [&](const uint8_t *entry) {
-    FileIndexEntry e;
-    if (DecodeFileIndexEntry(entry, &e) != 0) return false;
-    if (ReadFileRecord(e.FileRecordNumber, &found) != 0 || found.FileName != name) return false;
-    number = e.FileRecordNumber;
-    return true;
-  };
-  SearchIndex(&index, buf.get(), firstEntry, name, recordHoldsName);
-  buf.reset();
-  FileClose(&index);
-  if (number >= 0) *r = found;
-  return number;
+  std::unique_ptr<uint8_t[]> buf = SearchBuffer(nullptr, "Unable to Allocate Search Buffer");
+  return FindFileBaseRecord(&DataFiles.FileBase, DataFiles.FileBaseStem, name, firstEntry, r, buf.get());
 }
-
-/* ----------------------------------------------------- index update */
 
 int UpdateFileIndex(int32_t a, const FileBaseRecord &r) {
   if (a < 1 || !FileNameIsSound(r.FileName)) return -1;
@@ -162,27 +86,13 @@ int UpdateFileIndex(int32_t a, const FileBaseRecord &r) {
   if (FileOpen(&index, FileIndexFileName(DataFiles.FileBaseStem, r.FileName[0]), FileAccess::ReadWrite,
                FileShare::DenyNone, FILE_CREATE) != 0)
     FatalError("Cannot Open FileBase Index File");
-  if (LockForWriting(&index) != 0) {
+  if (LockFileBaseFile(&index) != 0) {
     FileClose(&index);
     FatalError("Cannot Open FileBase Index File");
   }
   std::unique_ptr<uint8_t[]> buf = SearchBuffer(&index, "Unable to Allocate Index Search Buffer");
-
-  int result = -1;
-  int64_t length = FileLength(&index);
-  if (length >= 0) {
-    int64_t place = SearchIndex(&index, buf.get(), 0, r.FileName, [](const uint8_t *) { return true; });
-    int64_t entrySize = static_cast<int64_t>(FILE_INDEX_ENTRY_SIZE);
-    if (place < 0) place = length / entrySize * entrySize;
-    uint8_t entry[FILE_INDEX_ENTRY_SIZE];
-    EncodeFileIndexEntry(MakeFileIndexEntry(r, a - 1), entry);
-    if (FileWriteAt(&index, place, entry, sizeof entry) == static_cast<long>(sizeof entry)) {
-      result = 0;
-    } else if (place + static_cast<int64_t>(sizeof entry) > length) {
-      FileSetLength(&index, length); /* no torn entry left for the next one */
-    }
-  }
-  Unlock(&index);
+  int result = WriteFileIndexEntry(&index, a, r, buf.get());
+  UnlockFileBaseFile(&index);
   FileClose(&index);
   return result;
 }

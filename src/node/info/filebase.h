@@ -19,7 +19,8 @@
 **   3. AppendFileRecord and UpdateFileIndex each work under an exclusive
 **      lock of their file (FILEBASE_LOCK_OFFSET), so two nodes receiving
 **      files at the same moment never take the same record number or the
-**      same index slot; a new file is added with AppendFileRecord, not by
+**      same index slot; a new file is added with AddFileRecord (the same
+**      locks tarnsetup's addfile takes, records/filebase_file.h), not by
 **      writing at FileRecordCount.  A lookup takes no lock and never
 **      creates an index file.
 **   4. An index is written at whole entries: a torn last entry left by a
@@ -31,17 +32,8 @@
 #include <cstdint>
 #include <string>
 
+#include "records/filebase_file.h"
 #include "records/filebase_record.h"
-
-/* The lock byte of the file base and of each index file: far past any
-** data, like the user file's. */
-constexpr int64_t FILEBASE_LOCK_OFFSET = INT64_C(0x4000000000001000);
-
-/* Milliseconds a writer waits for another node's lock. */
-constexpr int FILEBASE_LOCK_WAIT_MS = 5000;
-
-/* Entries read at a time by a search: 577 entries, 15,002 bytes. */
-constexpr size_t FILE_INDEX_CHUNK_ENTRIES = 577;
 
 /* Whole records in the file base. */
 int32_t FileRecordCount();
@@ -70,6 +62,12 @@ enum FileRecordUpdate { FILE_RECORD_UPDATED = 0, FILE_RECORD_BUSY = -1, FILE_REC
 ** written), FILE_RECORD_BUSY when the lock was not had or the write
 ** failed. */
 int UpdateFileRecord(int32_t n, const FileBaseRecord &before, FileBaseRecord *edited);
+
+/* Add r as a new file: its record and index entry written while the file
+** base's lock is held, refused when a record holds its name already (the
+** FILEBASE_ answers of records/filebase_file.h; the record number when it
+** was added). */
+int32_t AddFileRecord(const FileBaseRecord &r);
 
 /* Look name up in its index, from entry firstEntry on.  The record number
 ** with the record in *r, or -1 when the name is not there (no index file,
