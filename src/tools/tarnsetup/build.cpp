@@ -50,6 +50,7 @@
 #include "records/bytes.h"
 #include "records/conference_record.h"
 #include "records/door_record.h"
+#include "records/filebase_file.h"
 #include "records/limits_record.h"
 #include "records/node_record.h"
 #include "records/config.h"
@@ -737,6 +738,35 @@ int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild
   return 0;
 }
 
+/* The new files of a file base that exists, each under the base's lock. */
+static int AddToFileBase(const std::string &root, const FileBaseAdditions &add, std::vector<std::string> *report,
+                         std::string *error) {
+  if (add.records.empty()) return 0;
+  std::string stem = OnDisk(root, add.stem);
+  DosFile base;
+  if (FileOpen(&base, stem + "DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) {
+    *error = "cannot open " + stem + "DAT: " + strerror(errno);
+    return -1;
+  }
+  int result = 0;
+  for (const FileBaseRecord &r : add.records) {
+    int32_t n = AddFileBaseRecord(&base, stem, r);
+    if (n >= 0) {
+      report->push_back("added   " + add.stem + "DAT: " + r.FileName);
+    } else if (n == FILEBASE_DUPLICATE) {
+      report->push_back("kept    " + add.stem + "DAT: " + r.FileName + " (a node added it meanwhile)");
+    } else {
+      *error = "cannot add " + r.FileName + " to " + stem + "DAT (" +
+               (n == FILEBASE_INDEX_NOT_WRITTEN ? "its index" : "the file base") +
+               " cannot be written, or another program keeps it locked)";
+      result = -1;
+      break;
+    }
+  }
+  FileClose(&base);
+  return result;
+}
+
 int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report,
                 std::string *error) {
   for (const std::string &dir : b.directories) {
@@ -767,5 +797,5 @@ int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::
     }
     report->push_back((exists ? "rebuilt " : "made    ") + f.path);
   }
-  return 0;
+  return AddToFileBase(root, b.newFiles, report, error);
 }

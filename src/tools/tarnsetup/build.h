@@ -21,6 +21,10 @@
 **   3. Each file is written to a temporary name in its directory and
 **      renamed into place, so a node never reads half a file.  A file
 **      whose bytes are already right is left alone.
+**   4. A file base that exists is never written anew: the nodes hold it
+**      open and append to it.  New files join it as a node's upload does
+**      (AddFileBaseRecord, under the file base's lock), so an upload that
+**      lands while tarnsetup runs keeps its record.
 */
 #ifndef TARN_TOOLS_TARNSETUP_BUILD_H
 #define TARN_TOOLS_TARNSETUP_BUILD_H
@@ -30,6 +34,7 @@
 
 #include "description.h"
 #include "records/config.h"
+#include "records/filebase_record.h"
 #include "platform/files.h"
 
 /* Permissions of the files, whatever the sysop's umask: nothing is for
@@ -53,9 +58,17 @@ struct BuiltNode {
   SystemConfiguration config;
 };
 
+/* Files that join a file base the nodes already write: added under its
+** lock, never by writing the base anew. */
+struct FileBaseAdditions {
+  std::string stem;                     /* "data/FILES.", relative to the system directory */
+  std::vector<FileBaseRecord> records;  /* in the order they join */
+};
+
 struct SystemBuild {
   std::vector<std::string> directories; /* made first, in order */
   std::vector<SystemFile> files;
+  FileBaseAdditions newFiles;
   std::vector<BuiltNode> nodes;      /* by NodeNumber, as the description has them */
   std::vector<std::string> warnings; /* things the sysop should know */
 };
@@ -71,7 +84,8 @@ int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild
 
 /* Write a build under root.  Returns 0, or -1 with *error naming the
 ** file that could not be written.  *report gets one line per file
-** written or kept. */
+** written or kept, and one per new file added to the file base
+** ("added   NAME", or "kept    NAME (...)" when it was not). */
 int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report,
                 std::string *error);
 

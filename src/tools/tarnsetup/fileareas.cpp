@@ -38,9 +38,7 @@ std::vector<std::pair<std::string, std::string>> ParseFileList(const std::string
   return list;
 }
 
-/* A description text as the record's 225 bytes: five lines of 45, each
-** cut to 45 and padded with blanks; lines beyond five dropped. */
-static std::string DescriptionField(const std::string &text) {
+std::string DescriptionField(const std::string &text) {
   std::string field(FileBaseWidth::Description, ' ');
   std::vector<std::string> lines = DescriptionLines(text);
   for (size_t k = 0; k < lines.size() && k < static_cast<size_t>(DESCRIPTION_LINE_COUNT); k++) {
@@ -50,12 +48,22 @@ static std::string DescriptionField(const std::string &text) {
   return field;
 }
 
-static std::string DateOf(time_t t) {
+std::string FileDateText(time_t t) {
   struct tm tmv;
   localtime_r(&t, &tmv);
   char buf[32];
   snprintf(buf, sizeof buf, "%02d/%02d/%02d", (tmv.tm_mon + 1) % 100, tmv.tm_mday % 100, tmv.tm_year % 100);
   return buf;
+}
+
+std::string FileDirDiskPath(const ConferenceDescription &c, const FileDirDescription &f, const std::string &dataDisk) {
+  return f.Path.line ? f.Path.value : dataDisk + "/CONF" + std::to_string(c.Number) + "/" + f.DirId;
+}
+
+std::string DescribedSysopName(const SystemDescription &d) {
+  for (const DescribedValue &v : d.values)
+    if (v.key == "SysopName" && v.toml.size() >= 2) return v.toml.substr(1, v.toml.size() - 2);
+  return "SYSOP";
 }
 
 /* A file a directory offers: its record as it would be made. */
@@ -86,10 +94,13 @@ class FileAreaBuilder {
   std::string *error_;
   std::vector<FileBaseRecord> records_; /* the base: the old records, then the new */
   std::map<std::string, bool> named_;   /* names the base holds */
+  bool baseExists_ = false;
+  size_t oldRecords_ = 0;
 
   void ReadOldBase() {
     std::string bytes;
-    if (!ReadWholeFile(OnDiskPath(w_.root, w_.disk + "/FILES.DAT"), &bytes)) return;
+    baseExists_ = ReadWholeFile(OnDiskPath(w_.root, w_.disk + "/FILES.DAT"), &bytes);
+    if (!baseExists_) return;
     for (size_t off = 0; off + FILEBASE_RECORD_SIZE <= bytes.size(); off += FILEBASE_RECORD_SIZE) {
       FileBaseRecord r;
       /* A damaged record keeps its place (record numbers stay) but is
@@ -98,6 +109,7 @@ class FileAreaBuilder {
       records_.push_back(r);
       if (!r.FileName.empty()) named_[r.FileName] = true;
     }
+    oldRecords_ = records_.size();
   }
 
   void Offer(const std::string &name, int64_t size, const std::string &date, const std::string &dirId,
@@ -115,14 +127,10 @@ class FileAreaBuilder {
     named_[name] = true;
   }
 
-  std::string SysopName() const {
-    for (const DescribedValue &v : d_.values)
-      if (v.key == "SysopName" && v.toml.size() >= 2) return v.toml.substr(1, v.toml.size() - 2);
-    return "SYSOP";
-  }
+  std::string SysopName() const { return DescribedSysopName(d_); }
 
   bool Directory(const ConferenceDescription &c, const FileDirDescription &f, std::string *list) {
-    std::string disk = f.Path.line ? f.Path.value : w_.disk + "/CONF" + std::to_string(c.Number) + "/" + f.DirId;
+    std::string disk = FileDirDiskPath(c, f, w_.disk);
     std::string node = f.Path.line ? (f.Path.value[0] == '/' ? f.Path.value : "../" + f.Path.value)
                                    : w_.node + "/CONF" + std::to_string(c.Number) + "/" + f.DirId;
     if (node.size() > FileDirWidth::Path - 1) {
@@ -168,13 +176,20 @@ class FileAreaBuilder {
         if (up == FILE_LIST_NAME || name[0] == '.' || name != up || !FileNameIsSound(up)) continue;
         int64_t size = 0, modified = 0;
         if (!RegularFileSizeAndTime(OnDiskPath(w_.root, disk + "/" + name), &size, &modified)) continue;
-        Offer(up, size, DateOf(static_cast<time_t>(modified)), f.DirId, descriptions[up], 0);
+        Offer(up, size, FileDateText(static_cast<time_t>(modified)), f.DirId, descriptions[up], 0);
       }
     }
     return true;
   }
 
+  /* A base that exists gets its new files added under its lock, as a
+  ** node's upload is: the nodes hold it open and append to it meanwhile. */
   void Base() {
+    if (baseExists_) {
+      out_->newFiles.stem = w_.disk + "/FILES.";
+      out_->newFiles.records.assign(records_.begin() + static_cast<long>(oldRecords_), records_.end());
+      return;
+    }
     std::string base;
     std::map<std::string, std::string> index; /* by index file suffix */
     for (size_t n = 0; n < records_.size(); n++) {

@@ -9,13 +9,16 @@
 **      a directory that no record names yet (a described file, or one put
 **      there by the sysop, described in the directory's FILES.BBS) gets a
 **      new record at the end.
-**   2. The name index is made again from the whole file base, so it finds
-**      exactly the records there are.
+**   2. A new file base and its name index are made whole.  A file base
+**      that exists is never written anew: its new files are added to it
+**      and its index under their locks when the build is written
+**      (SystemBuild.newFiles), as a node's upload adds one.
 **   3. A described file's text is written only when the file is missing.
 */
 #ifndef TARN_TOOLS_TARNSETUP_FILEAREAS_H
 #define TARN_TOOLS_TARNSETUP_FILEAREAS_H
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,21 @@ struct FileAreaPlaces {
 /* Add the directories and files of the file areas to out.  0, or -1 with
 ** "FILE:LINE: KEY: problem" in *error. */
 int BuildFileAreas(const SystemDescription &d, const FileAreaPlaces &where, SystemBuild *out, std::string *error);
+
+/* Where file directory f of conference c lies, as the sysop names it
+** (relative to the system directory, or absolute); dataDisk is the data
+** directory so named. */
+std::string FileDirDiskPath(const ConferenceDescription &c, const FileDirDescription &f, const std::string &dataDisk);
+
+/* The sysop's name for the records tarnsetup makes: SysopName, or SYSOP. */
+std::string DescribedSysopName(const SystemDescription &d);
+
+/* A description text (lines) as a record's 225 bytes: five lines of 45,
+** each cut to 45 and padded with blanks; lines beyond five dropped. */
+std::string DescriptionField(const std::string &text);
+
+/* "MM/DD/YY" of a time, as a record's UploadDate. */
+std::string FileDateText(time_t t);
 
 /* The description list of a directory: the file FILES.BBS, lines of a
 ** name and its description; a line that begins with a blank or '|'

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "records/bulletin_record.h"
 #include "records/conference_record.h"
 #include "records/door_record.h"
+#include "records/filebase_file.h"
 #include "records/limits_record.h"
 #include "records/node_record.h"
 #include "platform/clock.h"
@@ -420,4 +422,46 @@ TEST(Build, RebuildKeepsTheSystemsOwnData) {
   bool sawKept = false;
   for (const std::string &r : report) sawKept = sawKept || r == "kept    data/USERS.DAT";
   EXPECT_TRUE(sawKept);
+}
+
+// The nodes hold the file base open from start-up and append their
+// uploads to it: a rebuild adds the new files of a directory to that very
+// file, under its lock, so an upload made after it (or during it) is
+// there for the next build and every node.
+TEST(Build, ARebuildAddsToTheFileBaseTheNodesHoldOpen) {
+  TempDir dir;
+  std::string error;
+  std::vector<std::string> report;
+  std::string text = std::string(TWO_NODES) + "[[conference.filedir]]\nDirId = \"GEN\"\n";
+  SystemBuild first;
+  ASSERT_EQ(0, BuildSystem(Parse(text), dir.path(), &first, &error)) << error;
+  ASSERT_EQ(0, WriteSystem(dir.path(), first, &report, &error)) << error;
+  DosFile node;
+  ASSERT_EQ(0, FileOpen(&node, "data/FILES.DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING));
+
+  dir.Write("data/CONF1/GEN/NEW.TXT", "put there by the sysop");
+  SystemBuild second;
+  ASSERT_EQ(0, BuildSystem(Parse(text), dir.path(), &second, &error)) << error;
+  report.clear();
+  ASSERT_EQ(0, WriteSystem(dir.path(), second, &report, &error)) << error;
+  EXPECT_NE(report.end(), std::find(report.begin(), report.end(), "added   data/FILES.DAT: NEW.TXT"));
+
+  FileBaseRecord upload;
+  upload.FileName = "UPLOAD.ZIP";
+  upload.DirId = "GEN";
+  EXPECT_EQ(1, AddFileBaseRecord(&node, "data/FILES.", upload));
+  FileClose(&node);
+  SystemBuild third;
+  ASSERT_EQ(0, BuildSystem(Parse(text), dir.path(), &third, &error)) << error;
+  ASSERT_EQ(0, WriteSystem(dir.path(), third, &report, &error)) << error;
+
+  std::string base = dir.Read("data/FILES.DAT");
+  ASSERT_EQ(2 * FILEBASE_RECORD_SIZE, base.size());
+  FileBaseRecord r0, r1;
+  DecodeFileBaseRecord(reinterpret_cast<const uint8_t *>(base.data()), &r0);
+  DecodeFileBaseRecord(reinterpret_cast<const uint8_t *>(base.data()) + FILEBASE_RECORD_SIZE, &r1);
+  EXPECT_EQ("NEW.TXT", r0.FileName);
+  EXPECT_EQ("UPLOAD.ZIP", r1.FileName);
+  EXPECT_EQ(static_cast<long>(FILE_INDEX_ENTRY_SIZE), dir.Size("data/FILES.N"));
+  EXPECT_EQ(static_cast<long>(FILE_INDEX_ENTRY_SIZE), dir.Size("data/FILES.U"));
 }
