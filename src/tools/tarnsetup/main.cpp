@@ -13,6 +13,9 @@
 **   tarnsetup user DIR NAME [--level N] [--password] [--password-stdin]
 **                                  make a caller's account (the sysop's
 **                                  own), or change its level or password
+**   tarnsetup addfile DIR DIRID FILE [--free] [LINE...]
+**                                  add one file to a file directory, with
+**                                  its description lines, while nodes run
 **
 ** Exit status: 0 done, 1 the description or a file was refused (nothing
 ** written), 2 the command line was wrong.
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "addfile.h"
 #include "build.h"
 #include "checklocks.h"
 #include "description.h"
@@ -44,6 +48,7 @@ static int Usage() {
           "       tarnsetup check [DIR|FILE]\n"
           "       tarnsetup show [--kind KIND] FILE...\n"
           "       tarnsetup user DIR NAME [--level N] [--password] [--password-stdin]\n"
+          "       tarnsetup addfile DIR DIRID FILE [--free] [LINE...]\n"
           "       tarnsetup check-locks DIR [--wait SECONDS]   (on two machines at once)\n"
           "kinds: %s\n",
           ShowKindNames().c_str());
@@ -73,14 +78,16 @@ static int BuildFrom(const std::string &text, const std::string &file, const std
   if (WriteSystem(root, b, &report, &error) != 0) return Fail(error);
   if (!d.frontEnd.Ssh.empty() && MakeHostKeys(root, &report, &error) != 0) return Fail(error);
   int made = 0, rebuilt = 0, same = 0;
-  std::string kept;
+  std::string kept, added;
   for (const std::string &r : report) {
     if (r.rfind("made", 0) == 0) made++;
     else if (r.rfind("rebuilt", 0) == 0) rebuilt++;
     else if (r.rfind("same", 0) == 0) same++;
+    else if (r.rfind("added", 0) == 0) added += "\n  " + r.substr(8);
     else kept += "\n  " + r.substr(8);
   }
   printf("tarnsetup: built %s: %d files made, %d rebuilt, %d unchanged\n", root.c_str(), made, rebuilt, same);
+  if (!added.empty()) printf("tarnsetup: new in the file base:%s\n", added.c_str());
   if (!kept.empty()) printf("tarnsetup: kept as they are (the system's own data):%s\n", kept.c_str());
   return 0;
 }
@@ -192,6 +199,7 @@ int main(int argc, char **argv) {
     return Build(argc == 3 ? argv[2] : ".", command == "check");
   if (command == "show") return Show(argc - 2, argv + 2);
   if (command == "user") return UserCommand(argc - 2, argv + 2);
+  if (command == "addfile") return AddFileCommand(argc - 2, argv + 2);
   if (command == "check-locks") return CheckLocksCommand(argc - 2, argv + 2);
   return Usage();
 }
