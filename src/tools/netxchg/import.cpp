@@ -17,20 +17,22 @@
 **     ("no date"), with a note;
 **   - a reply-to that points before the first message of the base is
 **     stored as no reference (0).
-** Every message is committed on its own (AppendMessage writes the base
-** header), so an import that stops early leaves a sound base and every
-** file that was not committed in place.
+** Messages go in by groups of IMPORT_GROUP files: each message of a group
+** is committed in turn (AppendMessage writes the base header), and the
+** group's files are deleted once the last is in, so an import that stops
+** early leaves a sound base and every file that was not committed in
+** place.
 **
-** Exactly once across kills: before a message is committed, the import
-** note (prefix.IMP, written under the lock) names its file and the number
-** and block it is to get; the file is deleted after the commit and the
-** note after the file.  A run killed in between leaves the note, and the
-** next import settles it under the lock before anything else: when the
-** base holds that message at that block, made from what the file still
-** holds, only the deletion was lost and the file is deleted now;
-** otherwise the commit never happened (its leftovers were cut by the
-** next writer) and the file stays to be imported.  Either way nothing is
-** lost and nothing comes in twice.
+** Exactly once across kills: before a group is committed, the import
+** note (prefix.IMP, written under the lock) names every file of it with
+** the number and block its message is to get; the files are deleted
+** after the commits and the note after the files.  A run killed in
+** between leaves the note, and the next import settles it under the lock
+** before anything else, file by file: when the base holds that message at
+** that block, made from what the file still holds, only the deletion was
+** lost and the file is deleted now; otherwise the commit never happened
+** (its leftovers were cut by the next writer) and the file stays to be
+** imported.  Either way nothing is lost and nothing comes in twice.
 */
 #include <cstdio>
 #include <new>
@@ -77,15 +79,13 @@ static bool ReadMessageFile(const std::string &path, std::string *bytes) {
 }
 
 /* The base's header of an imported message. */
-static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, const std::string &path,
-                        MessageHeader *h) {
+static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, int64_t number,
+                        const std::string &path, MessageHeader *h) {
   *h = MessageHeader();
   h->To = ImportedName(fido.ToUserName);
   if (!run->SysopFidoName.empty() && SameName(h->To, run->SysopFidoName)) h->To = run->SysopBaseName;
   h->From = ImportedName(fido.FromUserName);
   h->Subject = fido.Subject.substr(0, 25);
-
-  int64_t number = static_cast<int64_t>(run->Base.Header.HighMessage) + 1;
   if (fido.ReplyTo != 0) {
     int64_t refer = number + (static_cast<int64_t>(fido.ReplyTo) - n);
     h->ReferTo = refer >= 1 && refer <= INT32_MAX ? static_cast<int32_t>(refer) : 0;
@@ -101,18 +101,18 @@ static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, 
   h->Echo = 0; /* never exported again */
 }
 
-/* What file n would become: the header and the stored lines.  False
-** (with a note) when it cannot be read; *ownExport for one of our own
-** exports come back through the directory. */
-static bool ImportedMessage(const NetxchgRun *run, long n, const std::string &path, MessageHeader *h,
-                            std::vector<std::string> *segments, bool *ownExport) {
+/* What file n would become as message `number`: the header and the
+** stored lines.  False (with a note) when it cannot be read; *ownExport
+** for one of our own exports come back through the directory. */
+static bool ImportedMessage(const NetxchgRun *run, long n, int64_t number, const std::string &path,
+                            MessageHeader *h, std::vector<std::string> *segments, bool *ownExport) {
   std::string bytes;
   if (!ReadMessageFile(path, &bytes)) return false;
   FidoMessage fido;
   DecodeFidoMessage(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &fido);
   *ownExport = (fido.Attribute & FIDO_ATTR_IN_TRANSIT) != 0;
   if (*ownExport) return true;
-  BuildHeader(run, fido, n, path, h);
+  BuildHeader(run, fido, n, number, path, h);
   segments->clear();
   for (const std::string &line : ImportedLines(fido.Text, run->KeepSeenBy)) WrapImportedLine(line, segments);
   return true;
@@ -129,36 +129,48 @@ struct ImportNote {
 static std::string NotePath(const NetxchgRun *run) { return run->Prefix + ".IMP"; }
 
 /* The note is one file kept open for the whole run and written over in
-** place, in one write each time: the text, ended by a NUL.  A NUL at its
-** start drops it.  Creating and deleting a file for every message would
-** cost more than the message itself. */
-static bool WriteImportNote(NetxchgRun *run, const ImportNote &note) {
+** place, in one write for each group: "number block" and the path, on two
+** lines for every message of the group, ended by a NUL.  A NUL at its
+** start drops it.  Creating and deleting a file for every group would
+** cost more than the group itself. */
+static bool WriteImportNote(NetxchgRun *run, const std::vector<ImportNote> &notes) {
   if (!FileIsOpen(&run->NoteFile) &&
       FileOpen(&run->NoteFile, NotePath(run), FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
     return false;
-  std::string text = std::to_string(note.Number) + " " + std::to_string(note.Block) + "\n" + note.Path + "\n";
+  std::string text;
+  for (const ImportNote &note : notes)
+    text += std::to_string(note.Number) + " " + std::to_string(note.Block) + "\n" + note.Path + "\n";
   text.push_back('\0');
   return FileWriteAt(&run->NoteFile, 0, text.data(), text.size()) == static_cast<long>(text.size());
 }
 
 /* The note left by a run that was stopped; false when there is none, it
 ** was dropped, or it was not written whole (the run was stopped before
-** its commit). */
-static bool ReadImportNote(const NetxchgRun *run, ImportNote *note) {
+** the group's first commit). */
+static bool ReadImportNote(const NetxchgRun *run, std::vector<ImportNote> *notes) {
   std::string text;
+  notes->clear();
   if (!ReadWholeFile(NotePath(run), &text)) return false;
   text = text.substr(0, text.find('\0'));
-  size_t line = text.find('\n');
-  if (line == std::string::npos || text.back() != '\n') return false;
-  long long number = 0, block = 0;
-  int used = 0;
-  if (sscanf(text.c_str(), "%lld %lld%n", &number, &block, &used) != 2 || static_cast<size_t>(used) != line ||
-      number < 1 || number > INT32_MAX || block < 1 || block > INT32_MAX)
-    return false;
-  note->Number = static_cast<int32_t>(number);
-  note->Block = static_cast<int32_t>(block);
-  note->Path = text.substr(line + 1, text.size() - line - 2);
-  return !note->Path.empty();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t line = text.find('\n', at);
+    size_t end = line == std::string::npos ? line : text.find('\n', line + 1);
+    if (end == std::string::npos) return false;
+    long long number = 0, block = 0;
+    int used = 0;
+    std::string first = text.substr(at, line - at);
+    if (sscanf(first.c_str(), "%lld %lld%n", &number, &block, &used) != 2 || static_cast<size_t>(used) != first.size() ||
+        number < 1 || number > INT32_MAX || block < 1 || block > INT32_MAX || end == line + 1)
+      return false;
+    ImportNote note;
+    note.Number = static_cast<int32_t>(number);
+    note.Block = static_cast<int32_t>(block);
+    note.Path = text.substr(line + 1, end - line - 1);
+    notes->push_back(note);
+    at = end + 1;
+  }
+  return !notes->empty();
 }
 
 static void DropImportNote(NetxchgRun *run) {
@@ -176,7 +188,7 @@ static bool NotedMessageCommitted(NetxchgRun *run, const ImportNote &note) {
   MessageHeader want, have;
   std::vector<std::string> segments, lines;
   bool ownExport = false;
-  if (!ImportedMessage(run, 0, note.Path, &want, &segments, &ownExport) || ownExport) return false;
+  if (!ImportedMessage(run, 0, note.Number, note.Path, &want, &segments, &ownExport) || ownExport) return false;
   MessageIndexEntry e;
   if (ReadIndexedHeader(&run->Base, note.Number, &e, &have) != MSGBASE_OK || e.HeaderBlock != note.Block) return false;
   if (ReadMessageText(&run->Base, e.HeaderBlock, have, &lines) != MSGBASE_OK) return false;
@@ -185,53 +197,109 @@ static bool NotedMessageCommitted(NetxchgRun *run, const ImportNote &note) {
          EncodeMessageText(lines) == EncodeMessageText(segments);
 }
 
+/* Each file of the noted group whose message the base holds lost only its
+** deletion; the others were never committed and stay to be imported. */
 static void SettleImportNote(NetxchgRun *run) {
-  ImportNote note;
-  if (ReadImportNote(run, &note) && FileExists(note.Path) && NotedMessageCommitted(run, note)) {
-    if (FileDelete(note.Path) == 0)
-      Note("%s was imported as message %ld by a run that was stopped; deleted now", note.Path.c_str(),
-           static_cast<long>(note.Number));
+  std::vector<ImportNote> notes;
+  if (ReadImportNote(run, &notes)) {
+    for (const ImportNote &note : notes) {
+      if (!FileExists(note.Path) || !NotedMessageCommitted(run, note)) continue;
+      if (FileDelete(note.Path) == 0)
+        Note("%s was imported as message %ld by a run that was stopped; deleted now", note.Path.c_str(),
+             static_cast<long>(note.Number));
+    }
   }
   RemoveImportNote(run);
 }
 
-/* ---------------------------------------------------------- one file */
+/* ---------------------------------------------------------- a group */
 
-static ImportResult ImportOne(NetxchgRun *run, long n, const std::string &path, bool advanceExported) {
-  MessageHeader h;
-  std::vector<std::string> segments;
+/* Messages noted and committed together before their files go: one note
+** write and one run of deletions for this many messages. */
+static const size_t IMPORT_GROUP = 256;
+
+struct PendingMessage {
+  long N = 0;
+  std::string Path;
+  MessageHeader Header;
+  std::vector<std::string> Segments;
+  size_t TextBytes = 0; /* of the stored text */
+};
+
+/* Read file n for the group, as its message `number`: true (with
+** *pending filled) when it joins it; false when it stays (with a note) or
+** was one of our own exports and is gone. */
+static bool ReadIntoGroup(NetxchgRun *run, long n, int64_t number, const std::string &path,
+                          PendingMessage *pending) {
   bool ownExport = false;
-  if (!ImportedMessage(run, n, path, &h, &segments, &ownExport)) return SKIPPED;
+  if (!ImportedMessage(run, n, number, path, &pending->Header, &pending->Segments, &ownExport)) return false;
   if (ownExport) {
     if (FileDelete(path) != 0) Note("%s cannot be deleted", path.c_str());
-    return IMPORTED;
+    return false;
   }
+  pending->TextBytes = EncodeMessageText(pending->Segments).size();
+  if (pending->TextBytes > MSG_MAX_TEXT_BYTES) {
+    Note("%s holds more text than a message can; kept", path.c_str());
+    return false;
+  }
+  pending->N = n;
+  pending->Path = path;
+  return true;
+}
 
-  /* A base whose numbers have run out gets no note: AppendMessage
-  ** refuses the message before it writes anything. */
-  bool numbersLeft = run->Base.Header.HighMessage < INT32_MAX - 1;
-  ImportNote note;
-  note.Number = numbersLeft ? run->Base.Header.HighMessage + 1 : 0;
-  note.Block = run->Base.Header.NextFreeBlock;
-  note.Path = path;
-  if (numbersLeft && !WriteImportNote(run, note)) return STOP_WRITE;
+/* The note of the group: the numbers and blocks its messages get when
+** every one is committed in turn.  A message the base has no number or
+** blocks left for ends the noted part; AppendMessage refuses it before
+** it writes anything. */
+static std::vector<ImportNote> GroupNote(const NetxchgRun *run, const std::vector<PendingMessage> &group) {
+  std::vector<ImportNote> notes;
+  int64_t number = static_cast<int64_t>(run->Base.Header.HighMessage) + 1;
+  int64_t block = run->Base.Header.NextFreeBlock;
+  for (const PendingMessage &p : group) {
+    int64_t next = block + TextBlocksFor(p.TextBytes) + 1;
+    if (number >= INT32_MAX || next > INT32_MAX) break;
+    ImportNote note;
+    note.Number = static_cast<int32_t>(number);
+    note.Block = static_cast<int32_t>(block);
+    note.Path = p.Path;
+    notes.push_back(note);
+    number++;
+    block = next;
+  }
+  return notes;
+}
 
-  MessageBaseHeader before = run->Base.Header;
-  if (advanceExported && numbersLeft) run->Base.Header.LastExported = note.Number;
-  int r = AppendMessage(&run->Base, &h, segments);
-  if (r != MSGBASE_OK) {
+/* Commit the group's messages in turn, then delete their files.  *done
+** is how many of the group were settled (committed, or skipped with a
+** note); the rest are read again for the next group. */
+static ImportResult CommitGroup(NetxchgRun *run, std::vector<PendingMessage> &group, bool advanceExported,
+                                size_t *done) {
+  *done = 0;
+  std::vector<ImportNote> notes = GroupNote(run, group);
+  if (!notes.empty() && !WriteImportNote(run, notes)) return STOP_WRITE;
+  ImportResult result = IMPORTED;
+  size_t committed = 0;
+  for (; committed < group.size(); committed++) {
+    PendingMessage &p = group[committed];
+    MessageBaseHeader before = run->Base.Header;
+    if (advanceExported && committed < notes.size()) run->Base.Header.LastExported = notes[committed].Number;
+    int r = AppendMessage(&run->Base, &p.Header, p.Segments);
+    if (r == MSGBASE_OK) continue;
     run->Base.Header = before;
-    DropImportNote(run);
+    if (r == MSGBASE_FULL) {
+      Note("%s: the message base is full; kept", p.Path.c_str());
+      result = SKIPPED;
+      *done = committed + 1;
+    } else {
+      result = STOP_WRITE;
+    }
+    break;
   }
-  if (r == MSGBASE_TOO_LONG || r == MSGBASE_FULL) {
-    Note(r == MSGBASE_TOO_LONG ? "%s holds more text than a message can; kept" : "%s: the message base is full; kept",
-         path.c_str());
-    return SKIPPED;
-  }
-  if (r != MSGBASE_OK) return STOP_WRITE;
-  if (FileDelete(path) != 0) Note("%s was imported but cannot be deleted", path.c_str());
+  if (result == IMPORTED) *done = committed;
+  for (size_t i = 0; i < committed; i++)
+    if (FileDelete(group[i].Path) != 0) Note("%s was imported but cannot be deleted", group[i].Path.c_str());
   DropImportNote(run);
-  return IMPORTED;
+  return result;
 }
 
 int RunImport(NetxchgRun *run) {
@@ -252,12 +320,30 @@ int RunImport(NetxchgRun *run) {
     UnlockMessageBase(&run->Base);
     return NETXCHG_FAILED;
   }
-  for (long n = FirstMessageNumber(run);; n++) {
-    std::string path = FindMessageFile(run, n);
-    if (path.empty()) break;
-    ImportResult r;
+  std::vector<PendingMessage> group;
+  long n = FirstMessageNumber(run);
+  bool last = false;
+  while (!last) {
+    ImportResult r = IMPORTED;
     try {
-      r = ImportOne(run, n, path, advanceExported);
+      group.clear();
+      while (group.size() < IMPORT_GROUP) {
+        std::string path = FindMessageFile(run, n);
+        if (path.empty()) {
+          last = true;
+          break;
+        }
+        PendingMessage pending;
+        int64_t number = static_cast<int64_t>(run->Base.Header.HighMessage) + 1 + static_cast<int64_t>(group.size());
+        if (ReadIntoGroup(run, n, number, path, &pending)) group.push_back(std::move(pending));
+        n++;
+      }
+      size_t done = 0;
+      if (!group.empty()) r = CommitGroup(run, group, advanceExported, &done);
+      if (done < group.size()) {
+        n = group[done].N; /* the rest of the group comes again */
+        last = false;
+      }
     } catch (const std::bad_alloc &) {
       r = STOP_MEMORY;
     }

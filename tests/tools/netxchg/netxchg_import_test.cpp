@@ -305,7 +305,15 @@ TEST_F(Import, ImportStoppedByAFullDiskLosesNothing) {
     int32_t high = BaseHeaderOf(base).HighMessage;
     EXPECT_GT(high, 0) << c.how;
     EXPECT_LT(high, 10) << c.how;
-    for (int n = 2; n <= 11; n++) EXPECT_EQ(n - 1 > high, dir.Exists(file(n))) << c.how << ", file " << n;
+    // A failed write deletes the files of what was committed before it; a
+    // kill leaves them to the import note, which the next run settles.
+    for (int n = 2; n <= 11; n++) {
+      bool committed = n - 1 <= high;
+      if (!committed || c.code == 1) {
+        EXPECT_EQ(!committed, dir.Exists(file(n))) << c.how << ", file " << n;
+      }
+    }
+    EXPECT_EQ(c.code != 1, dir.Exists(base + ".IMP")) << c.how;
     ASSERT_EQ(0, Netxchg({"/I", base, fido}).code) << c.how;
     EXPECT_EQ(10, BaseHeaderOf(base).HighMessage) << c.how;
     for (int m = 1; m <= 10; m++) EXPECT_EQ("number " + std::to_string(m + 1), MessageOf(base, m).Header.Subject);

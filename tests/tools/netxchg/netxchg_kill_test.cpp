@@ -127,3 +127,28 @@ TEST(ImportKilled, TheNoteOfAStoppedRunIsSettledByTheNext) {
     EXPECT_EQ("", BaseProblem("BASE")) << c.what;
   }
 }
+
+// A note names a whole group: a run killed part-way through it committed
+// the first files only.  The next run deletes the committed one and
+// imports the one that was not, each exactly once.
+TEST(ImportKilled, AGroupNoteSettlesEachFileOnItsOwn) {
+  TempDir dir;
+  mkdir("FIDO", 0777);
+  AddMessage("BASE", "A", "B", "first", {"x"}, 0);
+  const FidoMessage mail = Fido("Alice", "Bob", "mail", "text");
+  WriteFido("FIDO/2.MSG", mail);
+  ASSERT_EQ(0, Netxchg({"/I", "BASE", "FIDO"}).code);
+  int32_t next = BaseHeaderOf("BASE").NextFreeBlock;
+  WriteFido("FIDO/2.MSG", mail);
+  WriteFido("FIDO/3.MSG", Fido("Carol", "Dan", "more", "text"));
+  dir.Write("BASE.IMP", "2 3\nFIDO/2.MSG\n3 " + std::to_string(next) + "\nFIDO/3.MSG\n");
+  ProgramRun r = Netxchg({"/I", "BASE", "FIDO"});
+  ASSERT_EQ(0, r.code) << r.out;
+  std::map<std::string, int> seen;
+  for (int32_t m = 1; m <= BaseHeaderOf("BASE").HighMessage; m++) seen[MessageOf("BASE", m).Header.Subject]++;
+  EXPECT_EQ((std::map<std::string, int>{{"first", 1}, {"mail", 1}, {"more", 1}}), seen);
+  EXPECT_FALSE(dir.Exists("FIDO/2.MSG"));
+  EXPECT_FALSE(dir.Exists("FIDO/3.MSG"));
+  EXPECT_FALSE(dir.Exists("BASE.IMP"));
+  EXPECT_EQ("", BaseProblem("BASE"));
+}
