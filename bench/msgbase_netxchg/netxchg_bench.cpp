@@ -1,12 +1,22 @@
 // netxchg on a directory of 10,000 FidoNet messages: messages imported per
 // second, and messages exported per second from a base of 10,000 echo
-// messages.  The real program is run; setting up the files is not timed.
+// messages.  The real program is run; setting up the files is not timed,
+// and they are synced to disk before the clock starts.
+//
+// The reference, in the same run: Debian's crashmail tossing the same
+// 10,000 messages from one packet into a *.msg area (skipped where it is
+// not installed).  The rates and their ratio are printed at the end,
+// beside the rate at which the same synced files are merely deleted: the
+// floor of any import that removes its files one by one.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,16 +35,18 @@ std::string MakeTempDir() {
   return p;
 }
 
-int Run(const std::string &cwd, const std::vector<std::string> &args) {
+const char *const CRASHMAIL = "/usr/bin/crashmail";
+
+int RunProgram(const char *program, const std::string &cwd, const std::vector<std::string> &args) {
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (!freopen("/dev/null", "w", stdout)) _exit(126);
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(NETXCHG_PATH));
+    argv.push_back(const_cast<char *>(program));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(NETXCHG_PATH, argv.data());
+    execv(program, argv.data());
     _exit(127);
   }
   int status = 0;
@@ -42,8 +54,13 @@ int Run(const std::string &cwd, const std::vector<std::string> &args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string TypicalText() {
-  std::string t = "\x01MSGID: 1:234/5 1234abcd\r";
+int Run(const std::string &cwd, const std::vector<std::string> &args) { return RunProgram(NETXCHG_PATH, cwd, args); }
+
+// Message n's text; each has its own MSGID, as real echo mail has.
+std::string TypicalText(int n) {
+  char id[64];
+  snprintf(id, sizeof id, "\x01MSGID: 2:200/2 %08x\r", static_cast<unsigned>(n));
+  std::string t = id;
   for (int i = 0; i < 12; i++) t += "A line of a typical echo mail message, about sixty characters.\r";
   t += "--- SomeTosser 1.0\r * Origin: A BBS somewhere (1:234/5)\rSEEN-BY: 234/5 6 7 8\r\x01PATH: 234/5\r";
   return t;
@@ -55,9 +72,9 @@ void WriteFidoFiles(const std::string &dir) {
   m.ToUserName = "All";
   m.Subject = "A subject line";
   m.DateTime = "14 Mar 24  09:26:53";
-  m.Text = TypicalText();
-  std::string bytes = EncodeFidoMessage(m);
   for (int n = 2; n < MESSAGES + 2; n++) {
+    m.Text = TypicalText(n);
+    std::string bytes = EncodeFidoMessage(m);
     DosFile f;
     FileOpen(&f, dir + "/" + std::to_string(n) + ".msg", FileAccess::ReadWrite, FileShare::DenyNone,
              FILE_CREATE | FILE_TRUNCATE);
@@ -72,6 +89,7 @@ void BM_Import(benchmark::State &state) {
     std::string dir = MakeTempDir();
     std::filesystem::create_directory(dir + "/fido");
     WriteFidoFiles(dir + "/fido");
+    sync();
     state.ResumeTiming();
     if (Run(dir, {"/I", "BASE", "fido"}) != 0) state.SkipWithError("netxchg /I failed");
     state.PauseTiming();
@@ -86,6 +104,95 @@ void BM_Import(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * MESSAGES);
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_DeleteFiles(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string dir = MakeTempDir();
+    WriteFidoFiles(dir);
+    sync();
+    state.ResumeTiming();
+    for (int n = 2; n < MESSAGES + 2; n++) unlink((dir + "/" + std::to_string(n) + ".msg").c_str());
+    state.PauseTiming();
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * MESSAGES);
+}
+BENCHMARK(BM_DeleteFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void Put16(std::string *out, unsigned v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>(v >> 8));
+}
+
+// One type 2 packet from 2:200/2 to 2:200/1 holding the same messages as
+// WriteFidoFiles, in echo area TEST_ECHO.
+std::string FidoPacket() {
+  std::string p;
+  for (unsigned v : {2u, 1u, 2024u, 2u, 14u, 9u, 26u, 53u, 0u, 2u, 200u, 200u}) Put16(&p, v);
+  p.append(10, '\0');  // product, serial, password
+  Put16(&p, 2);
+  Put16(&p, 2);
+  p.append(20, '\0');
+  for (int n = 2; n < MESSAGES + 2; n++) {
+    for (unsigned v : {2u, 2u, 1u, 200u, 200u, 0u, 0u}) Put16(&p, v);
+    std::string date = "14 Mar 24  09:26:53";
+    p.append(date.c_str(), date.size() + 1);
+    for (const char *s : {"All", "Some Sender", "A subject line"}) p.append(s, strlen(s) + 1);
+    std::string text = "AREA:TEST_ECHO\r" + TypicalText(n);
+    p.append(text.c_str(), text.size() + 1);
+  }
+  Put16(&p, 0);
+  return p;
+}
+
+// One FidoNet system 2:200/1 linked with 2:200/2, echo area TEST_ECHO kept
+// as *.msg files in <dir>/echo.
+std::string CrashmailPrefs(const std::string &d) {
+  for (const char *sub : {"/in", "/out", "/tmp", "/echo", "/bad", "/net", "/pkt"})
+    std::filesystem::create_directory(d + sub);
+  return "SYSOP \"Bench Sysop\"\nLOGFILE \"" + d + "/cm.log\"\nLOGLEVEL 1\n"
+         "DUPEFILE \"" + d + "/cm.dupes\" 200\nDUPEMODE IGNORE\n"
+         "INBOUND \"" + d + "/in\"\nOUTBOUND \"" + d + "/out\"\n"
+         "TEMPDIR \"" + d + "/tmp\"\nCREATEPKTDIR \"" + d + "/tmp\"\nPACKETDIR \"" + d + "/out\"\n"
+         "STATSFILE \"" + d + "/cm.stats\"\nDEFAULTZONE 2\nAKA 2:200/1.0\nDOMAIN \"FidoNet\"\n"
+         "NODE 2:200/2.0 \"\" \"\"\n"
+         "NETMAIL \"NETMAIL\" 2:200/1.0 MSG \"" + d + "/net\"\n"
+         "AREA \"BAD\" 2:200/1.0 MSG \"" + d + "/bad\"\n"
+         "AREA \"TEST_ECHO\" 2:200/1.0 MSG \"" + d + "/echo\"\n"
+         "EXPORT 2:200/2.0\n";
+}
+
+void BM_CrashmailToss(benchmark::State &state) {
+  if (access(CRASHMAIL, X_OK) != 0) {
+    state.SkipWithError("crashmail is not installed (scripts/deps.sh installs it)");
+    return;
+  }
+  const std::string packet = FidoPacket();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string dir = MakeTempDir();
+    std::string prefs = CrashmailPrefs(dir);
+    for (const auto &[name, text] : {std::pair{std::string("/crashmail.prefs"), prefs},
+                                     std::pair{std::string("/pkt/00000001.pkt"), packet}}) {
+      FILE *f = fopen((dir + name).c_str(), "wb");
+      fwrite(text.data(), 1, text.size(), f);
+      fclose(f);
+    }
+    sync();
+    state.ResumeTiming();
+    if (RunProgram(CRASHMAIL, dir, {"SETTINGS", dir + "/crashmail.prefs", "TOSSDIR", dir + "/pkt", "NOSECURITY"}) != 0)
+      state.SkipWithError("crashmail failed");
+    state.PauseTiming();
+    if (!std::filesystem::exists(dir + "/echo/" + std::to_string(MESSAGES + 1) + ".msg"))
+      state.SkipWithError("crashmail did not toss every message");
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * MESSAGES);
+}
+BENCHMARK(BM_CrashmailToss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Export(benchmark::State &state) {
   std::string dir = MakeTempDir();
@@ -123,4 +230,30 @@ void BM_Export(benchmark::State &state) {
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> rate;
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &r : runs)
+      if (!r.error_occurred && r.counters.count("items_per_second"))
+        rate[r.run_name.function_name] = r.counters.at("items_per_second");
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto &rate = reporter.rate;
+  if (rate.count("BM_Import") && rate.count("BM_CrashmailToss"))
+    printf("import of %d messages, after a sync: netxchg %.0f/s; crashmail %.0f/s; ratio %.2f\n", MESSAGES,
+           rate["BM_Import"], rate["BM_CrashmailToss"], rate["BM_Import"] / rate["BM_CrashmailToss"]);
+  if (rate.count("BM_Import") && rate.count("BM_DeleteFiles"))
+    printf("deleting the same %d synced files alone: %.0f/s; netxchg at %.2f of it\n", MESSAGES, rate["BM_DeleteFiles"],
+           rate["BM_Import"] / rate["BM_DeleteFiles"]);
+  benchmark::Shutdown();
+  return 0;
+}
