@@ -21,8 +21,21 @@ static const size_t WINDOW_BYTES = 1 << 20;
 
 /* ------------------------------------------------------------ judging */
 
+/* Length of text without the blanks at its end. */
+static size_t LengthWithoutTrailingBlanks(const std::string &text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? 0 : end + 1;
+}
+
+/* Compared in place, character by character: a walk judges every entry
+** of the index by it. */
 static bool SameName(const std::string &stored, const std::string &name) {
-  return !name.empty() && UpperText(WithoutTrailingBlanks(stored)) == UpperText(WithoutTrailingBlanks(name));
+  if (name.empty()) return false;
+  size_t n = LengthWithoutTrailingBlanks(name);
+  if (LengthWithoutTrailingBlanks(stored) != n) return false;
+  for (size_t i = 0; i < n; i++)
+    if (Cp437Upper(stored[i]) != Cp437Upper(name[i])) return false;
+  return true;
 }
 
 bool IsFromReader(const MessageIndexEntry &e, const std::string &name) { return SameName(e.From, name); }
@@ -46,7 +59,7 @@ int FreshBaseHeader(MessageBase *b) {
   return ReadBaseHeader(b) == MSGBASE_OK || PeekBaseHeader(b) == MSGBASE_OK ? MSGBASE_OK : MSGBASE_FAILED;
 }
 
-int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit) {
+int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit) {
   if (FreshBaseHeader(b) != MSGBASE_OK) return 0;
   const int32_t low = b->Header.LowMessage, high = b->Header.HighMessage;
   if (low < 1 || high < low) return 0;
@@ -75,11 +88,14 @@ int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageV
       if (at >= whole) return 0; /* the index ends before the header says */
       MessageIndexEntry e;
       DecodeIndexEntry(slice.data() + static_cast<size_t>(at) * MSG_INDEX_ENTRY_SIZE, &e);
-      if (e.Active == 0) continue;
       if (!visit(static_cast<int32_t>(m), e)) return static_cast<int32_t>(m);
     }
   }
   return 0;
+}
+
+int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit) {
+  return WalkIndex(b, first, last, [&](int32_t m, const MessageIndexEntry &e) { return e.Active == 0 || visit(m, e); });
 }
 
 /* Whether [at, at + n) lies in the window; refills it from at when not. */
@@ -93,13 +109,18 @@ static bool InWindow(MessageBase *b, MessageWindow *w, int64_t at, size_t n) {
   return w->bytes.size() >= n;
 }
 
-bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h,
-                   std::string *rawText) {
+bool WindowHeader(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h) {
   if (block < 1) return false;
   int64_t at = static_cast<int64_t>(block) * static_cast<int64_t>(MSG_BLOCK_SIZE);
   if (!InWindow(b, w, at, MSG_BLOCK_SIZE)) return false;
   DecodeMessageHeader(w->bytes.data() + (at - w->offset), h);
-  if (h->MessageNumber != m) return false;
+  return h->MessageNumber == m;
+}
+
+bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h,
+                   std::string *rawText) {
+  if (!WindowHeader(b, w, m, block, h)) return false;
+  int64_t at = static_cast<int64_t>(block) * static_cast<int64_t>(MSG_BLOCK_SIZE);
   size_t want = static_cast<size_t>(h->TextBlocks) * MSG_BLOCK_SIZE;
   int64_t text = at + static_cast<int64_t>(MSG_BLOCK_SIZE);
   if (!InWindow(b, w, text, want)) {

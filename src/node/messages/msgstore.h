@@ -78,11 +78,13 @@ bool MayKillMessage(const MessageIndexEntry &e, const MessageReader &r);
 ** AskClearPassword). */
 bool HasMessagePassword(const MessageHeader &h);
 
-/* Visit the active index entries from number first towards last (either
+/* Visit the index entries from number first towards last (either
 ** direction, both included), reading the index a slice at a time; the
 ** visitor returns false to stop.  Returns the number where it stopped, or
-** 0 when it ran out. */
+** 0 when it ran out.  WalkIndex visits killed messages' entries too,
+** WalkMessages only the active ones. */
 typedef std::function<bool(int32_t number, const MessageIndexEntry &e)> MessageVisitor;
+int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit);
 int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit);
 
 /* A window on the .DAT for reading many messages in file order (the
@@ -92,6 +94,10 @@ struct MessageWindow {
   std::vector<uint8_t> bytes;
   int64_t offset = 0; /* file offset of bytes[0] */
 };
+
+/* The header at block, through the window.  false when it cannot be
+** read or holds no message of number m. */
+bool WindowHeader(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h);
 
 /* The header at block and its raw text (TextBlocks x 150 bytes, fewer at
 ** the end of the file), through the window.  false when the header cannot

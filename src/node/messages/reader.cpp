@@ -165,13 +165,18 @@ std::vector<int32_t> ThreadOf(MessageBase *b, int32_t m) {
   std::set<int32_t> members = {root};
   int32_t low = 0, high = 0;
   MessageRange(b, &low, &high);
-  for (int32_t n = root + 1; n <= high; n++) {
-    if (ReadIndexedHeader(b, n, &e, &h) != MSGBASE_OK) continue;
-    if (members.count(h.ReferTo)) {
+  /* Every later header is looked at, killed messages' too (an answer to
+  ** a killed message still belongs): the index a slice at a time, the
+  ** headers through a window, both in file order. */
+  MessageWindow window;
+  WalkIndex(b, root + 1, high, [&](int32_t n, const MessageIndexEntry &entry) {
+    MessageHeader later;
+    if (WindowHeader(b, &window, n, entry.HeaderBlock, &later) && members.count(later.ReferTo)) {
       members.insert(n);
       thread.push_back(n);
     }
-  }
+    return true;
+  });
   return thread;
 }
 

@@ -176,6 +176,36 @@ TEST_F(Reading, ScanListsHeadersOnly) {
   EXPECT_EQ(4u, Count(out, "12/20/91"));
 }
 
+// A thread keeps the answers to a killed message of it; the killed one
+// itself is not shown.
+TEST_F(Reading, AThreadGoesOnPastAKilledMessage) {
+  ASSERT_EQ(MSGBASE_OK, KillMessage(&Conference.ConferenceBase, 4, nullptr, nullptr));
+  EXPECT_EQ((std::vector<int32_t>{1, 4, 6}), ThreadOf(&Conference.ConferenceBase, 6));
+  EXPECT_EQ((std::vector<int>{1, 6}), Shown(Run("R T 6", std::string(4, '\r'))));
+}
+
+// The sender and addressee are the reader whatever the letter case and
+// the blanks after the name.
+TEST(MessageNames, TheReaderIsFoundInAnyCase) {
+  struct Case {
+    const char *stored, *name;
+    bool same;
+  } cases[] = {
+      {"JOHN SMITH", "JOHN SMITH", true},  {"John Smith   ", "JOHN SMITH", true},
+      {"JOHN SMITH", "john smith  ", true}, {"\x84SA BERG", "\x8eSA BERG", true},  // code page 437 a umlaut
+      {"JOHN SMITHS", "JOHN SMITH", false}, {"JOHN", "JOHN SMITH", false},
+      {" JOHN SMITH", "JOHN SMITH", false}, {"", "", false},
+      {"JOHN SMITH", "", false},
+  };
+  for (const Case &c : cases) {
+    MessageIndexEntry e;
+    e.To = c.stored;
+    e.From = c.stored;
+    EXPECT_EQ(c.same, IsToReader(e, c.name)) << c.stored << "/" << c.name;
+    EXPECT_EQ(c.same, IsFromReader(e, c.name)) << c.stored << "/" << c.name;
+  }
+}
+
 TEST_F(Reading, KillOwnMailOrAnyAtTheSysopLevel) {
   struct Case {
     const char *line;
