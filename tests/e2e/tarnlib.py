@@ -38,8 +38,38 @@ def program(name):
     return os.path.join(BUILD, PROGRAMS[name])
 
 
+def _ephemeral_ports():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low, high = (int(x) for x in f.read().split())
+            return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
+_PORTS_GIVEN = set()
+
+
 def free_port():
-    """A TCP port on 127.0.0.1 that nothing listens on just now."""
+    """A TCP port on 127.0.0.1 that nothing listens on just now.
+
+    Chosen below the range the kernel picks clients' own ports from: a port
+    out of that range could be taken by another test's outgoing connection
+    between this check and the daemon's bind ("Address already in use")."""
+    import random
+    low, _ = _ephemeral_ports()
+    top = max(low - 1, 2000)
+    for _ in range(200):
+        port = random.randint(max(1024, top - 12000), top)
+        if port in _PORTS_GIVEN:
+            continue
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        _PORTS_GIVEN.add(port)
+        return port
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
