@@ -21,8 +21,8 @@
 #include "platform/serial.h"
 #include "records/config.h"
 #include "startup/startup.h"
-#include "terminal/console.h"
 #include "support/tempnode.h"
+#include "terminal/console.h"
 #include "terminal/termstate.h"
 
 namespace {
@@ -73,10 +73,9 @@ BENCHMARK(BM_SearchTwentyMatches)->Unit(benchmark::kMillisecond);
 
 void BM_MatchAndEvaluateOneCall(benchmark::State &state) {
   const std::string expression = "JOHN&(BULLETIN # 7|TEXT FILE)";
-  const std::string lines[5] = {
-      "10:00 12/20/91 CALLER 4711 (2400) (NON) (SEC 20)", "10:01    VIEWED BULLETIN # 3",
-      "10:02    VIEWED TEXT FILE (C:\\TXT\\NOTES)", "10:03 12/20/91 CALLER 4711 LOGGED OFF",
-      "10:03 " + std::string(71, '*')};
+  const std::string lines[5] = {"10:00 12/20/91 CALLER 4711 (2400) (NON) (SEC 20)", "10:01    VIEWED BULLETIN # 3",
+                                "10:02    VIEWED TEXT FILE (C:\\TXT\\NOTES)", "10:03 12/20/91 CALLER 4711 LOGGED OFF",
+                                "10:03 " + std::string(71, '*')};
   for (auto _ : state) {
     TermState terms;
     for (const std::string &line : lines) MatchTerms(MATCH_PLAIN_TEXT, &terms, expression, line);

@@ -96,7 +96,8 @@ void ShowLog(benchmark::State &state, void (*command)(), const char *expression)
     EndTelnetRun(&caller, ++runs);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * LogBytes());
-  state.counters["sent_per_run_KiB"] = static_cast<double>(caller.got.load() - before) / 1024 / static_cast<double>(runs);
+  state.counters["sent_per_run_KiB"] = static_cast<double>(caller.got.load() - before) / 1024 /
+                                       static_cast<double>(runs);
   CloseSerialLines();
   VideoShutdown();
   InstallConsoleBackend(nullptr);

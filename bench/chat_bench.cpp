@@ -33,10 +33,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -370,10 +370,11 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   if (nodesFigures.p99 > 0 && relayFigures.p99 > 0)
-    printf("a key to 31 nodes in one channel: median %.0f us, p99 %.0f us; plain relay median %.0f us, p99 %.0f us; "
-           "ratio %.1f (median), %.1f (p99)\n",
-           nodesFigures.median, nodesFigures.p99, relayFigures.median, relayFigures.p99,
-           nodesFigures.median / relayFigures.median, nodesFigures.p99 / relayFigures.p99);
+    printf(
+        "a key to 31 nodes in one channel: median %.0f us, p99 %.0f us; plain relay median %.0f us, p99 %.0f us; "
+        "ratio %.1f (median), %.1f (p99)\n",
+        nodesFigures.median, nodesFigures.p99, relayFigures.median, relayFigures.p99,
+        nodesFigures.median / relayFigures.median, nodesFigures.p99 / relayFigures.p99);
   benchmark::Shutdown();
   return 0;
 }

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "support/tempnode.h"
 #include "call/datafiles.h"
 #include "files/listing.h"
 #include "info/filebase.h"
 #include "records/filebase_record.h"
 #include "startup/datafiles.h"
+#include "support/tempnode.h"
 
 namespace {
 

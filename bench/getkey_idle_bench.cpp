@@ -41,7 +41,6 @@
 
 namespace {
 
-
 /* A node in a call, waiting at a prompt. */
 void SetUpNode() {
   UseRealClock();
@@ -52,7 +51,7 @@ void SetUpNode() {
   InstallSerialDriver(PipeDriver());
   InstallConsoleBackend(HeadlessConsoleBackend());
   VideoInit();
-  FossilInit();  /* offers the line to the waits */
+  FossilInit(); /* offers the line to the waits */
   CallTime.LogonTime = ClockSeconds();
   CallTime.AllowedSeconds = 24 * 3600;
 }

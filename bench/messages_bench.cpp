@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "records/config.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "messages/editor.h"
@@ -28,20 +27,19 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "records/user_record.h"
 #include "startup/startup.h"
-#include "terminal/console.h"
 #include "support/bigbase.h"
 #include "support/tempnode.h"
+#include "terminal/console.h"
 #include "terminal/termstate.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point t0) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 struct BenchNode : TempNode {
   BenchNode() : TempNode(20) { Caller.UserName = "JOHN SMITH"; }

@@ -92,11 +92,12 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   if (current.ms > 0 && older.ms > 0)
-    printf("password check: %.1f ms, peak +%.1f MiB, %ld KiB kept; older cost %.1f ms, peak +%.1f MiB; "
-           "ratio %.2f (time), %.2f (peak)\n",
-           current.ms, static_cast<double>(current.addedKiB) / 1024, current.keptKiB, older.ms,
-           static_cast<double>(older.addedKiB) / 1024, current.ms / older.ms,
-           static_cast<double>(current.addedKiB) / static_cast<double>(older.addedKiB));
+    printf(
+        "password check: %.1f ms, peak +%.1f MiB, %ld KiB kept; older cost %.1f ms, peak +%.1f MiB; "
+        "ratio %.2f (time), %.2f (peak)\n",
+        current.ms, static_cast<double>(current.addedKiB) / 1024, current.keptKiB, older.ms,
+        static_cast<double>(older.addedKiB) / 1024, current.ms / older.ms,
+        static_cast<double>(current.addedKiB) / static_cast<double>(older.addedKiB));
   benchmark::Shutdown();
   return 0;
 }

@@ -37,10 +37,10 @@
 #include "platform/serial.h"
 #include "records/config.h"
 #include "startup/startup.h"
+#include "support/telnetcall.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
 #include "terminal/termstate.h"
-#include "support/telnetcall.h"
 
 namespace {
 
@@ -192,9 +192,10 @@ int main(int argc, char **argv) {
   for (const char *answer : {"0", "1"}) {
     double node = find(std::string("BM_BulletinToTelnetCaller/answer:") + answer);
     if (node < 0 || whole <= 0 || byLine <= 0) continue;
-    printf("1 MiB bulletin, %s: node %.1f ms; reference whole %.1f ms (ratio %.1f), line by line %.1f ms (ratio %.1f)\n",
-           answer[0] == '0' ? "Y at every More prompt" : "C at the first More prompt", node, whole, node / whole,
-           byLine, node / byLine);
+    printf(
+        "1 MiB bulletin, %s: node %.1f ms; reference whole %.1f ms (ratio %.1f), line by line %.1f ms (ratio %.1f)\n",
+        answer[0] == '0' ? "Y at every More prompt" : "C at the first More prompt", node, whole, node / whole, byLine,
+        node / byLine);
   }
   benchmark::Shutdown();
   return 0;

@@ -61,8 +61,8 @@ struct System {
     FileClose(&q);
     for (int l = 0; l < 26; l++) {
       DosFile f;
-      FileOpen(&f, UserIndexFileName(Base(), static_cast<char>('A' + l)), FileAccess::ReadWrite,
-               FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE);
+      FileOpen(&f, UserIndexFileName(Base(), static_cast<char>('A' + l)), FileAccess::ReadWrite, FileShare::DenyNone,
+               FILE_CREATE | FILE_TRUNCATE);
       FileWriteAt(&f, 0, index[static_cast<size_t>(l)].data(), index[static_cast<size_t>(l)].size());
       FileClose(&f);
     }

@@ -152,15 +152,30 @@ std::string FidoPacket() {
 std::string CrashmailPrefs(const std::string &d) {
   for (const char *sub : {"/in", "/out", "/tmp", "/echo", "/bad", "/net", "/pkt"})
     std::filesystem::create_directory(d + sub);
-  return "SYSOP \"Bench Sysop\"\nLOGFILE \"" + d + "/cm.log\"\nLOGLEVEL 1\n"
-         "DUPEFILE \"" + d + "/cm.dupes\" 200\nDUPEMODE IGNORE\n"
-         "INBOUND \"" + d + "/in\"\nOUTBOUND \"" + d + "/out\"\n"
-         "TEMPDIR \"" + d + "/tmp\"\nCREATEPKTDIR \"" + d + "/tmp\"\nPACKETDIR \"" + d + "/out\"\n"
-         "STATSFILE \"" + d + "/cm.stats\"\nDEFAULTZONE 2\nAKA 2:200/1.0\nDOMAIN \"FidoNet\"\n"
+  return "SYSOP \"Bench Sysop\"\nLOGFILE \"" + d +
+         "/cm.log\"\nLOGLEVEL 1\n"
+         "DUPEFILE \"" +
+         d +
+         "/cm.dupes\" 200\nDUPEMODE IGNORE\n"
+         "INBOUND \"" +
+         d + "/in\"\nOUTBOUND \"" + d +
+         "/out\"\n"
+         "TEMPDIR \"" +
+         d + "/tmp\"\nCREATEPKTDIR \"" + d + "/tmp\"\nPACKETDIR \"" + d +
+         "/out\"\n"
+         "STATSFILE \"" +
+         d +
+         "/cm.stats\"\nDEFAULTZONE 2\nAKA 2:200/1.0\nDOMAIN \"FidoNet\"\n"
          "NODE 2:200/2.0 \"\" \"\"\n"
-         "NETMAIL \"NETMAIL\" 2:200/1.0 MSG \"" + d + "/net\"\n"
-         "AREA \"BAD\" 2:200/1.0 MSG \"" + d + "/bad\"\n"
-         "AREA \"TEST_ECHO\" 2:200/1.0 MSG \"" + d + "/echo\"\n"
+         "NETMAIL \"NETMAIL\" 2:200/1.0 MSG \"" +
+         d +
+         "/net\"\n"
+         "AREA \"BAD\" 2:200/1.0 MSG \"" +
+         d +
+         "/bad\"\n"
+         "AREA \"TEST_ECHO\" 2:200/1.0 MSG \"" +
+         d +
+         "/echo\"\n"
          "EXPORT 2:200/2.0\n";
 }
 
@@ -174,8 +189,8 @@ void BM_CrashmailToss(benchmark::State &state) {
     state.PauseTiming();
     std::string dir = MakeTempDir();
     std::string prefs = CrashmailPrefs(dir);
-    for (const auto &[name, text] : {std::pair{std::string("/crashmail.prefs"), prefs},
-                                     std::pair{std::string("/pkt/00000001.pkt"), packet}}) {
+    for (const auto &[name, text] :
+         {std::pair{std::string("/crashmail.prefs"), prefs}, std::pair{std::string("/pkt/00000001.pkt"), packet}}) {
       FILE *f = fopen((dir + name).c_str(), "wb");
       fwrite(text.data(), 1, text.size(), f);
       fclose(f);

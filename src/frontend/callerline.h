@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-constexpr int64_t SETTLE_LIMIT_MS = 250;     /* telnet's answers to the opening */
-constexpr int64_t OPENING_LIMIT_MS = 30000;  /* an SSH or WebSocket opening */
+constexpr int64_t SETTLE_LIMIT_MS = 250;    /* telnet's answers to the opening */
+constexpr int64_t OPENING_LIMIT_MS = 30000; /* an SSH or WebSocket opening */
 
 struct CallerLine;
 
@@ -59,18 +59,18 @@ struct CallerLineOps {
 
 struct CallerLine {
   const CallerLineOps *ops = nullptr;
-  int fd = -1;                /* the descriptor to wait on */
-  std::string address;        /* the caller's address, as text */
-  int64_t connectedMs = 0;    /* monotonic time of the connect */
-  int64_t openByMs = 0;       /* Settled by then, or the call ends */
-  std::string fromCaller;     /* the caller's bytes, not yet passed on */
-  std::string terminalType;   /* "" when not said */
-  int columns = 0, rows = 0;  /* 0 when not said */
-  bool resized = false;       /* a new window size since the line settled */
-  std::string charset;        /* the protocol's own character set when the
-                              ** terminal type does not say, or "" to ask */
-  std::string user;           /* the name the caller gave the protocol, or "" */
-  void *protocol = nullptr;   /* the listener's own state */
+  int fd = -1;               /* the descriptor to wait on */
+  std::string address;       /* the caller's address, as text */
+  int64_t connectedMs = 0;   /* monotonic time of the connect */
+  int64_t openByMs = 0;      /* Settled by then, or the call ends */
+  std::string fromCaller;    /* the caller's bytes, not yet passed on */
+  std::string terminalType;  /* "" when not said */
+  int columns = 0, rows = 0; /* 0 when not said */
+  bool resized = false;      /* a new window size since the line settled */
+  std::string charset;       /* the protocol's own character set when the
+                             ** terminal type does not say, or "" to ask */
+  std::string user;          /* the name the caller gave the protocol, or "" */
+  void *protocol = nullptr;  /* the listener's own state */
 };
 
 /* A listening socket and the way its connections become caller lines. */
@@ -81,7 +81,7 @@ struct Listener {
   ** must leave it alone, or the library would later close a number that
   ** may by then name another descriptor. */
   bool libraryOwnsFd = false;
-  std::string address; /* as configured, for the log */
+  std::string address;      /* as configured, for the log */
   void *protocol = nullptr; /* the protocol's state for all its lines */
   /* Accept one waiting connection: a new line, or null when none waits
   ** (or it failed; *error then says why). */
@@ -112,8 +112,8 @@ int OpenSshListener(const std::string &address, const std::vector<std::string> &
 
 /* The web terminal's listener: HTTP, or HTTPS with certificate and key
 ** (PEM files; both "" for plain HTTP). */
-int OpenWebListener(const std::string &address, const std::string &certificate, const std::string &key,
-                    Listener *out, std::string *error);
+int OpenWebListener(const std::string &address, const std::string &certificate, const std::string &key, Listener *out,
+                    std::string *error);
 
 /* End a caller line and free it. */
 void CloseCallerLine(CallerLine *line);

@@ -13,11 +13,10 @@ static const struct {
   const char *prefix;
   const char *charset;
 } KNOWN_TERMINALS[] = {
-    {"ANSI", "cp437"},    {"SYNCTERM", "cp437"}, {"PCANSI", "cp437"},  {"NETRUNNER", "cp437"},
-    {"QMODEM", "cp437"},  {"CTERM", "cp437"},    {"MUFFIN", "cp437"},  {"ICY", "cp437"},
-    {"XTERM", "utf8"},    {"SCREEN", "utf8"},    {"TMUX", "utf8"},     {"RXVT", "utf8"},
-    {"LINUX", "utf8"},    {"ALACRITTY", "utf8"}, {"KITTY", "utf8"},    {"FOOT", "utf8"},
-    {"WEZTERM", "utf8"},  {"GNOME", "utf8"},     {"KONSOLE", "utf8"},  {"ST-", "utf8"},
+    {"ANSI", "cp437"},  {"SYNCTERM", "cp437"}, {"PCANSI", "cp437"}, {"NETRUNNER", "cp437"}, {"QMODEM", "cp437"},
+    {"CTERM", "cp437"}, {"MUFFIN", "cp437"},   {"ICY", "cp437"},    {"XTERM", "utf8"},      {"SCREEN", "utf8"},
+    {"TMUX", "utf8"},   {"RXVT", "utf8"},      {"LINUX", "utf8"},   {"ALACRITTY", "utf8"},  {"KITTY", "utf8"},
+    {"FOOT", "utf8"},   {"WEZTERM", "utf8"},   {"GNOME", "utf8"},   {"KONSOLE", "utf8"},    {"ST-", "utf8"},
 };
 
 std::string CharsetOfTerminal(const std::string &terminalType) {

@@ -158,8 +158,8 @@ static void StepCall(Daemon *d, Call *c, int64_t nowMs) {
       if (c->line->ops->Settled(c->line, nowMs)) {
         Settle(d, c, nowMs);
       } else if (nowMs >= c->line->openByMs) {
-        TarndLog("%s: the %s opening did not end in %lld seconds; let go", c->line->address.c_str(),
-                 c->line->ops->kind, static_cast<long long>((c->line->openByMs - c->line->connectedMs) / 1000));
+        TarndLog("%s: the %s opening did not end in %lld seconds; let go", c->line->address.c_str(), c->line->ops->kind,
+                 static_cast<long long>((c->line->openByMs - c->line->connectedMs) / 1000));
         CloseCall(c, nowMs);
         c->closeByMs = nowMs;
       }
@@ -233,8 +233,9 @@ static void TakeCaller(Daemon *d, CallerLine *line, int64_t nowMs) {
   d->calls.push_back(c);
   bool banned = false;
   Admission a = AdmitConnect(&d->abuse, d->settings.frontEnd, line->address, nowMs, &banned);
-  if (banned) TarndLog("%s: banned for %d minutes after a flood of connects", line->address.c_str(),
-                       d->settings.frontEnd.BanMinutes);
+  if (banned)
+    TarndLog("%s: banned for %d minutes after a flood of connects", line->address.c_str(),
+             d->settings.frontEnd.BanMinutes);
   if (a != Admission::Admit) {
     static const char *why[] = {"", "too many connects this minute", "too many calls open", "banned"};
     TarndLog("%s: connect refused: %s", line->address.c_str(), why[static_cast<int>(a)]);

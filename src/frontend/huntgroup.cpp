@@ -65,9 +65,9 @@ NodeSlot *FindFreeNode(Daemon *d) {
 struct ChildSetup {
   std::vector<std::string> argv;
   std::vector<std::string> environment; /* NAME=VALUE, over tarnd's own */
-  int lineFd = -1;      /* the child's end of the line, or -1 */
-  bool lineIsStdio = false; /* the line as standard input and output (a door) */
-  std::vector<int> watchers; /* sysops' monitor connections, from descriptor 4 on */
+  int lineFd = -1;                      /* the child's end of the line, or -1 */
+  bool lineIsStdio = false;             /* the line as standard input and output (a door) */
+  std::vector<int> watchers;            /* sysops' monitor connections, from descriptor 4 on */
 };
 
 /* The first descriptor of the watchers handed to a node program. */
@@ -447,8 +447,7 @@ static void NodeProgramEnded(Daemon *d, NodeSlot *n, int code, int64_t nowMs) {
     case 0:
       n->failures = 0;
       n->state = NodeState::Free;
-      TarndLog("node %d: exit 0, the call ended (%lld ms)", number,
-               static_cast<long long>(nowMs - n->startedMs));
+      TarndLog("node %d: exit 0, the call ended (%lld ms)", number, static_cast<long long>(nowMs - n->startedMs));
       return;
     case 1:
     case 5:
@@ -466,8 +465,8 @@ static void NodeProgramEnded(Daemon *d, NodeSlot *n, int code, int64_t nowMs) {
     case 126:
     case 127:
       n->state = NodeState::Stopped;
-      TarndLog("node %d: cannot run the node program %s (status %d); the node stops", number,
-               d->tarnProgram.c_str(), code);
+      TarndLog("node %d: cannot run the node program %s (status %d); the node stops", number, d->tarnProgram.c_str(),
+               code);
       return;
     default:
       n->failures++;

@@ -14,14 +14,14 @@
 /* One node of the hunt group. */
 struct NodePlace {
   int number = 0;
-  std::string dir;        /* the node's directory, absolute */
-  std::string callerLog;  /* its caller log (failed logons are read there) */
-  std::string nodeInfo;   /* the node information file (who is on) */
+  std::string dir;               /* the node's directory, absolute */
+  std::string callerLog;         /* its caller log (failed logons are read there) */
+  std::string nodeInfo;          /* the node information file (who is on) */
   std::vector<int> eventMinutes; /* the minutes of the day of its daily events */
 };
 
 struct FrontEndSettings {
-  std::string systemDir;  /* absolute */
+  std::string systemDir; /* absolute */
   FrontEndDescription frontEnd;
   std::vector<NodePlace> nodes; /* by number, lowest first */
 };

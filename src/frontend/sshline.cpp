@@ -64,7 +64,7 @@ struct SshState {
   ssh_channel channel = nullptr; /* the session channel */
   SshStep step = SshStep::KeyExchange;
   bool authenticated = false;
-  std::string toCaller;          /* not yet taken by the channel's window */
+  std::string toCaller; /* not yet taken by the channel's window */
   struct ssh_server_callbacks_struct serverCallbacks;
   struct ssh_channel_callbacks_struct channelCallbacks;
 };
@@ -160,9 +160,7 @@ static void InstallCallbacks(CallerLine *line) {
 
 /* ------------------------------------------------------ the line */
 
-static void Gone(const CallerLine *line, const char *why) {
-  TarndLog("%s: ssh: %s", line->address.c_str(), why);
-}
+static void Gone(const CallerLine *line, const char *why) { TarndLog("%s: ssh: %s", line->address.c_str(), why); }
 
 /* Move the session on as far as it goes now: the key exchange, then the
 ** packets waiting both ways, the channel's data for the node, what the
@@ -304,9 +302,9 @@ int OpenSshListener(const std::string &address, const std::vector<std::string> &
     enum ssh_bind_options_e option;
     const std::string &value;
   } algorithms[] = {
-      {SSH_BIND_OPTIONS_KEY_EXCHANGE, kex},      {SSH_BIND_OPTIONS_CIPHERS_C_S, ciphers},
-      {SSH_BIND_OPTIONS_CIPHERS_S_C, ciphers},   {SSH_BIND_OPTIONS_HMAC_C_S, macs},
-      {SSH_BIND_OPTIONS_HMAC_S_C, macs},         {SSH_BIND_OPTIONS_HOSTKEY_ALGORITHMS, keys},
+      {SSH_BIND_OPTIONS_KEY_EXCHANGE, kex},    {SSH_BIND_OPTIONS_CIPHERS_C_S, ciphers},
+      {SSH_BIND_OPTIONS_CIPHERS_S_C, ciphers}, {SSH_BIND_OPTIONS_HMAC_C_S, macs},
+      {SSH_BIND_OPTIONS_HMAC_S_C, macs},       {SSH_BIND_OPTIONS_HOSTKEY_ALGORITHMS, keys},
   };
   for (const auto &a : algorithms)
     if (ssh_bind_options_set(bind, a.option, a.value.c_str()) != SSH_OK) {

@@ -40,14 +40,14 @@ enum class CallStage {
 
 struct Call {
   CallerLine *line = nullptr;
-  NodeSlot *node = nullptr;      /* the node that serves it, or null */
+  NodeSlot *node = nullptr; /* the node that serves it, or null */
   CallStage stage = CallStage::Negotiating;
-  std::string charset;           /* "cp437" or "utf8" once decided */
-  int64_t lastInputMs = 0;       /* monotonic time of the caller's last byte */
-  int64_t closeByMs = 0;         /* Closing: the last moment to close */
-  int64_t askedMs = 0;           /* Asking: when the question went out */
-  bool loggedOn = false;         /* the node's record has named the caller */
-  bool admitted = false;         /* counted among the address's open calls */
+  std::string charset;     /* "cp437" or "utf8" once decided */
+  int64_t lastInputMs = 0; /* monotonic time of the caller's last byte */
+  int64_t closeByMs = 0;   /* Closing: the last moment to close */
+  int64_t askedMs = 0;     /* Asking: when the question went out */
+  bool loggedOn = false;   /* the node's record has named the caller */
+  bool admitted = false;   /* counted among the address's open calls */
 };
 
 /* ------------------------------------------------------------ the nodes */
@@ -65,26 +65,26 @@ enum class NodeState {
 struct NodeSlot {
   NodePlace place;
   NodeState state = NodeState::Free;
-  pid_t pid = -1;               /* tarn, the door or the event */
-  int lineFd = -1;              /* tarnd's end of the node's line */
+  pid_t pid = -1;  /* tarn, the door or the event */
+  int lineFd = -1; /* tarnd's end of the node's line */
   Call *call = nullptr;
-  int failures = 0;             /* fatal exits in a row */
+  int failures = 0; /* fatal exits in a row */
   int64_t readyAtMs = 0;
-  int64_t callerLogStart = 0;   /* the caller log's length when the call began */
+  int64_t callerLogStart = 0; /* the caller log's length when the call began */
   int64_t startedMs = 0;
-  int64_t nextEventAt = 0; /* wall clock: the next time of an event (0: not yet worked out) */
-  bool eventLook = false;  /* that time has come: look once the node is free */
-  bool localLogon = false; /* tarn L runs for the sysop at the monitor */
-  int monitorFd = -1;      /* the free node's monitor socket, served by tarnd */
+  int64_t nextEventAt = 0;   /* wall clock: the next time of an event (0: not yet worked out) */
+  bool eventLook = false;    /* that time has come: look once the node is free */
+  bool localLogon = false;   /* tarn L runs for the sysop at the monitor */
+  int monitorFd = -1;        /* the free node's monitor socket, served by tarnd */
   std::vector<int> watchers; /* sysops at the free node's waiting screen */
 };
 
 /* ------------------------------------------------------------ the limits */
 
 struct AddressRecord {
-  std::deque<int64_t> connects;  /* this minute's connects */
-  std::deque<int64_t> failures;  /* failed logons within BanMinutes */
-  int open = 0;                  /* admitted calls now */
+  std::deque<int64_t> connects; /* this minute's connects */
+  std::deque<int64_t> failures; /* failed logons within BanMinutes */
+  int open = 0;                 /* admitted calls now */
   int64_t bannedUntil = 0;
   int64_t lastSeenMs = 0;
 };
@@ -120,12 +120,12 @@ std::string CharsetAnswer(const std::string &typed);
 
 struct Daemon {
   FrontEndSettings settings;
-  std::string tarnProgram;      /* the node program */
+  std::string tarnProgram; /* the node program */
   std::vector<Listener> listeners;
   std::vector<NodeSlot> nodes;
   std::list<Call *> calls;
   AbuseTable abuse;
-  std::string busyText;         /* the busy file, read at start */
+  std::string busyText; /* the busy file, read at start */
   int signalPipe[2] = {-1, -1};
   bool stopping = false;
   int64_t stopByMs = 0;

@@ -114,9 +114,7 @@ static int TelnetRead(CallerLine *line) {
   return 0;
 }
 
-static void TelnetSend(CallerLine *line, const char *data, size_t n) {
-  TelnetToNetwork(&State(line)->link, data, n);
-}
+static void TelnetSend(CallerLine *line, const char *data, size_t n) { TelnetToNetwork(&State(line)->link, data, n); }
 
 static int TelnetFlush(CallerLine *line) {
   TelnetState *t = State(line);

@@ -6,7 +6,8 @@
 ** libwebsockets listens (so that TLS, when configured, applies to every
 ** connection) and accepts; each connection it takes becomes a caller line
 ** at once.  When the daemon's poll finds the listening socket or a line
-** ready, libwebsockets services all of its sockets without waiting.  A connection that only fetches the page ends when libwebsockets
+** ready, libwebsockets services all of its sockets without waiting.  A connection that only fetches the page ends when
+*libwebsockets
 ** closes it; one that opens the WebSocket settles once the page has said
 ** the window's size (or SETTLE_LIMIT_MS after the upgrade).
 **
@@ -20,9 +21,9 @@
 ** page's own script, built into tarnd) and "/ws" are answered; anything
 ** else is a 404.
 */
-#include <libwebsockets.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <libwebsockets.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,10 +58,10 @@ static const Asset ASSETS[] = {
 
 struct WebState {
   struct lws *wsi = nullptr;
-  bool gone = false;           /* libwebsockets closed the connection */
-  bool upgraded = false;       /* the WebSocket is open */
-  bool sized = false;          /* the page has said its size */
-  bool throttled = false;      /* reading stopped: the node is behind */
+  bool gone = false;      /* libwebsockets closed the connection */
+  bool upgraded = false;  /* the WebSocket is open */
+  bool sized = false;     /* the page has said its size */
+  bool throttled = false; /* reading stopped: the node is behind */
   std::string toCaller;
   const Asset *asset = nullptr; /* the page or script being sent */
   size_t assetSent = 0;
@@ -108,8 +109,7 @@ static int Headers(struct lws *wsi, const Asset *a) {
       {"cache-control:", "no-store"},
       {"referrer-policy:", "no-referrer"},
   };
-  if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, a->mime, static_cast<lws_filepos_t>(a->end - a->data), &p,
-                                  end))
+  if (lws_add_http_common_headers(wsi, HTTP_STATUS_OK, a->mime, static_cast<lws_filepos_t>(a->end - a->data), &p, end))
     return -1;
   for (const auto &h : extra)
     if (lws_add_http_header_by_name(wsi, reinterpret_cast<const unsigned char *>(h.name),
@@ -140,8 +140,8 @@ static int OnHttpWritable(struct lws *wsi, WebState *s) {
   memcpy(&buf[LWS_PRE], s->asset->data + s->assetSent, n);
   s->assetSent += n;
   bool last = s->assetSent == size;
-  if (lws_write(wsi, reinterpret_cast<unsigned char *>(&buf[LWS_PRE]), n, last ? LWS_WRITE_HTTP_FINAL : LWS_WRITE_HTTP) <
-      static_cast<int>(n))
+  if (lws_write(wsi, reinterpret_cast<unsigned char *>(&buf[LWS_PRE]), n,
+                last ? LWS_WRITE_HTTP_FINAL : LWS_WRITE_HTTP) < static_cast<int>(n))
     return -1;
   if (!last) {
     lws_callback_on_writable(wsi);
@@ -260,8 +260,7 @@ static int Callback(struct lws *wsi, enum lws_callback_reasons reason, void *, v
 }
 
 static const struct lws_protocols PROTOCOLS[] = {
-    {"tarnweb", Callback, 0, 4096, 0, nullptr, 0},
-    {nullptr, nullptr, 0, 0, 0, nullptr, 0}, /* the end of the list */
+    {"tarnweb", Callback, 0, 4096, 0, nullptr, 0}, {nullptr, nullptr, 0, 0, 0, nullptr, 0}, /* the end of the list */
 };
 
 /* ------------------------------------------------------ the line */
@@ -375,8 +374,8 @@ static void ShutdownWeb(Listener *listener) {
   listener->protocol = nullptr;
 }
 
-int OpenWebListener(const std::string &address, const std::string &certificate, const std::string &key,
-                    Listener *out, std::string *error) {
+int OpenWebListener(const std::string &address, const std::string &certificate, const std::string &key, Listener *out,
+                    std::string *error) {
   size_t colon = address.rfind(':');
   std::string host = address.substr(0, colon);
   int port = atoi(address.c_str() + colon + 1);
@@ -386,7 +385,8 @@ int OpenWebListener(const std::string &address, const std::string &certificate, 
   w->tls = !certificate.empty();
   struct lws_context_creation_info info;
   memset(&info, 0, sizeof info);
-  info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS | LWS_SERVER_OPTION_DISABLE_IPV6 * (host.find(':') == std::string::npos && !host.empty());
+  info.options = LWS_SERVER_OPTION_EXPLICIT_VHOSTS |
+                 LWS_SERVER_OPTION_DISABLE_IPV6 * (host.find(':') == std::string::npos && !host.empty());
   if (w->tls) info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
   info.port = CONTEXT_PORT_NO_LISTEN;
   info.protocols = PROTOCOLS;

@@ -81,8 +81,7 @@ static void PauseMs(int ms) { poll(nullptr, 0, ms); }
 
 /* ------------------------------------------------- pseudo-terminal */
 
-int ChildStart(const std::string &commandLine, const PtyOptions &options, PtyChild *child,
-               std::string *error) {
+int ChildStart(const std::string &commandLine, const PtyOptions &options, PtyChild *child, std::string *error) {
   ChildClose(child);
   *child = PtyChild();
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -35,8 +35,8 @@
 struct PtyChild {
   int pid = -1;
   int master = -1;
-  bool exited = false;  /* reaped; status holds its exit status */
-  int status = -1;      /* exit status, -1 when killed by a signal */
+  bool exited = false; /* reaped; status holds its exit status */
+  int status = -1;     /* exit status, -1 when killed by a signal */
 };
 
 /* How the terminal looks to the program. */
@@ -49,8 +49,7 @@ struct PtyOptions {
 
 /* Start "INTERPRETER -c commandLine" on a new pseudo-terminal.  0, or -1
 ** with the reason in *error (no terminal to be had, no process). */
-int ChildStart(const std::string &commandLine, const PtyOptions &options, PtyChild *child,
-               std::string *error);
+int ChildStart(const std::string &commandLine, const PtyOptions &options, PtyChild *child, std::string *error);
 
 /* What the program wrote: the count read (> 0), 0 when nothing waits now,
 ** -1 when its side of the terminal is closed and everything was read. */

@@ -4,8 +4,8 @@
 */
 #include "platform/clock.h"
 
-#include <cstdio>
 #include <time.h>
+#include <cstdio>
 
 /* --------------------------------------------------------- real clock */
 

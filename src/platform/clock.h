@@ -20,8 +20,8 @@
 #include <string>
 
 struct ClockOps {
-  int64_t (*WallSeconds)();  /* seconds since the epoch, UTC */
-  int64_t (*MonotonicMs)();  /* milliseconds on a clock that never steps */
+  int64_t (*WallSeconds)(); /* seconds since the epoch, UTC */
+  int64_t (*MonotonicMs)(); /* milliseconds on a clock that never steps */
   void (*SleepMs)(int64_t ms);
 };
 

@@ -58,11 +58,11 @@ struct ConsoleBackend {
   /* Take over the display; 0, or -1 with the reason in *error when it
   ** cannot show 80x25. */
   int (*Open)(std::string *error);
-  void (*Close)();                      /* give the display back */
+  void (*Close)(); /* give the display back */
   void (*Present)(const ConsoleScreen *screen);
-  int (*KeyWaiting)();                  /* 1 when ReadKey has a byte */
-  int (*ReadKey)();                     /* next key byte, or -1 */
-  void (*Beep)(int hz, int ms);         /* the speaker, or what stands in */
+  int (*KeyWaiting)();          /* 1 when ReadKey has a byte */
+  int (*ReadKey)();             /* next key byte, or -1 */
+  void (*Beep)(int hz, int ms); /* the speaker, or what stands in */
   int (*WaitDescriptors)(int *fds, int max);
 };
 
@@ -80,14 +80,14 @@ const ConsoleBackend *ChooseConsoleBackend(const std::string &setting, bool call
 
 /* ----------------------------------------------------------- the fake */
 
-void FakeConsoleReset();                         /* no keys, nothing shown */
-void FakeConsoleFeedKeys(const std::string &k);  /* key bytes, as ReadKey gives them */
+void FakeConsoleReset();                        /* no keys, nothing shown */
+void FakeConsoleFeedKeys(const std::string &k); /* key bytes, as ReadKey gives them */
 /* Key bytes that become readable once the monotonic clock reaches atMs. */
 void FakeConsoleFeedKeysAt(int64_t atMs, const std::string &k);
 void FakeConsoleSetOpenError(const std::string &error); /* Open fails (empty: works) */
 int FakeConsoleIsOpen();
-int FakeConsolePresents();                       /* Present calls so far */
-const ConsoleScreen &FakeConsoleShown();         /* the last screen presented */
+int FakeConsolePresents();                          /* Present calls so far */
+const ConsoleScreen &FakeConsoleShown();            /* the last screen presented */
 const std::vector<int64_t> &FakeConsoleBeepTimes(); /* monotonic ms of each beep */
 int FakeConsolePendingKeys();
 /* Whether a row ever showed exactly this text (ASCII as itself, other

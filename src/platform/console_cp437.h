@@ -40,8 +40,8 @@ std::string Cp437TextToUtf8(const std::string &text);
 /* UTF-8 in, code page 437 out, one byte at a time. */
 struct Utf8Decoder {
   uint8_t held[4] = {0, 0, 0, 0};
-  int have = 0; /* bytes held of the sequence under way */
-  int need = 0; /* its length */
+  int have = 0;          /* bytes held of the sequence under way */
+  int need = 0;          /* its length */
   bool strict = false;   /* replace what has no code page 437 form */
   unsigned replaced = 0; /* '?' put by a strict decoder so far */
 };

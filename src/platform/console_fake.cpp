@@ -22,7 +22,7 @@ static void HeadlessBeep(int, int) {}
 static int HeadlessWaitDescriptors(int *, int) { return 0; }
 
 static const ConsoleBackend headlessBackend = {
-    "none",          HeadlessOpen, HeadlessClose, HeadlessPresent, HeadlessKeyWaiting,
+    "none",          HeadlessOpen, HeadlessClose,           HeadlessPresent, HeadlessKeyWaiting,
     HeadlessReadKey, HeadlessBeep, HeadlessWaitDescriptors,
 };
 
@@ -104,8 +104,7 @@ static void FakeBeep(int, int) { fake.beeps.push_back(MonotonicMs()); }
 static int FakeWaitDescriptors(int *, int) { return 0; }
 
 static const ConsoleBackend fakeBackend = {
-    "fake",      FakeOpen, FakeClose, FakePresent, FakeKeyWaiting,
-    FakeReadKey, FakeBeep, FakeWaitDescriptors,
+    "fake", FakeOpen, FakeClose, FakePresent, FakeKeyWaiting, FakeReadKey, FakeBeep, FakeWaitDescriptors,
 };
 
 const ConsoleBackend *FakeConsoleBackend() { return &fakeBackend; }

@@ -23,25 +23,24 @@ struct KeySequence {
 /* The sequences of the common terminals (xterm and its kin, tmux and
 ** screen, the Linux console, rxvt, VT220) in their plain form. */
 static const KeySequence KNOWN_SEQUENCES[] = {
-    {"\x1bOP", SCAN_F1},    {"\x1b[11~", SCAN_F1},  {"\x1b[[A", SCAN_F1},  {"\x1b[P", SCAN_F1},
-    {"\x1bOQ", SCAN_F2},    {"\x1b[12~", SCAN_F2},  {"\x1b[[B", SCAN_F2},  {"\x1b[Q", SCAN_F2},
-    {"\x1bOR", SCAN_F3},    {"\x1b[13~", SCAN_F3},  {"\x1b[[C", SCAN_F3},  {"\x1b[R", SCAN_F3},
-    {"\x1bOS", SCAN_F4},    {"\x1b[14~", SCAN_F4},  {"\x1b[[D", SCAN_F4},  {"\x1b[S", SCAN_F4},
-    {"\x1b[15~", SCAN_F5},  {"\x1b[[E", SCAN_F5},   {"\x1b[17~", SCAN_F6}, {"\x1b[18~", SCAN_F7},
-    {"\x1b[19~", SCAN_F8},  {"\x1b[20~", SCAN_F9},  {"\x1b[21~", SCAN_F10},
-    {"\x1b[A", SCAN_UP},    {"\x1bOA", SCAN_UP},    {"\x1b[B", SCAN_DOWN}, {"\x1bOB", SCAN_DOWN},
-    {"\x1b[C", SCAN_RIGHT}, {"\x1bOC", SCAN_RIGHT}, {"\x1b[D", SCAN_LEFT}, {"\x1bOD", SCAN_LEFT},
-    {"\x1b[H", SCAN_HOME},  {"\x1bOH", SCAN_HOME},  {"\x1b[1~", SCAN_HOME}, {"\x1b[7~", SCAN_HOME},
-    {"\x1b[F", SCAN_END},   {"\x1bOF", SCAN_END},   {"\x1b[4~", SCAN_END},  {"\x1b[8~", SCAN_END},
-    {"\x1b[2~", SCAN_INS},  {"\x1b[3~", SCAN_DEL},  {"\x1b[5~", SCAN_PGUP}, {"\x1b[6~", SCAN_PGDN},
+    {"\x1bOP", SCAN_F1},    {"\x1b[11~", SCAN_F1},  {"\x1b[[A", SCAN_F1},   {"\x1b[P", SCAN_F1},
+    {"\x1bOQ", SCAN_F2},    {"\x1b[12~", SCAN_F2},  {"\x1b[[B", SCAN_F2},   {"\x1b[Q", SCAN_F2},
+    {"\x1bOR", SCAN_F3},    {"\x1b[13~", SCAN_F3},  {"\x1b[[C", SCAN_F3},   {"\x1b[R", SCAN_F3},
+    {"\x1bOS", SCAN_F4},    {"\x1b[14~", SCAN_F4},  {"\x1b[[D", SCAN_F4},   {"\x1b[S", SCAN_F4},
+    {"\x1b[15~", SCAN_F5},  {"\x1b[[E", SCAN_F5},   {"\x1b[17~", SCAN_F6},  {"\x1b[18~", SCAN_F7},
+    {"\x1b[19~", SCAN_F8},  {"\x1b[20~", SCAN_F9},  {"\x1b[21~", SCAN_F10}, {"\x1b[A", SCAN_UP},
+    {"\x1bOA", SCAN_UP},    {"\x1b[B", SCAN_DOWN},  {"\x1bOB", SCAN_DOWN},  {"\x1b[C", SCAN_RIGHT},
+    {"\x1bOC", SCAN_RIGHT}, {"\x1b[D", SCAN_LEFT},  {"\x1bOD", SCAN_LEFT},  {"\x1b[H", SCAN_HOME},
+    {"\x1bOH", SCAN_HOME},  {"\x1b[1~", SCAN_HOME}, {"\x1b[7~", SCAN_HOME}, {"\x1b[F", SCAN_END},
+    {"\x1bOF", SCAN_END},   {"\x1b[4~", SCAN_END},  {"\x1b[8~", SCAN_END},  {"\x1b[2~", SCAN_INS},
+    {"\x1b[3~", SCAN_DEL},  {"\x1b[5~", SCAN_PGUP}, {"\x1b[6~", SCAN_PGDN},
 };
 
 /* Alt with a letter: the scan code of the letter's key. */
 static const uint8_t ALT_LETTER_SCANS[26] = {
-    SCAN_ALT_A, SCAN_ALT_B, SCAN_ALT_C, SCAN_ALT_D, SCAN_ALT_E, SCAN_ALT_F, SCAN_ALT_G,
-    SCAN_ALT_H, SCAN_ALT_I, SCAN_ALT_J, SCAN_ALT_K, SCAN_ALT_L, SCAN_ALT_M, SCAN_ALT_N,
-    SCAN_ALT_O, SCAN_ALT_P, SCAN_ALT_Q, SCAN_ALT_R, SCAN_ALT_S, SCAN_ALT_T, SCAN_ALT_U,
-    SCAN_ALT_V, SCAN_ALT_W, SCAN_ALT_X, SCAN_ALT_Y, SCAN_ALT_Z,
+    SCAN_ALT_A, SCAN_ALT_B, SCAN_ALT_C, SCAN_ALT_D, SCAN_ALT_E, SCAN_ALT_F, SCAN_ALT_G, SCAN_ALT_H, SCAN_ALT_I,
+    SCAN_ALT_J, SCAN_ALT_K, SCAN_ALT_L, SCAN_ALT_M, SCAN_ALT_N, SCAN_ALT_O, SCAN_ALT_P, SCAN_ALT_Q, SCAN_ALT_R,
+    SCAN_ALT_S, SCAN_ALT_T, SCAN_ALT_U, SCAN_ALT_V, SCAN_ALT_W, SCAN_ALT_X, SCAN_ALT_Y, SCAN_ALT_Z,
 };
 
 /* Sequences longer than this are noise: dropped. */

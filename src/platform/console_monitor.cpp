@@ -54,10 +54,10 @@ static struct {
   int listenFd = -1;
   std::vector<Watcher> watchers;
   const ConsoleScreen *latest = nullptr; /* the last screen presented */
-  ConsoleScreen shown;       /* what the watchers were sent */
+  ConsoleScreen shown;                   /* what the watchers were sent */
   bool haveShown = false;
-  bool unsent = false;       /* latest differs from shown, maybe */
-  std::string keys;          /* decoded key bytes not yet read */
+  bool unsent = false; /* latest differs from shown, maybe */
+  std::string keys;    /* decoded key bytes not yet read */
   Pace screenPace, keyPace;
 } mon;
 
@@ -292,8 +292,8 @@ static int MonitorWaitDescriptors(int *fds, int max) {
 }
 
 static const ConsoleBackend monitorBackend = {
-    "monitor",        MonitorOpen, MonitorClose, MonitorPresent, MonitorKeyWaiting,
-    MonitorReadKey,   MonitorBeep, MonitorWaitDescriptors,
+    "monitor",         MonitorOpen,    MonitorClose, MonitorPresent,
+    MonitorKeyWaiting, MonitorReadKey, MonitorBeep,  MonitorWaitDescriptors,
 };
 
 const ConsoleBackend *MonitorConsoleBackend() { return &monitorBackend; }

@@ -25,9 +25,9 @@
 */
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
-#include <term.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,17 +43,17 @@ static const int ESC_WAIT_MS = 25;
 
 static struct {
   SCREEN *screen = nullptr;
-  int colourMode = 0;          /* 16: sixteen foregrounds; 8: eight and bold; 0: none */
-  ConsoleScreen shown;         /* what the terminal shows now */
+  int colourMode = 0;  /* 16: sixteen foregrounds; 8: eight and bold; 0: none */
+  ConsoleScreen shown; /* what the terminal shows now */
   bool shownValid = false;
   int shownShape = -1;
   KeyDecoder decoder;
-  std::string keys;            /* decoded key bytes not yet read */
+  std::string keys; /* decoded key bytes not yet read */
   bool inputClosed = false;
 } term;
 
 /* PC colour number (0-7) to curses colour. */
-static const short CURSES_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+static const short CURSES_COLOUR[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 /* ------------------------------------------------------------ colours */
@@ -64,8 +64,8 @@ static void SetUpColours() {
   if (COLORS >= 16 && COLOR_PAIRS >= 129) {
     for (int bg = 0; bg < 8; bg++)
       for (int fg = 0; fg < 16; fg++)
-        init_pair(static_cast<short>(1 + bg * 16 + fg),
-                  static_cast<short>(CURSES_COLOUR[fg & 7] + (fg >= 8 ? 8 : 0)), CURSES_COLOUR[bg]);
+        init_pair(static_cast<short>(1 + bg * 16 + fg), static_cast<short>(CURSES_COLOUR[fg & 7] + (fg >= 8 ? 8 : 0)),
+                  CURSES_COLOUR[bg]);
     term.colourMode = 16;
   } else if (COLORS >= 8 && COLOR_PAIRS >= 2) {
     for (int bg = 0; bg < 8; bg++)
@@ -102,11 +102,10 @@ static void LearnTerminalKeys() {
     const char *capability;
     int scan;
   } caps[] = {
-      {"kf1", SCAN_F1},   {"kf2", SCAN_F2},   {"kf3", SCAN_F3},    {"kf4", SCAN_F4},
-      {"kf5", SCAN_F5},   {"kf6", SCAN_F6},   {"kf7", SCAN_F7},    {"kf8", SCAN_F8},
-      {"kf9", SCAN_F9},   {"kf10", SCAN_F10}, {"kcuu1", SCAN_UP},  {"kcud1", SCAN_DOWN},
-      {"kcuf1", SCAN_RIGHT}, {"kcub1", SCAN_LEFT}, {"khome", SCAN_HOME}, {"kend", SCAN_END},
-      {"kpp", SCAN_PGUP}, {"knp", SCAN_PGDN}, {"kich1", SCAN_INS}, {"kdch1", SCAN_DEL},
+      {"kf1", SCAN_F1},   {"kf2", SCAN_F2},     {"kf3", SCAN_F3},      {"kf4", SCAN_F4},     {"kf5", SCAN_F5},
+      {"kf6", SCAN_F6},   {"kf7", SCAN_F7},     {"kf8", SCAN_F8},      {"kf9", SCAN_F9},     {"kf10", SCAN_F10},
+      {"kcuu1", SCAN_UP}, {"kcud1", SCAN_DOWN}, {"kcuf1", SCAN_RIGHT}, {"kcub1", SCAN_LEFT}, {"khome", SCAN_HOME},
+      {"kend", SCAN_END}, {"kpp", SCAN_PGUP},   {"knp", SCAN_PGDN},    {"kich1", SCAN_INS},  {"kdch1", SCAN_DEL},
   };
   for (const auto &c : caps) {
     char *s = tigetstr(const_cast<char *>(c.capability));
@@ -255,8 +254,8 @@ static int TerminalWaitDescriptors(int *fds, int max) {
 }
 
 static const ConsoleBackend terminalBackend = {
-    "terminal",     TerminalOpen,  TerminalClose, TerminalPresent, TerminalKeyWaiting,
-    TerminalReadKey, TerminalBeep, TerminalWaitDescriptors,
+    "terminal",         TerminalOpen,    TerminalClose, TerminalPresent,
+    TerminalKeyWaiting, TerminalReadKey, TerminalBeep,  TerminalWaitDescriptors,
 };
 
 const ConsoleBackend *TerminalConsoleBackend() { return &terminalBackend; }

@@ -50,8 +50,7 @@ static int TakeShareMark(DosFile *f) {
 
 /* ---------------------------------------------------------- open/close */
 
-int FileOpen(DosFile *f, const std::string &path, FileAccess access,
-             FileShare share, unsigned flags) {
+int FileOpen(DosFile *f, const std::string &path, FileAccess access, FileShare share, unsigned flags) {
   FileClose(f);
   std::string real = (flags & FILE_AS_NAMED) ? path : ResolveDosPath(path);
   /* The sharing mark needs read access (for a shared lock) and write
@@ -61,8 +60,8 @@ int FileOpen(DosFile *f, const std::string &path, FileAccess access,
   if (flags & FILE_CREATE) oflags |= O_CREAT;
   if (flags & FILE_TRUNCATE) oflags |= O_TRUNC;
   int fd = open(real.c_str(), oflags, BOARD_FILE_MODE);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR) &&
-      access == FileAccess::Read && share == FileShare::DenyNone) {
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR) && access == FileAccess::Read &&
+      share == FileShare::DenyNone) {
     fd = open(real.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) return -1;
@@ -352,8 +351,7 @@ int ListDirectory(const std::string &dosDir, std::vector<std::string> *names) {
 bool ReadWholeFile(const std::string &dosPath, std::string *out) {
   DosFile f;
   out->clear();
-  if (FileOpen(&f, dosPath, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
-    return false;
+  if (FileOpen(&f, dosPath, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) return false;
   char buf[8192];
   long n;
   while ((n = FileRead(&f, buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));

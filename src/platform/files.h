@@ -61,8 +61,7 @@ enum FileOpenFlags : unsigned {
 
 /* Open path with the given access and sharing.  Returns 0 on success and
 ** -1 when the file cannot be opened or the sharing mode refuses it. */
-int FileOpen(DosFile *f, const std::string &path, FileAccess access,
-             FileShare share, unsigned flags);
+int FileOpen(DosFile *f, const std::string &path, FileAccess access, FileShare share, unsigned flags);
 
 /* Close the file; its sharing mark and region locks go with it. */
 void FileClose(DosFile *f);

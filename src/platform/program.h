@@ -27,17 +27,17 @@
 
 struct PipedProgram {
   int pid = -1;
-  int input = -1;       /* the program's standard input (node writes) */
-  int output = -1;      /* its standard output (node reads) */
-  int errors = -1;      /* its standard error (node reads) */
-  bool exited = false;  /* reaped; status holds its exit status */
-  int status = -1;      /* exit status, -1 when killed by a signal */
+  int input = -1;      /* the program's standard input (node writes) */
+  int output = -1;     /* its standard output (node reads) */
+  int errors = -1;     /* its standard error (node reads) */
+  bool exited = false; /* reaped; status holds its exit status */
+  int status = -1;     /* exit status, -1 when killed by a signal */
 };
 
 /* Start argv in directory dir with env entries ("NAME=VALUE") put into
 ** the node's environment.  0, or -1 with the reason in *error. */
-int ProgramStart(const std::vector<std::string> &argv, const std::string &dir,
-                 const std::vector<std::string> &env, PipedProgram *p, std::string *error);
+int ProgramStart(const std::vector<std::string> &argv, const std::string &dir, const std::vector<std::string> &env,
+                 PipedProgram *p, std::string *error);
 
 /* Read what the program wrote on fd (p->output or p->errors): the count
 ** (> 0), 0 when nothing waits now, -1 once that pipe is closed. */

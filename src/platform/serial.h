@@ -63,19 +63,19 @@ constexpr uint16_t SERIAL_STATUS_CARRIER = 0x0080;      /* AL bit 7 */
 
 struct SerialDriver {
   const char *name;
-  int (*Init)();                              /* SERIAL_DRIVER_PRESENT or 0 */
-  void (*Deinit)();                           /* release the port */
-  void (*SetLine)(uint8_t parameterByte);     /* rate and framing */
-  void (*FlowControl)(uint8_t mask);          /* F0h none, F2h RTS/CTS */
-  void (*Watchdog)(int on);                   /* reboot on carrier loss: never used on */
-  void (*Dtr)(int on);                        /* lower (0) or raise (1) DTR */
-  void (*Send)(const char *data, size_t n);   /* waits for room */
-  int (*Receive)();                           /* waits for a character */
+  int (*Init)();                            /* SERIAL_DRIVER_PRESENT or 0 */
+  void (*Deinit)();                         /* release the port */
+  void (*SetLine)(uint8_t parameterByte);   /* rate and framing */
+  void (*FlowControl)(uint8_t mask);        /* F0h none, F2h RTS/CTS */
+  void (*Watchdog)(int on);                 /* reboot on carrier loss: never used on */
+  void (*Dtr)(int on);                      /* lower (0) or raise (1) DTR */
+  void (*Send)(const char *data, size_t n); /* waits for room */
+  int (*Receive)();                         /* waits for a character */
   /* Everything waiting, up to n bytes, in one piece (a file transfer's
   ** data): the count, 0 when nothing waits.  Never waits. */
   size_t (*ReceiveBlock)(char *buf, size_t n);
-  uint16_t (*Status)();                       /* the bits above */
-  void (*PurgeReceive)();                     /* drop what the caller typed */
+  uint16_t (*Status)();   /* the bits above */
+  void (*PurgeReceive)(); /* drop what the caller typed */
   /* Descriptors to wait on in poll(2) for readability; returns the count
   ** written into fds (at most max). */
   int (*WaitDescriptors)(int *fds, int max);
@@ -246,13 +246,13 @@ void FakeSerialFeed(const std::string &bytes); /* the caller types */
 std::string FakeSerialTakeOutput();            /* what was sent, then empty */
 const std::string &FakeSerialOutput();         /* what was sent so far */
 void FakeSerialSetCarrier(int on);
-void FakeSerialSetOutputEmpty(int empty);      /* a send buffer that never empties */
-void FakeSerialSetPresent(int present);        /* Init answers 0 when clear */
-int FakeSerialDtr();                           /* last DTR state */
-int FakeSerialDtrDrops();                      /* times DTR went low */
-uint8_t FakeSerialLineByte();                  /* last SetLine parameter */
+void FakeSerialSetOutputEmpty(int empty); /* a send buffer that never empties */
+void FakeSerialSetPresent(int present);   /* Init answers 0 when clear */
+int FakeSerialDtr();                      /* last DTR state */
+int FakeSerialDtrDrops();                 /* times DTR went low */
+uint8_t FakeSerialLineByte();             /* last SetLine parameter */
 uint8_t FakeSerialFlowMask();
-int FakeSerialPending();                       /* characters not yet read */
+int FakeSerialPending(); /* characters not yet read */
 /* A scripted modem: bytes that arrive once the monotonic clock reaches a
 ** time; a hook that sees every text sent (and may feed the answer); a hook
 ** run on every status call (a test's way to stop a loop that never ends);

@@ -31,9 +31,8 @@ static void NullCallerInfo(SerialCallerInfo *) {}
 static void NullFlush() {}
 
 static const SerialDriver nullDriver = {
-    "none",   NullInit,    NullDeinit, NullSetLine, NullFlowControl,     NullWatchdog,
-    NullDtr,  NullSend,    NullReceive, NullReceiveBlock, NullStatus, NullPurge,
-    NullWaitDescriptors, NullCallerInfo, NullFlush,
+    "none",      NullInit,         NullDeinit, NullSetLine, NullFlowControl,     NullWatchdog,   NullDtr,   NullSend,
+    NullReceive, NullReceiveBlock, NullStatus, NullPurge,   NullWaitDescriptors, NullCallerInfo, NullFlush,
 };
 
 const SerialDriver *NullSerialDriver() { return &nullDriver; }
@@ -134,9 +133,8 @@ static void FakePurge() {
 static void FakeCallerInfo(SerialCallerInfo *info) { *info = fake.callerInfo; }
 
 static const SerialDriver fakeDriver = {
-    "fake",  FakeInit, FakeDeinit,  FakeSetLine, FakeFlowControl, FakeWatchdog,
-    FakeDtr, FakeSend, FakeReceive, FakeReceiveBlock, FakeStatus, FakePurge, NullWaitDescriptors,
-    FakeCallerInfo, NullFlush,
+    "fake",      FakeInit,         FakeDeinit, FakeSetLine, FakeFlowControl,     FakeWatchdog,   FakeDtr,   FakeSend,
+    FakeReceive, FakeReceiveBlock, FakeStatus, FakePurge,   NullWaitDescriptors, FakeCallerInfo, NullFlush,
 };
 
 const SerialDriver *FakeSerialDriver() { return &fakeDriver; }
@@ -160,7 +158,9 @@ int FakeSerialDtrDrops() { return fake.dtrDrops; }
 uint8_t FakeSerialLineByte() { return fake.lineByte; }
 uint8_t FakeSerialFlowMask() { return fake.flowMask; }
 int FakeSerialPending() { return static_cast<int>(fake.input.size()); }
-void FakeSerialFeedAt(int64_t monotonicMs, const std::string &bytes) { fake.scheduled.emplace_back(monotonicMs, bytes); }
+void FakeSerialFeedAt(int64_t monotonicMs, const std::string &bytes) {
+  fake.scheduled.emplace_back(monotonicMs, bytes);
+}
 void FakeSerialOnSend(void (*hook)(const std::string &text)) { fake.onSend = hook; }
 void FakeSerialOnStatus(void (*hook)()) { fake.onStatus = hook; }
 void FakeSerialSetCallerInfo(const SerialCallerInfo &info) { fake.callerInfo = info; }

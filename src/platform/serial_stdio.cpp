@@ -238,8 +238,8 @@ static void StdioCallerInfo(SerialCallerInfo *info) {
 }
 
 static const SerialDriver stdioDriver = {
-    "stdio",   StdioInit,    StdioDeinit, StdioSetLine, StdioFlowControl,     StdioWatchdog,  StdioDtr,
-    StdioSend, StdioReceive, StdioReceiveBlock, StdioStatus, StdioPurge, StdioWaitDescriptors, StdioCallerInfo,
+    "stdio",   StdioInit,    StdioDeinit,       StdioSetLine, StdioFlowControl, StdioWatchdog,        StdioDtr,
+    StdioSend, StdioReceive, StdioReceiveBlock, StdioStatus,  StdioPurge,       StdioWaitDescriptors, StdioCallerInfo,
     Flush,
 };
 

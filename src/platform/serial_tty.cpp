@@ -66,10 +66,10 @@ struct TtyLineState {
   uint8_t lineByte = 0x03;
   int rtsCts = 0;
   SerialCarrierWay way = SerialCarrierWay::ModemLines;
-  int online = 0;          /* result codes: what the modem said last */
-  int hungUp = 0;          /* invariant 3 */
-  std::string resultLine;  /* result codes: the line under way */
-  int64_t lastSendMs = 0;  /* for the escape's guard time */
+  int online = 0;         /* result codes: what the modem said last */
+  int hungUp = 0;         /* invariant 3 */
+  std::string resultLine; /* result codes: the line under way */
+  int64_t lastSendMs = 0; /* for the escape's guard time */
   SerialReceiveBuffer input;
 };
 static TtyLineState tty;
@@ -237,8 +237,7 @@ static uint16_t TtyStatus() {
   uint16_t s = 0;
   if (Waiting() > 0) s |= SERIAL_STATUS_DATA_READY;
   int queued = 0;
-  if (tty.fd < 0 || tty.hungUp || ioctl(tty.fd, TIOCOUTQ, &queued) != 0 || queued == 0)
-    s |= SERIAL_STATUS_OUTPUT_EMPTY;
+  if (tty.fd < 0 || tty.hungUp || ioctl(tty.fd, TIOCOUTQ, &queued) != 0 || queued == 0) s |= SERIAL_STATUS_OUTPUT_EMPTY;
   if (Carrier()) s |= SERIAL_STATUS_CARRIER;
   return s;
 }
@@ -261,8 +260,8 @@ static void TtyCallerInfo(SerialCallerInfo *) {}
 static void TtyFlush() {}
 
 static const SerialDriver ttyDriver = {
-    "tty",   TtyInit, TtyDeinit,  TtySetLine, TtyFlowControl, TtyWatchdog,        TtyDtr,
-    TtySend, TtyReceive, TtyReceiveBlock, TtyStatus, TtyPurge, TtyWaitDescriptors, TtyCallerInfo, TtyFlush,
+    "tty",      TtyInit,         TtyDeinit, TtySetLine, TtyFlowControl,     TtyWatchdog,   TtyDtr,   TtySend,
+    TtyReceive, TtyReceiveBlock, TtyStatus, TtyPurge,   TtyWaitDescriptors, TtyCallerInfo, TtyFlush,
 };
 
 /* ------------------------------------------------------ opening, closing */
@@ -297,7 +296,8 @@ const SerialDriver *OpenTtyDriver(const std::string &path, SerialCarrierWay way,
   }
   tty.fd = fd;
   tty.haveSaved = 1;
-  if (way == SerialCarrierWay::Auto) way = HasModemLines(fd) ? SerialCarrierWay::ModemLines : SerialCarrierWay::ResultCodes;
+  if (way == SerialCarrierWay::Auto)
+    way = HasModemLines(fd) ? SerialCarrierWay::ModemLines : SerialCarrierWay::ResultCodes;
   tty.way = way;
   /* The modem lines' DCD shows on no descriptor: the waits look at it
   ** every pass. */

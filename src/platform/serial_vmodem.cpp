@@ -31,6 +31,7 @@
 */
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -38,7 +39,6 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <linux/sockios.h>
 
 #include <cctype>
 #include <cstring>
@@ -59,12 +59,12 @@ enum LinePhase { LINE_IDLE, LINE_RINGING, LINE_CONNECTED };
 struct VirtualModemState {
   int listenFd = -1;
   int port = 0;
-  int initialised = 0;  /* Init seen, no Deinit since */
+  int initialised = 0; /* Init seen, no Deinit since */
   int dtr = 1;
-  int offHook = 0;      /* ATH1: the line is busy */
-  int echo = 1;         /* E1: command text is echoed */
+  int offHook = 0; /* ATH1: the line is busy */
+  int echo = 1;    /* E1: command text is echoed */
   uint8_t lineByte = 0x03;
-  std::string commandLine; /* command text since the last CR */
+  std::string commandLine;    /* command text since the last CR */
   SerialReceiveBuffer toNode; /* result lines and caller data for the node */
   /* The call. */
   int fd = -1;
@@ -226,20 +226,14 @@ static void Command(std::string line) {
   while (i < line.size()) {
     char c = line[i++];
     switch (c) {
-      case 'A':
-        Answer();
-        return;
+      case 'A': Answer(); return;
       case 'D': /* this modem does not dial out */
-      case 'O': /* and has no call to return to */
-        Result("NO CARRIER");
-        return;
+      case 'O': /* and has no call to return to */ Result("NO CARRIER"); return;
       case 'H':
         vm.offHook = Number(line, &i) == 1;
         if (vm.offHook && vm.phase == LINE_RINGING) EndLine(END_TURNED_AWAY);
         break;
-      case 'E':
-        vm.echo = Number(line, &i) != 0;
-        break;
+      case 'E': vm.echo = Number(line, &i) != 0; break;
       case 'Z':
         Number(line, &i);
         vm.echo = 1;
@@ -394,8 +388,8 @@ static void VmCallerInfo(SerialCallerInfo *info) {
 }
 
 static const SerialDriver vmodemDriver = {
-    "vmodem", VmInit,  VmDeinit,    VmSetLine,  VmFlowControl, VmWatchdog,        VmDtr,
-    VmSend,   VmReceive, VmReceiveBlock, VmStatus, VmPurge, VmWaitDescriptors, VmCallerInfo, VmFlush,
+    "vmodem",  VmInit,         VmDeinit, VmSetLine, VmFlowControl,     VmWatchdog,   VmDtr,   VmSend,
+    VmReceive, VmReceiveBlock, VmStatus, VmPurge,   VmWaitDescriptors, VmCallerInfo, VmFlush,
 };
 
 /* ------------------------------------------------------------ opening */

@@ -14,12 +14,9 @@
 
 /* The options of the node's side and of the client's side. */
 static const telnet_telopt_t nodeOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
-    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
-    {-1, 0, 0},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
 
 /* The caller's data, with CR NUL and CR LF made CR. */
@@ -65,12 +62,8 @@ static void TerminalType(TelnetLink *link, const char *name) {
 static void Event(telnet_t *protocol, telnet_event_t *ev, void *user) {
   TelnetLink *link = static_cast<TelnetLink *>(user);
   switch (ev->type) {
-    case TELNET_EV_DATA:
-      DataToNode(link, ev->data.buffer, ev->data.size);
-      break;
-    case TELNET_EV_SEND:
-      link->toNetwork.append(ev->data.buffer, ev->data.size);
-      break;
+    case TELNET_EV_DATA: DataToNode(link, ev->data.buffer, ev->data.size); break;
+    case TELNET_EV_SEND: link->toNetwork.append(ev->data.buffer, ev->data.size); break;
     case TELNET_EV_WILL:
       if (ev->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(protocol);
       if (ev->neg.telopt == TELNET_TELOPT_BINARY) link->clientSendsBinary = 1;

@@ -37,21 +37,21 @@ struct telnet_t;
 
 struct TelnetLink {
   telnet_t *protocol = nullptr;
-  std::string toNetwork;      /* bytes to write to the caller's connection */
-  std::string toNode;         /* the caller's data for the node */
-  std::string terminalType;   /* the first TTYPE IS, "" until the client says */
-  int columns = 0, rows = 0;  /* the last NAWS, 0 until the client says */
-  int refusedWindowSize = 0;  /* WONT NAWS: no window size will come */
+  std::string toNetwork;       /* bytes to write to the caller's connection */
+  std::string toNode;          /* the caller's data for the node */
+  std::string terminalType;    /* the first TTYPE IS, "" until the client says */
+  int columns = 0, rows = 0;   /* the last NAWS, 0 until the client says */
+  int refusedWindowSize = 0;   /* WONT NAWS: no window size will come */
   int refusedTerminalType = 0; /* WONT TTYPE: no terminal type will come */
   int clientReceivesBinary = 0;
   int clientSendsBinary = 0;
-  int lastWasCr = 0;          /* the last data byte to the node was CR */
-  int discarding = 0;         /* an overlong sub-negotiation: drop to IAC SE */
-  int transparent = 0;        /* a file transfer runs: data passes untouched */
-  int restart = 0;            /* a malformed sequence: start the protocol anew */
-  int inSequence = 0;         /* an IAC began a sequence not yet over */
-  int sawData = 0;            /* the library handed over data (a sequence is over) */
-  int errors = 0;             /* malformed sequences dropped (for tests) */
+  int lastWasCr = 0;   /* the last data byte to the node was CR */
+  int discarding = 0;  /* an overlong sub-negotiation: drop to IAC SE */
+  int transparent = 0; /* a file transfer runs: data passes untouched */
+  int restart = 0;     /* a malformed sequence: start the protocol anew */
+  int inSequence = 0;  /* an IAC began a sequence not yet over */
+  int sawData = 0;     /* the library handed over data (a sequence is over) */
+  int errors = 0;      /* malformed sequences dropped (for tests) */
 };
 
 /* Prepare a link for a new connection and queue the opening negotiation

@@ -35,8 +35,7 @@ constexpr size_t Name = 41, Phone = 14, Software = 11, MaxBps = 11;
 static_assert(BbsListOffset::Phone == BbsListOffset::Name + BbsListWidth::Name);
 static_assert(BbsListOffset::Software == BbsListOffset::Phone + BbsListWidth::Phone);
 static_assert(BbsListOffset::MaxBps == BbsListOffset::Software + BbsListWidth::Software);
-static_assert(BbsListOffset::MaxBps + BbsListWidth::MaxBps == BBSLIST_RECORD_SIZE,
-              "BbsListRecord is 77 bytes");
+static_assert(BbsListOffset::MaxBps + BbsListWidth::MaxBps == BBSLIST_RECORD_SIZE, "BbsListRecord is 77 bytes");
 
 struct BbsListRecord {
   std::string Name;

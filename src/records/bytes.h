@@ -23,9 +23,7 @@ inline void PutUint8(uint8_t *p, size_t off, uint8_t v) { p[off] = v; }
 inline int16_t GetInt16(const uint8_t *p, size_t off) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[off] | (p[off + 1] << 8)));
 }
-inline uint16_t GetUint16(const uint8_t *p, size_t off) {
-  return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
+inline uint16_t GetUint16(const uint8_t *p, size_t off) { return static_cast<uint16_t>(p[off] | (p[off + 1] << 8)); }
 inline void PutInt16(uint8_t *p, size_t off, int32_t v) {
   uint16_t u = static_cast<uint16_t>(v);
   p[off] = static_cast<uint8_t>(u & 0xFF);

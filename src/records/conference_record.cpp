@@ -48,8 +48,8 @@ void DecodeConferenceRecord(const uint8_t in[CONFERENCE_RECORD_SIZE], Conference
   memcpy(c->Spare410.data(), in + Spare410, Spare410Width);
   c->EchoMail = GetInt16(in, EchoMail);
   for (int i = 0; i < CONFERENCE_ENTRY_SLOTS; i++)
-    c->EntryTable[static_cast<size_t>(i)] =
-        GetText(in, EntryTable + static_cast<size_t>(i) * CONFERENCE_ENTRY_WIDTH, CONFERENCE_ENTRY_WIDTH);
+    c->EntryTable[static_cast<size_t>(i)] = GetText(in, EntryTable + static_cast<size_t>(i) * CONFERENCE_ENTRY_WIDTH,
+                                                    CONFERENCE_ENTRY_WIDTH);
 }
 
 int ConferenceEntryCount(const ConferenceRecord &c) {
@@ -59,8 +59,7 @@ int ConferenceEntryCount(const ConferenceRecord &c) {
 
 int ReadConferenceRecord(const std::string &path, int n, ConferenceRecord *c) {
   DosFile f;
-  if (FileOpen(&f, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
-    return CONFERENCE_NO_FILE;
+  if (FileOpen(&f, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) return CONFERENCE_NO_FILE;
   int64_t records = FileLength(&f) / static_cast<int64_t>(CONFERENCE_RECORD_SIZE);
   if (n < 0 || records < static_cast<int64_t>(n) + 1) {
     FileClose(&f);

@@ -43,19 +43,17 @@ constexpr int CONFERENCE_ENTRY_SLOTS = 300;
 constexpr size_t CONFERENCE_ENTRY_WIDTH = 7;
 
 namespace ConferenceOffset {
-constexpr size_t Name = 0, AllowEscInMessages = 45, EntryCount = 47, MessageBasePrefix = 49,
-                 MenuFile = 90, SysopMenuFile = 131, NewsFile = 172, Spare213 = 213,
-                 DoorMenuFile = 246, DoorDataFile = 287, BulletinMenuFile = 328,
-                 BulletinDataFile = 369, Spare410 = 410, EchoMail = 615, EntryTable = 617;
+constexpr size_t Name = 0, AllowEscInMessages = 45, EntryCount = 47, MessageBasePrefix = 49, MenuFile = 90,
+                 SysopMenuFile = 131, NewsFile = 172, Spare213 = 213, DoorMenuFile = 246, DoorDataFile = 287,
+                 BulletinMenuFile = 328, BulletinDataFile = 369, Spare410 = 410, EchoMail = 615, EntryTable = 617;
 constexpr size_t NameWidth = 45, PathWidth = 41, Spare213Width = 33, Spare410Width = 205;
-}
+}  // namespace ConferenceOffset
 static_assert(ConferenceOffset::Spare213 + ConferenceOffset::Spare213Width == ConferenceOffset::DoorMenuFile,
               "spare bytes 213-245");
 static_assert(ConferenceOffset::Spare410 + ConferenceOffset::Spare410Width == ConferenceOffset::EchoMail,
               "spare bytes 410-614");
 static_assert(ConferenceOffset::EchoMail + 2 == ConferenceOffset::EntryTable, "EchoMail 615-616");
-static_assert(ConferenceOffset::EntryTable + CONFERENCE_ENTRY_SLOTS * CONFERENCE_ENTRY_WIDTH ==
-                  CONFERENCE_RECORD_SIZE,
+static_assert(ConferenceOffset::EntryTable + CONFERENCE_ENTRY_SLOTS * CONFERENCE_ENTRY_WIDTH == CONFERENCE_RECORD_SIZE,
               "ConferenceRecord is 2717 bytes");
 
 struct ConferenceRecord {
@@ -85,8 +83,8 @@ int ConferenceEntryCount(const ConferenceRecord &c);
 
 /* Results of ReadConferenceRecord. */
 constexpr int CONFERENCE_READ = 0;
-constexpr int CONFERENCE_NOT_FOUND = 1;  /* the file holds no whole record n */
-constexpr int CONFERENCE_NO_FILE = 2;    /* the file cannot be opened */
+constexpr int CONFERENCE_NOT_FOUND = 1; /* the file holds no whole record n */
+constexpr int CONFERENCE_NO_FILE = 2;   /* the file cannot be opened */
 
 /* Read conference n from the conference data file at path (opened
 ** read-only, deny none, and closed again). */

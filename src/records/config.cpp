@@ -24,17 +24,56 @@ SystemConfiguration SystemConfig;
 /* ------------------------------------------------------ command levels */
 
 const CommandLevelDefault COMMAND_LEVEL_DEFAULTS[] = {
-    {"J", 10},   {"BI", 20},  {"BB", 10},  {"B", 10},   {"CH", 10},  {"DO", 10},
-    {"D", 20},   {"ED", 100}, {"E", 10},   {"FL", 20},  {"F", 10},   {"G", 0},
-    {"I", 10},   {"K", 10},   {"L", 10},   {"M", 10},   {"N", 10},   {"O", 10},
-    {"P", 10},   {"Q", 10},   {"RE", 10},  {"R", 10},   {"S", 10},   {"TI", 10},
-    {"T", 10},   {"US", 10},  {"U", 20},   {"VI", 20},  {"V", 10},   {"WH", 10},
-    {"X", 10},   {"Y", 10},   {"Z", 10},   {"11", 100}, {"10", 100}, {"1", 100},
-    {"2", 100},  {"3", 100},  {"4", 100},  {"5", 100},  {"6", 100},  {"7", 100},
-    {"8", 100},  {"9", 100},  {"QWK", 10},   {"PageUnavailableLevel", 100}, {"VoteTopicLevel", 100},
+    {"J", 10},
+    {"BI", 20},
+    {"BB", 10},
+    {"B", 10},
+    {"CH", 10},
+    {"DO", 10},
+    {"D", 20},
+    {"ED", 100},
+    {"E", 10},
+    {"FL", 20},
+    {"F", 10},
+    {"G", 0},
+    {"I", 10},
+    {"K", 10},
+    {"L", 10},
+    {"M", 10},
+    {"N", 10},
+    {"O", 10},
+    {"P", 10},
+    {"Q", 10},
+    {"RE", 10},
+    {"R", 10},
+    {"S", 10},
+    {"TI", 10},
+    {"T", 10},
+    {"US", 10},
+    {"U", 20},
+    {"VI", 20},
+    {"V", 10},
+    {"WH", 10},
+    {"X", 10},
+    {"Y", 10},
+    {"Z", 10},
+    {"11", 100},
+    {"10", 100},
+    {"1", 100},
+    {"2", 100},
+    {"3", 100},
+    {"4", 100},
+    {"5", 100},
+    {"6", 100},
+    {"7", 100},
+    {"8", 100},
+    {"9", 100},
+    {"QWK", 10},
+    {"PageUnavailableLevel", 100},
+    {"VoteTopicLevel", 100},
 };
-const int COMMAND_LEVEL_DEFAULT_COUNT =
-    static_cast<int>(sizeof COMMAND_LEVEL_DEFAULTS / sizeof COMMAND_LEVEL_DEFAULTS[0]);
+const int COMMAND_LEVEL_DEFAULT_COUNT = static_cast<int>(sizeof COMMAND_LEVEL_DEFAULTS /
+                                                         sizeof COMMAND_LEVEL_DEFAULTS[0]);
 
 /* Other spellings of a command that share one row, and the key of the
 ** row.  W takes the M level, A the join level. */
@@ -42,7 +81,7 @@ static const struct {
   const char *word;
   const char *key;
 } COMMAND_LEVEL_ALIASES[] = {
-    {"A", "J"},    {"NO", "CH"},   {"CHAT", "CH"}, {"NODE", "CH"}, {"OP", "DO"},
+    {"A", "J"},     {"NO", "CH"},   {"CHAT", "CH"}, {"NODE", "CH"}, {"OP", "DO"},
     {"DOOR", "DO"}, {"OPEN", "DO"}, {"WHO", "WH"},  {"W", "M"},
 };
 
@@ -90,39 +129,93 @@ struct ConfigKey {
   size_t maxLength; /* texts: 0 = no limit */
 };
 
-#define TEXT(n, len) {#n, Kind::Text, &SystemConfiguration::n, nullptr, nullptr, 0, 0, len}
-#define TIME(n) {#n, Kind::Time, &SystemConfiguration::n, nullptr, nullptr, 0, 0, 5}
-#define INT16(n, lo, hi) {#n, Kind::Int16, nullptr, &SystemConfiguration::n, nullptr, lo, hi, 0}
-#define FLAG(n) {#n, Kind::Flag, nullptr, &SystemConfiguration::n, nullptr, -32768, 32767, 0}
-#define INT32(n, lo, hi) {#n, Kind::Int32, nullptr, nullptr, &SystemConfiguration::n, lo, hi, 0}
+#define TEXT(n, len) \
+  { #n, Kind::Text, &SystemConfiguration::n, nullptr, nullptr, 0, 0, len }
+#define TIME(n) \
+  { #n, Kind::Time, &SystemConfiguration::n, nullptr, nullptr, 0, 0, 5 }
+#define INT16(n, lo, hi) \
+  { #n, Kind::Int16, nullptr, &SystemConfiguration::n, nullptr, lo, hi, 0 }
+#define FLAG(n) \
+  { #n, Kind::Flag, nullptr, &SystemConfiguration::n, nullptr, -32768, 32767, 0 }
+#define INT32(n, lo, hi) \
+  { #n, Kind::Int32, nullptr, nullptr, &SystemConfiguration::n, lo, hi, 0 }
 
 static const ConfigKey CONFIG_KEYS[] = {
-    TEXT(BbsName, 30), TEXT(SysopName, 25), INT16(NodeNumber, 1, 99), INT16(NodeCount, 1, 99),
-    TEXT(CallerLogPath, 0), TEXT(UserFileBase, 0), TEXT(NodeInfoPath, 0), TEXT(NodeChatPath, 0),
-    TEXT(FileBasePrefix, 0), TEXT(CallerNumberPath, 0), TEXT(LimitsPath, 0),
-    TEXT(AliasesPath, 0), TEXT(SecurityFilesDir, 0), TEXT(ConferenceDataPath, 0),
-    TEXT(ConferenceListFile, 0), TEXT(CallerLogBase, 0), TEXT(BbsListPath, 0),
-    TEXT(HelpPathPrefix, 0), TEXT(PageTunePath, 0),
-    TEXT(WelcomeFile, 0), TEXT(GoodbyeFile, 0), TEXT(NewUserInfoFile, 0),
-    TEXT(NoNewUsersFile, 0), TEXT(RefusedRegistrationFile, 0), TEXT(NewUserQuestionnaire, 0),
-    TEXT(NewUserAnswerFile, 0), TEXT(ExpiredFile, 0), TEXT(LimitedAccessFile, 0),
+    TEXT(BbsName, 30),
+    TEXT(SysopName, 25),
+    INT16(NodeNumber, 1, 99),
+    INT16(NodeCount, 1, 99),
+    TEXT(CallerLogPath, 0),
+    TEXT(UserFileBase, 0),
+    TEXT(NodeInfoPath, 0),
+    TEXT(NodeChatPath, 0),
+    TEXT(FileBasePrefix, 0),
+    TEXT(CallerNumberPath, 0),
+    TEXT(LimitsPath, 0),
+    TEXT(AliasesPath, 0),
+    TEXT(SecurityFilesDir, 0),
+    TEXT(ConferenceDataPath, 0),
+    TEXT(ConferenceListFile, 0),
+    TEXT(CallerLogBase, 0),
+    TEXT(BbsListPath, 0),
+    TEXT(HelpPathPrefix, 0),
+    TEXT(PageTunePath, 0),
+    TEXT(WelcomeFile, 0),
+    TEXT(GoodbyeFile, 0),
+    TEXT(NewUserInfoFile, 0),
+    TEXT(NoNewUsersFile, 0),
+    TEXT(RefusedRegistrationFile, 0),
+    TEXT(NewUserQuestionnaire, 0),
+    TEXT(NewUserAnswerFile, 0),
+    TEXT(ExpiredFile, 0),
+    TEXT(LimitedAccessFile, 0),
     TEXT(BirthdayFile, 0),
-    FLAG(NoModem), INT32(ModemPortSpeed, 1, 2147483647), INT32(LockPortSpeed, -2147483647 - 1, 2147483647),
-    INT32(MinimumBps, 0, 2147483647), TEXT(InitString, 0), TEXT(AnswerString, 0),
-    TEXT(OffHookString, 0), INT16(RingsToIgnore, 0, 32767), FLAG(IgnoreInitFailure),
-    INT16(NodeCheckInterval, 0, 32767), INT16(FossilPort, 0, 32767), FLAG(CtsRtsFlow), INT16(SendStallSeconds, 1, 600),
-    FLAG(NewUsersAllowed), INT16(NewUserSecurity, -32768, 32767),
-    INT16(NewUserSeconds, -32768, 32767), FLAG(OneWordNamesAllowed),
-    INT16(LimitedAccessLevel, -32768, 32767), TEXT(NodePassword, 20),
-    FLAG(DeleteUserLogonFile), FLAG(WelcomeAbortable), INT16(SysopMenuLevel, -32768, 32767),
+    FLAG(NoModem),
+    INT32(ModemPortSpeed, 1, 2147483647),
+    INT32(LockPortSpeed, -2147483647 - 1, 2147483647),
+    INT32(MinimumBps, 0, 2147483647),
+    TEXT(InitString, 0),
+    TEXT(AnswerString, 0),
+    TEXT(OffHookString, 0),
+    INT16(RingsToIgnore, 0, 32767),
+    FLAG(IgnoreInitFailure),
+    INT16(NodeCheckInterval, 0, 32767),
+    INT16(FossilPort, 0, 32767),
+    FLAG(CtsRtsFlow),
+    INT16(SendStallSeconds, 1, 600),
+    FLAG(NewUsersAllowed),
+    INT16(NewUserSecurity, -32768, 32767),
+    INT16(NewUserSeconds, -32768, 32767),
+    FLAG(OneWordNamesAllowed),
+    INT16(LimitedAccessLevel, -32768, 32767),
+    TEXT(NodePassword, 20),
+    FLAG(DeleteUserLogonFile),
+    FLAG(WelcomeAbortable),
+    INT16(SysopMenuLevel, -32768, 32767),
     INT16(ExitCommandLevel, -32768, 32767),
-    INT16(MaxTimeBankMinutes, 0, 32767), FLAG(Event1On), FLAG(Event2On), FLAG(Event3On),
-    TIME(Event1Time), TIME(Event2Time), TIME(Event3Time), TIME(SysopStart), TIME(SysopEnd),
+    INT16(MaxTimeBankMinutes, 0, 32767),
+    FLAG(Event1On),
+    FLAG(Event2On),
+    FLAG(Event3On),
+    TIME(Event1Time),
+    TIME(Event2Time),
+    TIME(Event3Time),
+    TIME(SysopStart),
+    TIME(SysopEnd),
     INT16(IdleLimit, 1, 32767),
-    FLAG(BriefCallerLog), FLAG(Allow7E1), FLAG(BiosVideo), FLAG(ShellToDoors),
-    TEXT(RemoteDosCommand, 0), FLAG(ShellToRemoteDos), FLAG(RemoteDosWatchdog),
-    TEXT(QwkPacketId, 8), INT16(QwkMaxMessages, 1, 32767),
-    TEXT(SerialPort, 0), TEXT(SerialCarrier, 0), TEXT(CallerCharset, 0), TEXT(LocalConsole, 0),
+    FLAG(BriefCallerLog),
+    FLAG(Allow7E1),
+    FLAG(BiosVideo),
+    FLAG(ShellToDoors),
+    TEXT(RemoteDosCommand, 0),
+    FLAG(ShellToRemoteDos),
+    FLAG(RemoteDosWatchdog),
+    TEXT(QwkPacketId, 8),
+    INT16(QwkMaxMessages, 1, 32767),
+    TEXT(SerialPort, 0),
+    TEXT(SerialCarrier, 0),
+    TEXT(CallerCharset, 0),
+    TEXT(LocalConsole, 0),
 };
 
 #undef TEXT
@@ -167,8 +260,7 @@ static bool NodeInteger(const toml::node &n, bool allowBool, int64_t *out) {
   return false;
 }
 
-static bool ApplyKey(const ConfigKey &k, const toml::node &n, SystemConfiguration *c,
-                     std::string *error) {
+static bool ApplyKey(const ConfigKey &k, const toml::node &n, SystemConfiguration *c, std::string *error) {
   if (k.kind == Kind::Text || k.kind == Kind::Time) {
     auto s = n.as_string();
     if (!s) {
@@ -225,8 +317,7 @@ static bool ApplyCommandLevels(const toml::node &n, SystemConfiguration *c, std:
   return true;
 }
 
-static bool ApplyDefaultConferenceFlags(const toml::node &n, SystemConfiguration *c,
-                                        std::string *error) {
+static bool ApplyDefaultConferenceFlags(const toml::node &n, SystemConfiguration *c, std::string *error) {
   const toml::array *a = n.as_array();
   if (!a) {
     *error = KeyProblem("DefaultConferenceFlags", "must be a list of conference numbers");

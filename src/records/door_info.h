@@ -70,22 +70,18 @@ constexpr size_t DOOR_RESTORE_PART_SIZE = 1575;
 constexpr size_t DOOR_SESSION_BLOCK_SIZE = 1287;
 
 namespace DoorOffset {
-constexpr size_t PortBps = 0, ConnectBps = 4, EightBitLine = 8, CallStartTime = 10,
-                 CallStartDate = 16, DlKbRatio = 25, DlFileRatio = 27, DailyDownloadK = 29,
-                 TerminalType = 33, UserRecordNumber = 35, LocalLogon = 39,
-                 CurrentConference = 41, ConferenceMarks = 43, LastCallDate = 243,
-                 LastCallTime = 252, RemoteKeyboardOff = 258, ChatAvailable = 260,
-                 LogonTime = 262, AllowedSeconds = 266, SecondsUsedBefore = 270,
-                 EventCut = 274, SessionBlock = 278, SessionByte = 1565,
+constexpr size_t PortBps = 0, ConnectBps = 4, EightBitLine = 8, CallStartTime = 10, CallStartDate = 16, DlKbRatio = 25,
+                 DlFileRatio = 27, DailyDownloadK = 29, TerminalType = 33, UserRecordNumber = 35, LocalLogon = 39,
+                 CurrentConference = 41, ConferenceMarks = 43, LastCallDate = 243, LastCallTime = 252,
+                 RemoteKeyboardOff = 258, ChatAvailable = 260, LogonTime = 262, AllowedSeconds = 266,
+                 SecondsUsedBefore = 270, EventCut = 274, SessionBlock = 278, SessionByte = 1565,
                  PreviousFileScanDate = 1566;
-constexpr size_t BbsName = 1575, SysopName = 1606, WriteTime = 1632, PageBell = 1638,
-                 BeepsOn = 1639, InfoChatAvailable = 1640, ElapsedMinutes = 1642,
-                 NextEventTime = 1646, EventsEnabled = 1652, PortNumber = 1654,
-                 UserNameMixed = 1656, MinutesLeft = 1682, NodeNumber = 1684, User = 1685;
-}
+constexpr size_t BbsName = 1575, SysopName = 1606, WriteTime = 1632, PageBell = 1638, BeepsOn = 1639,
+                 InfoChatAvailable = 1640, ElapsedMinutes = 1642, NextEventTime = 1646, EventsEnabled = 1652,
+                 PortNumber = 1654, UserNameMixed = 1656, MinutesLeft = 1682, NodeNumber = 1684, User = 1685;
+}  // namespace DoorOffset
 static_assert(DoorOffset::PreviousFileScanDate + 9 == DOOR_RESTORE_PART_SIZE, "restore part");
-static_assert(DoorOffset::SessionBlock + DOOR_SESSION_BLOCK_SIZE == DoorOffset::SessionByte,
-              "session block");
+static_assert(DoorOffset::SessionBlock + DOOR_SESSION_BLOCK_SIZE == DoorOffset::SessionByte, "session block");
 static_assert(DoorOffset::User + USER_RECORD_SIZE == DOOR_INFO_SIZE, "TARN.SYS is 2855 bytes");
 
 struct DoorInfo {

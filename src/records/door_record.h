@@ -32,8 +32,7 @@
 constexpr size_t DOOR_RECORD_SIZE = 98;
 
 namespace DoorRecordOffset {
-constexpr size_t Name = 0, CommandLine = 21, Security = 62, Password = 64,
-                 ConverterArgument = 85, Watchdog = 96;
+constexpr size_t Name = 0, CommandLine = 21, Security = 62, Password = 64, ConverterArgument = 85, Watchdog = 96;
 }
 namespace DoorRecordWidth {
 constexpr size_t Name = 21, CommandLine = 41, Password = 21, ConverterArgument = 11;

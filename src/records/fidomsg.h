@@ -37,11 +37,11 @@
 constexpr size_t FIDO_HEADER_SIZE = 190;
 
 namespace FidoOffset {
-constexpr size_t FromUserName = 0, ToUserName = 36, Subject = 72, DateTime = 144, TimesRead = 164,
-                 DestNode = 166, OrigNode = 168, Cost = 170, OrigNet = 172, DestNet = 174, Fill = 176,
-                 ReplyTo = 184, Attribute = 186, NextReply = 188;
+constexpr size_t FromUserName = 0, ToUserName = 36, Subject = 72, DateTime = 144, TimesRead = 164, DestNode = 166,
+                 OrigNode = 168, Cost = 170, OrigNet = 172, DestNet = 174, Fill = 176, ReplyTo = 184, Attribute = 186,
+                 NextReply = 188;
 constexpr size_t NameWidth = 36, SubjectWidth = 72, DateTimeWidth = 20, FillWidth = 8;
-}
+}  // namespace FidoOffset
 static_assert(FidoOffset::NextReply + 2 == FIDO_HEADER_SIZE, "FTS-0001 header is 190 bytes");
 static_assert(FidoOffset::Fill + FidoOffset::FillWidth == FidoOffset::ReplyTo, "fill ends at replyTo");
 
@@ -71,7 +71,7 @@ struct FidoMessage {
   int16_t ReplyTo = 0;
   uint16_t Attribute = 0;
   uint16_t NextReply = 0;
-  std::string Text;         /* up to (not including) the NUL */
+  std::string Text;           /* up to (not including) the NUL */
   bool TextTerminated = true; /* the NUL was found (decode) */
 };
 

@@ -12,9 +12,7 @@
 
 static_assert(FILE_INDEX_CHUNK_BYTES == 15002, "a search reads 577 entries at a time");
 
-static int64_t RecordOffset(int32_t n) {
-  return static_cast<int64_t>(n) * static_cast<int64_t>(FILEBASE_RECORD_SIZE);
-}
+static int64_t RecordOffset(int32_t n) { return static_cast<int64_t>(n) * static_cast<int64_t>(FILEBASE_RECORD_SIZE); }
 
 int LockFileBaseFile(DosFile *f) { return FileLockRegionWaiting(f, FILEBASE_LOCK_OFFSET, 1, FILEBASE_LOCK_WAIT_MS); }
 
@@ -109,8 +107,9 @@ static bool EntryNameEquals(const uint8_t *entry, const std::string &name) {
 ** is name and that accept() takes, or -1 at the end of the index. */
 template <typename Accept>
 static int64_t SearchIndex(DosFile *index, uint8_t *chunk, int64_t from, const std::string &name, Accept accept) {
-  int64_t n = ForEachRecord(index, FILE_INDEX_ENTRY_SIZE, chunk, FILE_INDEX_CHUNK_ENTRIES, from,
-                            [&](int64_t, const uint8_t *entry) { return !(EntryNameEquals(entry, name) && accept(entry)); });
+  int64_t n = ForEachRecord(
+      index, FILE_INDEX_ENTRY_SIZE, chunk, FILE_INDEX_CHUNK_ENTRIES, from,
+      [&](int64_t, const uint8_t *entry) { return !(EntryNameEquals(entry, name) && accept(entry)); });
   return n < 0 ? -1 : n * static_cast<int64_t>(FILE_INDEX_ENTRY_SIZE);
 }
 
@@ -118,8 +117,8 @@ int32_t FindFileBaseRecord(DosFile *base, const std::string &stem, const std::st
                            FileBaseRecord *r, uint8_t *chunk) {
   if (!FileNameIsSound(name) || firstEntry < 0) return -1;
   DosFile index;
-  if (FileOpen(&index, FileIndexFileName(stem, name[0]), FileAccess::Read, FileShare::DenyNone,
-               FILE_OPEN_EXISTING) != 0)
+  if (FileOpen(&index, FileIndexFileName(stem, name[0]), FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) !=
+      0)
     return -1;
   FileBaseRecord found;
   int32_t number = -1;

@@ -10,9 +10,7 @@
 /* ------------------------------------------------------------ checks */
 
 /* True when the text field at off holds its NUL inside its width. */
-static bool Terminated(const uint8_t *p, size_t off, size_t width) {
-  return memchr(p + off, 0, width) != nullptr;
-}
+static bool Terminated(const uint8_t *p, size_t off, size_t width) { return memchr(p + off, 0, width) != nullptr; }
 
 bool FileNameIsSound(const std::string &name) {
   if (name.empty() || name.size() > MAX_FILE_NAME) return false;

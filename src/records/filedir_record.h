@@ -35,8 +35,7 @@
 constexpr size_t FILEDIR_RECORD_SIZE = 160;
 
 namespace FileDirOffset {
-constexpr size_t Conference = 0, DirId = 2, Title = 7, Path = 48, DownloadLevel = 129, UploadHere = 131,
-                 Spare = 133;
+constexpr size_t Conference = 0, DirId = 2, Title = 7, Path = 48, DownloadLevel = 129, UploadHere = 131, Spare = 133;
 }
 namespace FileDirWidth {
 constexpr size_t Conference = 2, DirId = 5, Title = 41, Path = 81, DownloadLevel = 2, UploadHere = 2, Spare = 27;

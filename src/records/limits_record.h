@@ -26,8 +26,8 @@
 constexpr size_t LIMITS_RECORD_SIZE = 14;
 
 namespace LimitsOffset {
-constexpr size_t SecurityLevel = 0, MinutesPerDay = 2, DownloadKRatio = 4, DownloadFileRatio = 6,
-                 LogonDoor = 8, DailyDownloadK = 10;
+constexpr size_t SecurityLevel = 0, MinutesPerDay = 2, DownloadKRatio = 4, DownloadFileRatio = 6, LogonDoor = 8,
+                 DailyDownloadK = 10;
 }
 static_assert(LimitsOffset::DailyDownloadK + 4 == LIMITS_RECORD_SIZE, "LimitsRecord is 14 bytes");
 

@@ -87,8 +87,7 @@ int OpenMessageBase(MessageBase *b, const std::string &prefix, int forWriting) {
     }
     return MSGBASE_OK;
   }
-  if (FileOpen(&b->Dat, dat, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
-    return MSGBASE_DAT_FAILED;
+  if (FileOpen(&b->Dat, dat, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0) return MSGBASE_DAT_FAILED;
   if (FileOpen(&b->Ndx, ndx, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0) {
     FileClose(&b->Dat);
     return MSGBASE_NDX_FAILED;
@@ -123,9 +122,7 @@ static int ReadBaseHeaderWhy(MessageBase *b) {
   return HEADER_READ;
 }
 
-int ReadBaseHeader(MessageBase *b) {
-  return ReadBaseHeaderWhy(b) == HEADER_READ ? MSGBASE_OK : MSGBASE_FAILED;
-}
+int ReadBaseHeader(MessageBase *b) { return ReadBaseHeaderWhy(b) == HEADER_READ ? MSGBASE_OK : MSGBASE_FAILED; }
 
 int PeekBaseHeader(MessageBase *b) {
   if (FileLength(&b->Dat) == 0) {
@@ -141,9 +138,7 @@ int PeekBaseHeader(MessageBase *b) {
 int WriteBaseHeader(MessageBase *b) {
   uint8_t raw[MSG_BLOCK_SIZE];
   EncodeBaseHeader(b->Header, raw);
-  return FileWriteAt(&b->Dat, 0, raw, sizeof raw) == static_cast<long>(sizeof raw)
-             ? MSGBASE_OK
-             : MSGBASE_WRITE_FAILED;
+  return FileWriteAt(&b->Dat, 0, raw, sizeof raw) == static_cast<long>(sizeof raw) ? MSGBASE_OK : MSGBASE_WRITE_FAILED;
 }
 
 /* ------------------------------------------------------- lock protocol */
@@ -221,8 +216,7 @@ int ReadMessageHeader(MessageBase *b, int32_t block, MessageHeader *h) {
   if (block < 1) return MSGBASE_FAILED;
   uint8_t raw[MSG_BLOCK_SIZE];
   int64_t offset = static_cast<int64_t>(block) * static_cast<int64_t>(MSG_BLOCK_SIZE);
-  if (FileReadAt(&b->Dat, offset, raw, sizeof raw) != static_cast<long>(sizeof raw))
-    return MSGBASE_FAILED;
+  if (FileReadAt(&b->Dat, offset, raw, sizeof raw) != static_cast<long>(sizeof raw)) return MSGBASE_FAILED;
   DecodeMessageHeader(raw, h);
   return MSGBASE_OK;
 }
@@ -232,9 +226,8 @@ int WriteMessageHeader(MessageBase *b, int32_t block, const MessageHeader &h) {
   uint8_t raw[MSG_BLOCK_SIZE];
   EncodeMessageHeader(h, raw);
   int64_t offset = static_cast<int64_t>(block) * static_cast<int64_t>(MSG_BLOCK_SIZE);
-  return FileWriteAt(&b->Dat, offset, raw, sizeof raw) == static_cast<long>(sizeof raw)
-             ? MSGBASE_OK
-             : MSGBASE_WRITE_FAILED;
+  return FileWriteAt(&b->Dat, offset, raw, sizeof raw) == static_cast<long>(sizeof raw) ? MSGBASE_OK
+                                                                                        : MSGBASE_WRITE_FAILED;
 }
 
 static int64_t IndexOffsetOf(const MessageBase *b, int32_t m) {
@@ -245,8 +238,7 @@ int ReadIndexEntry(MessageBase *b, int32_t m, MessageIndexEntry *e) {
   int64_t offset = IndexOffsetOf(b, m);
   if (offset < 0) return MSGBASE_NOT_FOUND;
   uint8_t raw[MSG_INDEX_ENTRY_SIZE];
-  if (FileReadAt(&b->Ndx, offset, raw, sizeof raw) != static_cast<long>(sizeof raw))
-    return MSGBASE_NOT_FOUND;
+  if (FileReadAt(&b->Ndx, offset, raw, sizeof raw) != static_cast<long>(sizeof raw)) return MSGBASE_NOT_FOUND;
   DecodeIndexEntry(raw, e);
   return MSGBASE_OK;
 }
@@ -256,9 +248,8 @@ int WriteIndexEntry(MessageBase *b, int32_t m, const MessageIndexEntry &e) {
   if (offset < 0) return MSGBASE_FAILED;
   uint8_t raw[MSG_INDEX_ENTRY_SIZE];
   EncodeIndexEntry(e, raw);
-  return FileWriteAt(&b->Ndx, offset, raw, sizeof raw) == static_cast<long>(sizeof raw)
-             ? MSGBASE_OK
-             : MSGBASE_WRITE_FAILED;
+  return FileWriteAt(&b->Ndx, offset, raw, sizeof raw) == static_cast<long>(sizeof raw) ? MSGBASE_OK
+                                                                                        : MSGBASE_WRITE_FAILED;
 }
 
 int32_t IndexEntryCount(MessageBase *b) {
@@ -321,8 +312,8 @@ std::string LeftoverProblem(MessageBase *b) {
   /* The header went down with its TextBlocks, in the same write as the
   ** text: nothing of that writer lies past them. */
   if (past > (static_cast<int64_t>(h.TextBlocks) + 1) * static_cast<int64_t>(MSG_BLOCK_SIZE))
-    return "the message file goes on past message " + std::to_string(h.MessageNumber) +
-           " at block " + std::to_string(bh.NextFreeBlock) + ", the next one";
+    return "the message file goes on past message " + std::to_string(h.MessageNumber) + " at block " +
+           std::to_string(bh.NextFreeBlock) + ", the next one";
   return "";
 }
 
@@ -352,9 +343,9 @@ int CheckBaseEnds(MessageBase *b) {
   b->Damage.clear();
   int64_t entries = CountedEntries(bh);
   if (entries < 0 || bh.LastExported < 0 || bh.LastExported > bh.HighMessage) {
-    b->Damage = "its base header makes no sense: NextFreeBlock " + std::to_string(bh.NextFreeBlock) +
-                ", HighMessage " + std::to_string(bh.HighMessage) + ", LowMessage " + std::to_string(bh.LowMessage) +
-                ", LastExported " + std::to_string(bh.LastExported);
+    b->Damage = "its base header makes no sense: NextFreeBlock " + std::to_string(bh.NextFreeBlock) + ", HighMessage " +
+                std::to_string(bh.HighMessage) + ", LowMessage " + std::to_string(bh.LowMessage) + ", LastExported " +
+                std::to_string(bh.LastExported);
     return MSGBASE_CORRUPT;
   }
   int64_t ndxWant = entries * static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
@@ -407,8 +398,7 @@ int AppendMessage(MessageBase *b, MessageHeader *h, const std::vector<std::strin
   if (text.size() > MSG_MAX_TEXT_BYTES) return MSGBASE_TOO_LONG;
   const MessageBaseHeader saved = b->Header;
   int blocks = TextBlocksFor(text.size());
-  if (b->Header.HighMessage >= INT32_MAX - 1 || b->Header.NextFreeBlock > INT32_MAX - (blocks + 1))
-    return MSGBASE_FULL;
+  if (b->Header.HighMessage >= INT32_MAX - 1 || b->Header.NextFreeBlock > INT32_MAX - (blocks + 1)) return MSGBASE_FULL;
 
   h->MessageNumber = b->Header.HighMessage + 1;
   if (b->Header.LowMessage == 0) b->Header.LowMessage = 1;
@@ -457,8 +447,8 @@ int AppendMessage(MessageBase *b, MessageHeader *h, const std::vector<std::strin
 
 /* ------------------------------------------------------------- reading */
 
-int ReadMessageText(MessageBase *b, int32_t block, const MessageHeader &h,
-                    std::vector<std::string> *lines, bool *complete) {
+int ReadMessageText(MessageBase *b, int32_t block, const MessageHeader &h, std::vector<std::string> *lines,
+                    bool *complete) {
   lines->clear();
   if (complete) *complete = false;
   size_t want = static_cast<size_t>(h.TextBlocks) * MSG_BLOCK_SIZE;
@@ -471,8 +461,7 @@ int ReadMessageText(MessageBase *b, int32_t block, const MessageHeader &h,
   return MSGBASE_OK;
 }
 
-int ReadMessage(MessageBase *b, int32_t m, MessageIndexEntry *e, MessageHeader *h,
-                std::vector<std::string> *lines) {
+int ReadMessage(MessageBase *b, int32_t m, MessageIndexEntry *e, MessageHeader *h, std::vector<std::string> *lines) {
   int found = ReadIndexedHeader(b, m, e, h);
   if (found == MSGBASE_NOT_FOUND) return MSGBASE_NOT_FOUND;
   if (e->Active == 0) return MSGBASE_FAILED;

@@ -74,12 +74,12 @@
 
 /* Status results. */
 constexpr int MSGBASE_OK = 0;
-constexpr int MSGBASE_FAILED = 1;      /* read refused (locked) or failed */
-constexpr int MSGBASE_CORRUPT = 2;     /* the files contradict the invariants */
-constexpr int MSGBASE_TOO_LONG = 3;    /* text beyond 255 blocks */
-constexpr int MSGBASE_WRITE_FAILED = 4;/* a write was short (disk full) */
-constexpr int MSGBASE_FULL = 5;        /* numbers or blocks would overflow */
-constexpr int MSGBASE_NOT_FOUND = -1;  /* no index entry for that number */
+constexpr int MSGBASE_FAILED = 1;       /* read refused (locked) or failed */
+constexpr int MSGBASE_CORRUPT = 2;      /* the files contradict the invariants */
+constexpr int MSGBASE_TOO_LONG = 3;     /* text beyond 255 blocks */
+constexpr int MSGBASE_WRITE_FAILED = 4; /* a write was short (disk full) */
+constexpr int MSGBASE_FULL = 5;         /* numbers or blocks would overflow */
+constexpr int MSGBASE_NOT_FOUND = -1;   /* no index entry for that number */
 
 /* What OpenMessageBase could not open. */
 constexpr int MSGBASE_DAT_FAILED = 1;
@@ -90,10 +90,10 @@ struct MessageBase {
   DosFile Dat;
   DosFile Ndx;
   MessageBaseHeader Header;
-  int Locked = 0;      /* this process holds the lock on block 0 */
-  std::string Prefix;  /* as opened */
-  int ForWriting = 0;  /* opened read/write */
-  std::string Damage;  /* what the last check found wrong, for the sysop */
+  int Locked = 0;     /* this process holds the lock on block 0 */
+  std::string Prefix; /* as opened */
+  int ForWriting = 0; /* opened read/write */
+  std::string Damage; /* what the last check found wrong, for the sysop */
 };
 
 /* Shows the waiting line while the base is held by another process: the
@@ -201,15 +201,14 @@ int AppendMessage(MessageBase *b, MessageHeader *h, const std::vector<std::strin
 ** x 150 bytes, fewer when the file ends first.  MSGBASE_OK, or
 ** MSGBASE_FAILED when nothing could be read.  *complete, when given, tells
 ** whether the text ends with its 0x02 inside those blocks. */
-int ReadMessageText(MessageBase *b, int32_t block, const MessageHeader &h,
-                    std::vector<std::string> *lines, bool *complete = nullptr);
+int ReadMessageText(MessageBase *b, int32_t block, const MessageHeader &h, std::vector<std::string> *lines,
+                    bool *complete = nullptr);
 
 /* Message m as a reader sees it: index entry, header and text.  Returns
 ** MSGBASE_OK; MSGBASE_NOT_FOUND past the index; MSGBASE_FAILED when the
 ** entry is not active (readers skip it: e holds the entry); MSGBASE_CORRUPT
 ** when the entry names a block that holds no header of number m. */
-int ReadMessage(MessageBase *b, int32_t m, MessageIndexEntry *e, MessageHeader *h,
-                std::vector<std::string> *lines);
+int ReadMessage(MessageBase *b, int32_t m, MessageIndexEntry *e, MessageHeader *h, std::vector<std::string> *lines);
 
 /* Test seam: when set, AppendMessage calls it after each of its writes
 ** (1 header and text, 2 index entry, 3 base header, 4 reply mark).  A test

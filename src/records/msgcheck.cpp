@@ -17,8 +17,8 @@ static std::string Describe(const char *format, long a, long b = 0, long c = 0) 
 /* The header's copies in the entry. */
 static bool CopiesMatch(const MessageIndexEntry &e, const MessageHeader &h) {
   MessageIndexEntry want = IndexEntryFor(h, e.HeaderBlock);
-  return want.To == e.To && want.From == e.From && want.Private == e.Private &&
-         want.Active == e.Active && want.Subject == e.Subject;
+  return want.To == e.To && want.From == e.From && want.Private == e.Private && want.Active == e.Active &&
+         want.Subject == e.Subject;
 }
 
 /* The text behind the header ends with 0x02 inside its blocks. */
@@ -33,8 +33,8 @@ int CheckMessageBase(MessageBase *b, std::string *problem) {
   problem->clear();
   int64_t counted = CountedEntries(bh);
   if (counted < 0) {
-    *problem = Describe("base header: NextFreeBlock %ld, HighMessage %ld, LowMessage %ld",
-                        bh.NextFreeBlock, bh.HighMessage, bh.LowMessage);
+    *problem = Describe("base header: NextFreeBlock %ld, HighMessage %ld, LowMessage %ld", bh.NextFreeBlock,
+                        bh.HighMessage, bh.LowMessage);
     return MSGBASE_CORRUPT;
   }
   int64_t ndxLen = FileLength(&b->Ndx);

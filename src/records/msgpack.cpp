@@ -36,7 +36,8 @@ static void PutMessage(PackedBase *p, MessageHeader h, const std::vector<std::st
   if (FileWriteAt(&p->Dat, at, out.data(), out.size()) != static_cast<long>(out.size())) p->ok = false;
   uint8_t raw[MSG_INDEX_ENTRY_SIZE];
   EncodeIndexEntry(IndexEntryFor(h, block), raw);
-  int64_t entry = (static_cast<int64_t>(h.MessageNumber) - p->Header.LowMessage) * static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
+  int64_t entry = (static_cast<int64_t>(h.MessageNumber) - p->Header.LowMessage) *
+                  static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
   if (FileWriteAt(&p->Ndx, entry, raw, sizeof raw) != static_cast<long>(sizeof raw)) p->ok = false;
   p->Header.NextFreeBlock += h.TextBlocks + 1;
   if (h.MessageNumber > p->Header.HighMessage) p->Header.HighMessage = h.MessageNumber;

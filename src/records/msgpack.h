@@ -26,10 +26,10 @@
 #include "records/msgbase.h"
 
 struct PackReport {
-  int32_t Kept = 0;      /* active messages */
-  int32_t Dropped = 0;   /* killed messages whose blocks were freed */
+  int32_t Kept = 0;    /* active messages */
+  int32_t Dropped = 0; /* killed messages whose blocks were freed */
   int64_t BlocksBefore = 0, BlocksAfter = 0;
-  std::string Problem;   /* why a damaged base was left alone */
+  std::string Problem; /* why a damaged base was left alone */
 };
 
 /* Pack the base open in b (opened for writing).  MSGBASE_OK;

@@ -76,18 +76,16 @@ constexpr uint8_t MSG_LINE_END = 0x01;
 constexpr uint8_t MSG_TEXT_END = 0x02;
 
 namespace BaseHeaderOffset {
-constexpr size_t NextFreeBlock = 0, HighMessage = 4, LowMessage = 8, LastExported = 12,
-                 Reserved = 16;
+constexpr size_t NextFreeBlock = 0, HighMessage = 4, LowMessage = 8, LastExported = 12, Reserved = 16;
 }
 static_assert(BaseHeaderOffset::Reserved + 134 == MSG_BLOCK_SIZE, "base header is one block");
 
 namespace MsgHeaderOffset {
-constexpr size_t MessageNumber = 0, From = 4, To = 30, Date = 56, Time = 65, Subject = 71,
-                 Password = 97, Active = 118, ReferTo = 119, ReceivedDate = 123,
-                 TextBlocks = 132, Private = 133, ReceivedTime = 134, Echo = 140,
+constexpr size_t MessageNumber = 0, From = 4, To = 30, Date = 56, Time = 65, Subject = 71, Password = 97, Active = 118,
+                 ReferTo = 119, ReceivedDate = 123, TextBlocks = 132, Private = 133, ReceivedTime = 134, Echo = 140,
                  Spare141 = 141, HasReplies = 144, Spare146 = 146;
 constexpr size_t NameWidth = 26, DateWidth = 9, TimeWidth = 6, PasswordWidth = 21;
-}
+}  // namespace MsgHeaderOffset
 static_assert(MsgHeaderOffset::Password + MsgHeaderOffset::PasswordWidth == MsgHeaderOffset::Active,
               "password field ends where Active begins");
 static_assert(MsgHeaderOffset::Spare146 + 4 == MSG_BLOCK_SIZE, "message header is one block");

@@ -99,7 +99,7 @@ static int Rebuild(MessageBase *b, RebuildReport *report) {
   }
   const MessageBaseHeader &old = report->Before;
   after.LastExported = old.LastExported >= 0 && old.LastExported <= after.HighMessage ? old.LastExported
-                                                                                       : after.HighMessage;
+                                                                                      : after.HighMessage;
   /* Past the chain only a dead writer's leftovers may lie. */
   b->Header = after;
   std::string beyond = LeftoverProblem(b);
@@ -144,12 +144,13 @@ static std::string Change(const char *name, int32_t before, int32_t after) {
 
 std::string DescribeRebuild(const std::string &prefix, const RebuildReport &r) {
   std::string s = prefix + ": rebuilt from " + std::to_string(r.Messages) + " messages";
-  if (r.Messages > 0) s += " (" + std::to_string(r.After.LowMessage) + " to " + std::to_string(r.After.HighMessage) + ")";
+  if (r.Messages > 0)
+    s += " (" + std::to_string(r.After.LowMessage) + " to " + std::to_string(r.After.HighMessage) + ")";
   s += ": " + Change("NextFreeBlock", r.Before.NextFreeBlock, r.After.NextFreeBlock) + ", " +
        Change("HighMessage", r.Before.HighMessage, r.After.HighMessage) + ", " +
        Change("LowMessage", r.Before.LowMessage, r.After.LowMessage) + ", " +
-       Change("LastExported", r.Before.LastExported, r.After.LastExported) + "; " +
-       std::to_string(r.EntriesRewritten) + " index entries rewritten, " + std::to_string(r.RepliesMarked) +
-       " reply marks set, " + std::to_string(r.BytesCut) + " bytes past the end cut";
+       Change("LastExported", r.Before.LastExported, r.After.LastExported) + "; " + std::to_string(r.EntriesRewritten) +
+       " index entries rewritten, " + std::to_string(r.RepliesMarked) + " reply marks set, " +
+       std::to_string(r.BytesCut) + " bytes past the end cut";
   return s;
 }

@@ -31,11 +31,11 @@
 
 struct RebuildReport {
   MessageBaseHeader Before, After;
-  int32_t Messages = 0;        /* messages found in the chain */
-  int32_t EntriesRewritten = 0;/* index entries that differed */
-  int32_t RepliesMarked = 0;   /* HasReplies set where a reply pointed */
-  int64_t BytesCut = 0;        /* a dead writer's leftovers */
-  std::string Problem;         /* why nothing was written */
+  int32_t Messages = 0;         /* messages found in the chain */
+  int32_t EntriesRewritten = 0; /* index entries that differed */
+  int32_t RepliesMarked = 0;    /* HasReplies set where a reply pointed */
+  int64_t BytesCut = 0;         /* a dead writer's leftovers */
+  std::string Problem;          /* why nothing was written */
 };
 
 /* Rebuild the base open in b (opened for writing).  MSGBASE_OK with the

@@ -46,9 +46,7 @@ bool NodeRunningLockHeld(DosFile *nodeInfo, int node) {
   return FileRegionHeldByOther(nodeInfo, NodeRunningLockOffset(node), 1);
 }
 
-int64_t NodeRecordOffset(int index) {
-  return static_cast<int64_t>(index) * static_cast<int64_t>(NODE_RECORD_SIZE);
-}
+int64_t NodeRecordOffset(int index) { return static_cast<int64_t>(index) * static_cast<int64_t>(NODE_RECORD_SIZE); }
 
 /* The lettered states and their texts; 'g' (in a door) names the door. */
 struct NodeStatusName {
@@ -56,9 +54,15 @@ struct NodeStatusName {
   const char *text;
 };
 static const NodeStatusName NODE_STATUS_NAMES[] = {
-    {'d', "Available for Chat"},  {'e', "Unavailable for Chat"},     {'f', "Entering a Message"},
-    {'g', nullptr},               {'h', "In Remote DOS"},            {'i', "Transferring a File"},
-    {'l', "Node Chat - Main Channel"}, {'m', "Waiting for Calls"},   {'n', "Chatting with SysOp"},
+    {'d', "Available for Chat"},
+    {'e', "Unavailable for Chat"},
+    {'f', "Entering a Message"},
+    {'g', nullptr},
+    {'h', "In Remote DOS"},
+    {'i', "Transferring a File"},
+    {'l', "Node Chat - Main Channel"},
+    {'m', "Waiting for Calls"},
+    {'n', "Chatting with SysOp"},
     {'o', "Logging Onto BBS"},
 };
 

@@ -34,9 +34,9 @@ constexpr size_t NODE_RECORD_SIZE = 73;
 constexpr int NODE_FILE_RECORDS = 99;
 
 namespace NodeOffset {
-constexpr size_t Status = 0, ChatPaged = 1, PageBell = 2, BeepsOn = 3, LastEventDate = 4,
-                 LastEventTime = 13, UserName = 19, RemoteCommand = 45, DoorName = 46,
-                 DropToDos = 67, LastEventNumber = 69, SysopPaged = 71;
+constexpr size_t Status = 0, ChatPaged = 1, PageBell = 2, BeepsOn = 3, LastEventDate = 4, LastEventTime = 13,
+                 UserName = 19, RemoteCommand = 45, DoorName = 46, DropToDos = 67, LastEventNumber = 69,
+                 SysopPaged = 71;
 }
 namespace NodeWidth {
 constexpr size_t LastEventDate = 9, LastEventTime = 6, UserName = 26, DoorName = 21;

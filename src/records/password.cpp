@@ -20,8 +20,8 @@ struct HashCost {
   size_t memlimit;
 };
 static const HashCost HASH_COSTS[] = {
-    {HASHED_PASSWORD_MARK, 2, 19922944},        /* 19 MiB */
-    {OLDER_HASHED_PASSWORD_MARK, 2, 67108864},  /* 64 MiB */
+    {HASHED_PASSWORD_MARK, 2, 19922944},       /* 19 MiB */
+    {OLDER_HASHED_PASSWORD_MARK, 2, 67108864}, /* 64 MiB */
 };
 
 /* The cost a mark names, or null for clear text. */
@@ -31,10 +31,10 @@ static const HashCost *CostOf(char mark) {
   return nullptr;
 }
 
-static const size_t SALT_BYTES = 7;                 /* SpareTail + SpareByte */
-static const char SALT_TAIL[] = "TARNWICK.";         /* 9 bytes to make 16 */
-static const size_t HASH_KEPT = 14;                  /* bytes of the hash kept */
-static const size_t HASH_TEXT = 19;                  /* their base64 length */
+static const size_t SALT_BYTES = 7;          /* SpareTail + SpareByte */
+static const char SALT_TAIL[] = "TARNWICK."; /* 9 bytes to make 16 */
+static const size_t HASH_KEPT = 14;          /* bytes of the hash kept */
+static const size_t HASH_TEXT = 19;          /* their base64 length */
 static const size_t FIELD_WIDTH = 21;
 
 static_assert(SALT_BYTES + sizeof SALT_TAIL - 1 == crypto_pwhash_SALTBYTES, "16-byte salt");
@@ -47,9 +47,7 @@ static bool SodiumReady() {
 }
 
 /* The password as it is hashed: ASCII letters upper-cased, at most 20. */
-static std::string Normalise(const std::string &clear) {
-  return UpperText(clear.substr(0, PASSWORD_MAX_LENGTH));
-}
+static std::string Normalise(const std::string &clear) { return UpperText(clear.substr(0, PASSWORD_MAX_LENGTH)); }
 
 /* The salt of a record: its 7 salt bytes and the fixed tail. */
 static void RecordSalt(const UserRecord &u, unsigned char salt[crypto_pwhash_SALTBYTES]) {
@@ -69,8 +67,7 @@ static bool HashText(const UserRecord &u, const HashCost &cost, const std::strin
   if (crypto_pwhash(hash, sizeof hash, pw.data(), pw.size(), salt, cost.opslimit, cost.memlimit,
                     crypto_pwhash_ALG_ARGON2ID13) != 0)
     return false;
-  sodium_bin2base64(text, HASH_TEXT + 1, hash, HASH_KEPT,
-                    sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  sodium_bin2base64(text, HASH_TEXT + 1, hash, HASH_KEPT, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
   sodium_memzero(hash, sizeof hash);
   sodium_memzero(&pw[0], pw.size());
   return true;

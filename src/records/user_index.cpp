@@ -93,15 +93,14 @@ int AppendUserIndex(const std::string &userFileBase, const std::string &name, in
   EncodeUserIndexEntry(e, buf);
 
   DosFile f;
-  if (FileOpen(&f, UserIndexFileName(userFileBase, name[0]), FileAccess::ReadWrite,
-               FileShare::DenyNone, FILE_CREATE) != 0)
+  if (FileOpen(&f, UserIndexFileName(userFileBase, name[0]), FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) !=
+      0)
     return -1;
   int result = -1;
   if (FileLockRegionWaiting(&f, USER_INDEX_LOCK_OFFSET, 1, USER_LOCK_WAIT_MS) == 0) {
     int64_t length = FileLength(&f);
     if (length >= 0) {
-      int64_t at = length / static_cast<int64_t>(USER_INDEX_ENTRY_SIZE) *
-                   static_cast<int64_t>(USER_INDEX_ENTRY_SIZE);
+      int64_t at = length / static_cast<int64_t>(USER_INDEX_ENTRY_SIZE) * static_cast<int64_t>(USER_INDEX_ENTRY_SIZE);
       if (FileWriteAt(&f, at, buf, sizeof buf) == static_cast<long>(sizeof buf)) {
         result = 0;
       } else {

@@ -12,9 +12,7 @@
 
 using namespace UserOffset;
 
-static void PutBytes(uint8_t *out, size_t off, const uint8_t *src, size_t n) {
-  memcpy(out + off, src, n);
-}
+static void PutBytes(uint8_t *out, size_t off, const uint8_t *src, size_t n) { memcpy(out + off, src, n); }
 
 void EncodeUserRecord(const UserRecord &u, uint8_t *out) {
   memset(out, 0, USER_RECORD_SIZE);
@@ -112,9 +110,7 @@ void PackFlags(const std::string &flags, ConferenceMap *map) {
 
 /* ----------------------------------------------------------- user file */
 
-static int64_t RecordOffset(int32_t n) {
-  return static_cast<int64_t>(n) * static_cast<int64_t>(USER_RECORD_SIZE);
-}
+static int64_t RecordOffset(int32_t n) { return static_cast<int64_t>(n) * static_cast<int64_t>(USER_RECORD_SIZE); }
 
 static bool NumberInRange(int32_t n) { return n >= 0 && n <= MAX_USER_RECORD_NUMBER; }
 
@@ -136,8 +132,8 @@ int ReadUserBytes(DosFile *userFile, int32_t n, uint8_t *out) {
 ** tail would be reused). */
 static bool RecordWritable(DosFile *userFile, int32_t n) {
   int64_t length = FileLength(userFile);
-  return length >= 0 && (RecordOffset(n) + static_cast<int64_t>(USER_RECORD_SIZE) <= length ||
-                         RecordOffset(n) == length);
+  return length >= 0 &&
+         (RecordOffset(n) + static_cast<int64_t>(USER_RECORD_SIZE) <= length || RecordOffset(n) == length);
 }
 
 int WriteUserBytes(DosFile *userFile, int32_t n, const uint8_t *in) {
@@ -174,8 +170,7 @@ int32_t ClaimNewUserRecord(DosFile *userFile, const UserRecord &initial) {
       n = USER_FILE_FULL;
     } else {
       n = static_cast<int32_t>(count);
-      if (FileWriteAt(userFile, RecordOffset(n), buf, USER_RECORD_SIZE) !=
-          static_cast<long>(USER_RECORD_SIZE)) {
+      if (FileWriteAt(userFile, RecordOffset(n), buf, USER_RECORD_SIZE) != static_cast<long>(USER_RECORD_SIZE)) {
         /* A full disk: take back what was written, so that the next claim
         ** finds the file as it was. */
         FileSetLength(userFile, length);
@@ -208,14 +203,44 @@ void KeepHigherLastRead(UserRecord *u, const UserRecord &stored) {
 
 /* The fields of the layout as byte ranges [offset, next offset), in
 ** order; the password group is found by its offsets. */
-static const size_t FIELD_STARTS[] = {
-    FullName, UserPassword, SecurityLevel, ExpertMode, CityState, LastDateOn, LastTimeOn,
-    LastFileScan, DownloadCount, UploadCount, MinutesUsedToday, PageLength, VoicePhone,
-    DataPhone, DefaultProtocol, TimesOn, DoorsEntered, MessagesEntered, RegisteredMap,
-    PerConferenceBlock, ExpireDate, ExpiredSecurity, ExpiredRegisteredMap, BirthDate,
-    SysopComment, UserLogonFile, AutoPage, ScanMap, SpareWord, SpareByte, UploadKTotal,
-    DownloadKTotal, FullScreenEditor, ClearBeforeMessage, TimeBankMinutes, DownloadKToday,
-    SpareTail, USER_RECORD_SIZE};
+static const size_t FIELD_STARTS[] = {FullName,
+                                      UserPassword,
+                                      SecurityLevel,
+                                      ExpertMode,
+                                      CityState,
+                                      LastDateOn,
+                                      LastTimeOn,
+                                      LastFileScan,
+                                      DownloadCount,
+                                      UploadCount,
+                                      MinutesUsedToday,
+                                      PageLength,
+                                      VoicePhone,
+                                      DataPhone,
+                                      DefaultProtocol,
+                                      TimesOn,
+                                      DoorsEntered,
+                                      MessagesEntered,
+                                      RegisteredMap,
+                                      PerConferenceBlock,
+                                      ExpireDate,
+                                      ExpiredSecurity,
+                                      ExpiredRegisteredMap,
+                                      BirthDate,
+                                      SysopComment,
+                                      UserLogonFile,
+                                      AutoPage,
+                                      ScanMap,
+                                      SpareWord,
+                                      SpareByte,
+                                      UploadKTotal,
+                                      DownloadKTotal,
+                                      FullScreenEditor,
+                                      ClearBeforeMessage,
+                                      TimeBankMinutes,
+                                      DownloadKToday,
+                                      SpareTail,
+                                      USER_RECORD_SIZE};
 static const size_t FIELD_COUNT = sizeof FIELD_STARTS / sizeof FIELD_STARTS[0] - 1;
 
 static bool RangeDiffers(const uint8_t *a, const uint8_t *b, size_t off, size_t n) {

@@ -83,17 +83,14 @@ constexpr int CONFERENCE_COUNT = 200;
 
 /* Field offsets, written once. */
 namespace UserOffset {
-constexpr size_t FullName = 0, UserPassword = 26, SecurityLevel = 47, ExpertMode = 49,
-                 CityState = 51, LastDateOn = 72, LastTimeOn = 81, LastFileScan = 87,
-                 DownloadCount = 96, UploadCount = 98, MinutesUsedToday = 100,
-                 PageLength = 102, VoicePhone = 103, DataPhone = 117, DefaultProtocol = 131,
-                 TimesOn = 132, DoorsEntered = 134, MessagesEntered = 136,
-                 RegisteredMap = 138, PerConferenceBlock = 163, ExpireDate = 963,
-                 ExpiredSecurity = 972, ExpiredRegisteredMap = 974, BirthDate = 999,
-                 SysopComment = 1008, UserLogonFile = 1069, AutoPage = 1110, ScanMap = 1111,
-                 SpareWord = 1136, SpareByte = 1138, UploadKTotal = 1139,
-                 DownloadKTotal = 1147, FullScreenEditor = 1155, ClearBeforeMessage = 1156,
-                 TimeBankMinutes = 1158, DownloadKToday = 1160, SpareTail = 1164;
+constexpr size_t FullName = 0, UserPassword = 26, SecurityLevel = 47, ExpertMode = 49, CityState = 51, LastDateOn = 72,
+                 LastTimeOn = 81, LastFileScan = 87, DownloadCount = 96, UploadCount = 98, MinutesUsedToday = 100,
+                 PageLength = 102, VoicePhone = 103, DataPhone = 117, DefaultProtocol = 131, TimesOn = 132,
+                 DoorsEntered = 134, MessagesEntered = 136, RegisteredMap = 138, PerConferenceBlock = 163,
+                 ExpireDate = 963, ExpiredSecurity = 972, ExpiredRegisteredMap = 974, BirthDate = 999,
+                 SysopComment = 1008, UserLogonFile = 1069, AutoPage = 1110, ScanMap = 1111, SpareWord = 1136,
+                 SpareByte = 1138, UploadKTotal = 1139, DownloadKTotal = 1147, FullScreenEditor = 1155,
+                 ClearBeforeMessage = 1156, TimeBankMinutes = 1158, DownloadKToday = 1160, SpareTail = 1164;
 }
 /* Widths of the text fields other programs fill. */
 namespace UserWidth {

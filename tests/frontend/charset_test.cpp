@@ -8,9 +8,16 @@ TEST(Charset, TerminalTypesThatTell) {
   const struct {
     const char *type, *charset;
   } cases[] = {
-      {"XTERM", "utf8"},   {"xterm-256color", "utf8"}, {"SCREEN.xterm", "utf8"}, {"linux", "utf8"},
-      {"ANSI", "cp437"},   {"syncterm", "cp437"},      {"ANSI-BBS", "cp437"},    {"VT100", ""},
-      {"", ""},            {"UNKNOWN", ""},
+      {"XTERM", "utf8"},
+      {"xterm-256color", "utf8"},
+      {"SCREEN.xterm", "utf8"},
+      {"linux", "utf8"},
+      {"ANSI", "cp437"},
+      {"syncterm", "cp437"},
+      {"ANSI-BBS", "cp437"},
+      {"VT100", ""},
+      {"", ""},
+      {"UNKNOWN", ""},
   };
   for (const auto &c : cases) EXPECT_EQ(c.charset, CharsetOfTerminal(c.type)) << c.type;
 }

@@ -36,10 +36,14 @@ TEST(Cp437, EveryHighByteGoesThereAndBack) {
 }
 
 TEST(Cp437, Utf8ThatIsNotWellFormedIsTakenAsItCame) {
-  EXPECT_EQ("", Decode("\xC3"));                         // held for its last byte
-  EXPECT_EQ("\xC3" "a", Decode("\xC3" "a"));             // cut short by a new character
-  EXPECT_EQ("\xE0\x80\x80", Decode("\xE0\x80\x80"));     // overlong
-  EXPECT_EQ("\xED\xA0\x80", Decode("\xED\xA0\x80"));     // a surrogate
-  EXPECT_EQ("\x80\xBF", Decode("\x80\xBF"));             // stray continuation bytes
-  EXPECT_EQ("", Decode("\xE2\x82\xAC"));                 // the euro sign has no form: dropped
+  EXPECT_EQ("", Decode("\xC3"));  // held for its last byte
+  EXPECT_EQ(
+      "\xC3"
+      "a",
+      Decode("\xC3"
+             "a"));                                   // cut short by a new character
+  EXPECT_EQ("\xE0\x80\x80", Decode("\xE0\x80\x80"));  // overlong
+  EXPECT_EQ("\xED\xA0\x80", Decode("\xED\xA0\x80"));  // a surrogate
+  EXPECT_EQ("\x80\xBF", Decode("\x80\xBF"));          // stray continuation bytes
+  EXPECT_EQ("", Decode("\xE2\x82\xAC"));              // the euro sign has no form: dropped
 }

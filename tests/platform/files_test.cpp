@@ -94,11 +94,8 @@ TEST(DosNames, BackslashesDriveLettersAndCaseResolve) {
     const char *written;
     const char *resolved;
   } cases[] = {
-      {"TXT\\MENU", "TXT/Menu"},
-      {"txt/menu", "TXT/Menu"},
-      {"C:TXT\\MENU", "TXT/Menu"},
-      {"C:\\TXT\\MENU", "TXT/Menu"},
-      {"TXT\\NEWFILE", "TXT/NEWFILE"},  // not found: kept as written
+      {"TXT\\MENU", "TXT/Menu"},     {"txt/menu", "TXT/Menu"},        {"C:TXT\\MENU", "TXT/Menu"},
+      {"C:\\TXT\\MENU", "TXT/Menu"}, {"TXT\\NEWFILE", "TXT/NEWFILE"},  // not found: kept as written
   };
   for (const Case &c : cases) EXPECT_EQ(c.resolved, ResolveDosPath(c.written)) << c.written;
   EXPECT_TRUE(FileExists("txt\\MENU"));

@@ -116,8 +116,8 @@ TEST_F(StdioLine, OutputIsGatheredUntilAFlushAWaitOrABound) {
          d->Send("!", 1);
        },
        "!"},
-      {"a full gather", [](const SerialDriver *d) { d->Send(std::string(PACE_GATHER_MAX, 'f').data(), PACE_GATHER_MAX); },
-       full},
+      {"a full gather",
+       [](const SerialDriver *d) { d->Send(std::string(PACE_GATHER_MAX, 'f').data(), PACE_GATHER_MAX); }, full},
   };
   for (const Case &c : cases) {
     int sv[2];
@@ -173,7 +173,7 @@ TEST_F(StdioLine, StandardDescriptorsThatLeadToTheCallerAreHidden) {
     d->Init();
     (void)!write(1, "stray message ", 14);  // /dev/null now
     char c = 0;
-    (void)!read(0, &c, 1);                   // /dev/null: end of file at once
+    (void)!read(0, &c, 1);  // /dev/null: end of file at once
     d->Send("from the driver", 15);
     d->Flush();
     _exit(0);
@@ -247,7 +247,7 @@ TEST_F(StdioLine, WindowFileOverridesTheSizeSaidAtTheStart) {
     const char *text; /* nullptr: no file */
     int columns, rows;
   } cases[] = {
-      {"120 40\n", 120, 40}, {"", 80, 25}, {"wide\n", 80, 25}, {"0 40\n", 80, 25},
+      {"120 40\n", 120, 40}, {"", 80, 25},        {"wide\n", 80, 25}, {"0 40\n", 80, 25},
       {"5000 40\n", 80, 25}, {"132 60", 132, 60}, {nullptr, 80, 25},
   };
   for (const auto &c : cases) {

@@ -72,7 +72,7 @@ TEST_F(TtyLine, LineByteSetsSpeedAndFraming) {
     tcflag_t size;
     bool parity;
   } cases[] = {
-      {0xA3, B2400, CS8, false}, {0xBA, B2400, CS7, true}, {0x43, B300, CS8, false},  {0x83, B1200, CS8, false},
+      {0xA3, B2400, CS8, false}, {0xBA, B2400, CS7, true},  {0x43, B300, CS8, false},   {0x83, B1200, CS8, false},
       {0xC3, B4800, CS8, false}, {0xE3, B9600, CS8, false}, {0x03, B19200, CS8, false}, {0x23, B38400, CS8, false},
   };
   for (const Case &c : cases) {
@@ -207,8 +207,8 @@ TEST(LineByte, DecodesBitByBit) {
     int dataBits, stopBits;
     char parity;
   } cases[] = {
-      {0xA3, 2400, 8, 1, 'N'},  {0xBA, 2400, 7, 1, 'E'}, {0x43, 300, 8, 1, 'N'},   {0x83, 1200, 8, 1, 'N'},
-      {0xC3, 4800, 8, 1, 'N'},  {0xE3, 9600, 8, 1, 'N'}, {0x03, 19200, 8, 1, 'N'}, {0x23, 38400, 8, 1, 'N'},
+      {0xA3, 2400, 8, 1, 'N'},  {0xBA, 2400, 7, 1, 'E'},  {0x43, 300, 8, 1, 'N'},   {0x83, 1200, 8, 1, 'N'},
+      {0xC3, 4800, 8, 1, 'N'},  {0xE3, 9600, 8, 1, 'N'},  {0x03, 19200, 8, 1, 'N'}, {0x23, 38400, 8, 1, 'N'},
       {0x3A, 38400, 7, 1, 'E'}, {0x0E, 19200, 7, 2, 'O'}, {0x60, 600, 5, 1, 'N'},
   };
   for (const Case &c : cases) {

@@ -11,14 +11,15 @@
 #include <string>
 #include <thread>
 
-#include "platform/clock.h"
 #include "peer.h"
+#include "platform/clock.h"
 #include "platform/serial.h"
 
 namespace {
 
 // WILL ECHO, WILL SGA, DO SGA, WILL BINARY, DO BINARY, DO NAWS, DO TTYPE.
-const std::string NEGOTIATION("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f\xff\xfd\x18", 21);
+const std::string NEGOTIATION("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f\xff\xfd\x18",
+                              21);
 
 class VirtualModem : public ::testing::Test {
  protected:
@@ -51,7 +52,9 @@ class VirtualModem : public ::testing::Test {
   // connection ended.
   static std::string ClientRead(int fd, int ms, bool *closed = nullptr) { return PeerRead(fd, ms, closed); }
 
-  static void ClientSend(int fd, const std::string &s) { ASSERT_EQ(static_cast<ssize_t>(s.size()), write(fd, s.data(), s.size())); }
+  static void ClientSend(int fd, const std::string &s) {
+    ASSERT_EQ(static_cast<ssize_t>(s.size()), write(fd, s.data(), s.size()));
+  }
 
   // Everything the modem has for the node, after the network had a moment.
   std::string NodeRead(int settleMs = 50) {
@@ -98,13 +101,13 @@ TEST_F(VirtualModem, CommandStateAnswersLikeAHayesModem) {
       {"AT&C1&D2 S0=0 V1 X4\r", "\r\nOK\r\n"},
       {"at\r", "\r\nOK\r\n"},
       {"ATS0?\r", "\r\n000\r\nOK\r\n"},
-      {"\r\r", ""},          // empty lines are not commands
-      {"hello\r", ""},       // nor is text without AT
+      {"\r\r", ""},                     // empty lines are not commands
+      {"hello\r", ""},                  // nor is text without AT
       {"ATA\r", "\r\nNO CARRIER\r\n"},  // nothing rings
       {"ATDT5551234\r", "\r\nNO CARRIER\r\n"},
       {"ATH1\r", "\r\nOK\r\n"},
       {"ATH0\r", "\r\nOK\r\n"},
-      {"AT", ""},            // a command line waits for its CR
+      {"AT", ""},  // a command line waits for its CR
       {"Z\r", "\r\nOK\r\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(c.answer, Command(c.sent)) << c.sent;
@@ -176,11 +179,13 @@ TEST_F(VirtualModem, CallersWhileTheNodeIsBusyHearTheBusyText) {
     void (*setUp)(const SerialDriver *d);
   } cases[] = {
       {"not initialised (a local session)", [](const SerialDriver *) {}},
-      {"off hook", [](const SerialDriver *d) {
+      {"off hook",
+       [](const SerialDriver *d) {
          d->Init();
          d->Send("ATH1\r", 5);
        }},
-      {"DTR low", [](const SerialDriver *d) {
+      {"DTR low",
+       [](const SerialDriver *d) {
          d->Init();
          d->Dtr(0);
        }},

@@ -32,8 +32,8 @@ class Telnet : public ::testing::Test {
 };
 
 TEST_F(Telnet, OpeningNegotiation) {
-  EXPECT_EQ(Bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, SGA, IAC, WILL, BINARY, IAC, DO, BINARY, IAC, DO,
-                   NAWS, IAC, DO, TTYPE}),
+  EXPECT_EQ(Bytes({IAC,    WILL, ECHO, IAC,    WILL, SGA, IAC,  DO,  SGA, IAC,  WILL,
+                   BINARY, IAC,  DO,   BINARY, IAC,  DO,  NAWS, IAC, DO,  TTYPE}),
             opening);
   EXPECT_EQ("", link.toNode);
 }
@@ -45,7 +45,9 @@ TEST_F(Telnet, InputReachesTheNodeWithoutTelnetSequences) {
     std::string data;
   } cases[] = {
       {"plain text", "hello", "hello"},
-      {"doubled IAC is one 0xFF", Bytes({'a', IAC, IAC, 'b'}), "a\xff" "b"},
+      {"doubled IAC is one 0xFF", Bytes({'a', IAC, IAC, 'b'}),
+       "a\xff"
+       "b"},
       {"CR NUL", Bytes({'x', '\r', '\0', 'y'}), "x\ry"},
       {"CR LF", "x\r\ny", "x\ry"},
       {"CR CR LF", "\r\r\n", "\r\r"},
@@ -85,7 +87,10 @@ TEST_F(Telnet, PairsSplitBetweenReads) {
   In(Bytes({IAC}));
   In(Bytes({IAC, 'f', IAC}));
   In(Bytes({'\xf1', 'g'}));
-  EXPECT_EQ("ab\rcd\re\xff" "fg", link.toNode);
+  EXPECT_EQ(
+      "ab\rcd\re\xff"
+      "fg",
+      link.toNode);
 }
 
 TEST_F(Telnet, WindowSizeAndTerminalTypeAreKept) {
@@ -134,8 +139,8 @@ TEST_F(Telnet, PlainDataNeedsNoEncoding) {
     int binary;
     bool plain;
   } cases[] = {
-      {"text\r\n", 1, true}, {"text\r\n", 0, false}, {"text", 0, true}, {Bytes({'a', IAC}), 1, false},
-      {"\xb3\xc4", 0, true},
+      {"text\r\n", 1, true},         {"text\r\n", 0, false}, {"text", 0, true},
+      {Bytes({'a', IAC}), 1, false}, {"\xb3\xc4", 0, true},
   };
   for (const Case &c : cases) {
     link.clientReceivesBinary = c.binary;

@@ -43,10 +43,18 @@ TEST(ConferenceRecord, FieldsAtTheirOffsets) {
     size_t offset, width;
     const char *text;
   } fields[] = {
-      {0, 45, "Programming"},          {49, 41, "C:\\TARN\\MSGS\\MAIN"}, {90, 41, "C:\\TARN\\MENU"},
-      {131, 41, "C:\\TARN\\SYSMENU"},  {172, 41, "C:\\TARN\\NEWS"},      {246, 41, "C:\\TARN\\DOORS"},
-      {287, 41, "C:\\TARN\\DOORS.DAT"}, {328, 41, "C:\\TARN\\BLT"},      {369, 41, "C:\\TARN\\BLT.DAT"},
-      {617, 7, "ABCDEF"},              {624, 7, "XY"},                   {617 + 299 * 7, 7, "LAST"},
+      {0, 45, "Programming"},
+      {49, 41, "C:\\TARN\\MSGS\\MAIN"},
+      {90, 41, "C:\\TARN\\MENU"},
+      {131, 41, "C:\\TARN\\SYSMENU"},
+      {172, 41, "C:\\TARN\\NEWS"},
+      {246, 41, "C:\\TARN\\DOORS"},
+      {287, 41, "C:\\TARN\\DOORS.DAT"},
+      {328, 41, "C:\\TARN\\BLT"},
+      {369, 41, "C:\\TARN\\BLT.DAT"},
+      {617, 7, "ABCDEF"},
+      {624, 7, "XY"},
+      {617 + 299 * 7, 7, "LAST"},
   };
   for (const Field &f : fields) EXPECT_EQ(f.text, GetText(p, f.offset, f.width)) << "offset " << f.offset;
   EXPECT_EQ(1, GetInt16(p, 45));

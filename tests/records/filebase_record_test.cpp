@@ -193,9 +193,8 @@ TEST(FileIndexEntry, DateKeyIsYearMonthDay) {
     const char *date;
     int32_t key;
   } cases[] = {
-      {"12/31/91", 911231}, {"01/05/92", 920105}, {"00/00/00", 0},     {"", 0},
-      {"1/5/92", 0},        {"12/31/1991", 0},    {"ab/cd/ef", 0},     {"12/3 /91", 0},
-      {"12-31-91", 911231}, /* the digits are what counts */
+      {"12/31/91", 911231}, {"01/05/92", 920105}, {"00/00/00", 0},      {"", 0}, {"1/5/92", 0}, {"12/31/1991", 0},
+      {"ab/cd/ef", 0},      {"12/3 /91", 0},      {"12-31-91", 911231}, /* the digits are what counts */
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.date);

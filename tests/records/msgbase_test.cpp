@@ -173,7 +173,10 @@ TEST(MessageText, EncodingAndBlocks) {
 }
 
 TEST(MessageText, ControlBytesInsideALineBecomeBlanks) {
-  std::string text = EncodeMessageText({std::string("a\x01" "b\x02" "c")});
+  std::string text = EncodeMessageText(
+      {std::string("a\x01"
+                   "b\x02"
+                   "c")});
   EXPECT_EQ(std::string("a b c\x01\x02"), text);
 }
 
@@ -186,9 +189,9 @@ TEST(MessageText, DecodeStopsAtTheEndByte) {
       {Lit("one\x01two\x01\x02garbage\x01more"), {"one", "two"}, true},
       {Lit("\x02"), {}, true},
       {Lit("\x01\x02"), {""}, true},
-      {Lit("one\x02"), {"one"}, true},             // 0x02 without its 0x01
-      {Lit("one\x01tw"), {"one", "tw"}, false},    // cut off
-      {Lit("one\x01\0\0\0"), {"one"}, false},     // zero fill of a short file
+      {Lit("one\x02"), {"one"}, true},           // 0x02 without its 0x01
+      {Lit("one\x01tw"), {"one", "tw"}, false},  // cut off
+      {Lit("one\x01\0\0\0"), {"one"}, false},    // zero fill of a short file
   };
   for (const Case &c : cases) {
     bool complete = !c.complete;

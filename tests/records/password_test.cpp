@@ -73,8 +73,8 @@ TEST(Passwords, HashedRecordMatchesInAnyCaseAndNothingElse) {
   struct Case {
     const char *entry;
     int match;
-  } cases[] = {{"SWORDFISH", 1}, {"swordfish", 1}, {"SwOrDfIsH", 1}, {"SWORDFIS", 0},
-               {"SWORDFISH2", 0}, {"SWORDFISH ", 0}, {"", 0}, {"JOHN SMITH", 0}};
+  } cases[] = {{"SWORDFISH", 1},  {"swordfish", 1},  {"SwOrDfIsH", 1}, {"SWORDFIS", 0},
+               {"SWORDFISH2", 0}, {"SWORDFISH ", 0}, {"", 0},          {"JOHN SMITH", 0}};
   for (const Case &c : cases) EXPECT_EQ(c.match, CheckUserPassword(u, c.entry)) << c.entry;
 }
 

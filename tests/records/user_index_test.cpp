@@ -27,10 +27,9 @@ TEST(UserIndexNames, LettersAndDigitsAsTheyAreEverythingElseInHex) {
     char first;
     const char *file;
   } cases[] = {
-      {'J', "USERS.J"},      {'0', "USERS.0"},      {'z', "USERS.z"},
-      {'/', "USERS._2F"},    {'.', "USERS._2E"},    {'\\', "USERS._5C"},
-      {' ', "USERS._20"},    {'\x01', "USERS._01"}, {'*', "USERS._2A"},
-      {'\x80', "USERS._80"}, {'_', "USERS._5F"},    {'\xff', "USERS._FF"},
+      {'J', "USERS.J"},   {'0', "USERS.0"},      {'z', "USERS.z"},   {'/', "USERS._2F"},
+      {'.', "USERS._2E"}, {'\\', "USERS._5C"},   {' ', "USERS._20"}, {'\x01', "USERS._01"},
+      {'*', "USERS._2A"}, {'\x80', "USERS._80"}, {'_', "USERS._5F"}, {'\xff', "USERS._FF"},
   };
   for (const Case &c : cases) EXPECT_EQ(c.file, UserIndexFileName("USERS", c.first));
   EXPECT_EQ("/data/bbs/USERS.M", UserIndexFileName("/data/bbs/USERS", 'M'));
@@ -74,8 +73,8 @@ TEST(UserIndexEntries, FirstRegistrationCreatesTheFile) {
 
 TEST(UserIndexEntries, FindUserComparesExactly) {
   TempDir dir;
-  dir.Write("USERS.J", Entry("JOHN SMITH", 4) + Entry("John Smith", 5) + Entry("JOHN SMITHSON", 6) +
-                           Entry("JOHN SMITH", 7));
+  dir.Write("USERS.J",
+            Entry("JOHN SMITH", 4) + Entry("John Smith", 5) + Entry("JOHN SMITHSON", 6) + Entry("JOHN SMITH", 7));
   struct Case {
     const char *name;
     int32_t n;
@@ -83,7 +82,7 @@ TEST(UserIndexEntries, FindUserComparesExactly) {
       {"JOHN SMITH", 4},     // the first of two equal entries
       {"John Smith", 5},     // only an entry of that exact spelling
       {"JOHN SMITHSON", 6},  // not a prefix match
-      {"JOHN SMIT", -1},     {"JOHN SMITH ", -1}, {"JOHN  SMITH", -1}, {"", -1},
+      {"JOHN SMIT", -1},    {"JOHN SMITH ", -1}, {"JOHN  SMITH", -1}, {"", -1},
   };
   for (const Case &c : cases) EXPECT_EQ(c.n, FindUser("USERS", c.name)) << "'" << c.name << "'";
 }

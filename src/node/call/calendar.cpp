@@ -32,7 +32,10 @@ int CompareDates(const std::string &a, const std::string &b) {
 
 static int MonthLength(int month, int year) {
   switch (month) {
-    case 4: case 6: case 9: case 11: return 30;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     case 2: return (year % 4 == 0 && year != 0) ? 29 : 28;
     default: return 31;
   }

@@ -14,9 +14,7 @@ int32_t CallerNumber = 0;
 ** so a wait this long always gets through. */
 static const int64_t CALLER_NUMBER_LOCK_WAIT_MS = 10000;
 
-static bool LockCallerNumber(DosFile *f) {
-  return FileLockRegionWaiting(f, 0, 4, CALLER_NUMBER_LOCK_WAIT_MS) == 0;
-}
+static bool LockCallerNumber(DosFile *f) { return FileLockRegionWaiting(f, 0, 4, CALLER_NUMBER_LOCK_WAIT_MS) == 0; }
 
 /* The number the file's first 4 bytes hold; false when they are not all
 ** there. */
@@ -47,8 +45,7 @@ static int32_t NextCallerNumber(int32_t current, int n) {
 
 void BumpCallerNumber(int n) {
   DosFile f;
-  if (FileOpen(&f, SystemConfig.CallerNumberPath, FileAccess::ReadWrite, FileShare::DenyNone,
-               FILE_CREATE) != 0)
+  if (FileOpen(&f, SystemConfig.CallerNumberPath, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
     FatalError("Cannot Open Caller Number File");
   bool locked = n != 0 && LockCallerNumber(&f);
   ReadNumberFrom(&f, &CallerNumber);

@@ -19,7 +19,7 @@ struct OpenDataFileSet {
   DosFile NodeChat;
   DosFile FileBase;
   DosFile NodeInfo;
-  DosFile NodeCall; /* multinode/nodecall.h */
+  DosFile NodeCall;         /* multinode/nodecall.h */
   std::string FileBaseStem; /* FileBasePrefix + "." for companion files */
 };
 

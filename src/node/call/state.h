@@ -52,13 +52,13 @@ enum class TerminalKind { NonAnsi = 0, AnsiMono = 1, AnsiColour = 2 };
 
 /* Who is on line: the name, the user record and what the logon found. */
 struct CallerState {
-  std::string UserName;       /* upper case as typed */
-  std::string UserNameMixed;  /* first letters upper case ($USERNAMEM$) */
-  std::string FirstNameMixed; /* first word of the mixed form */
-  int32_t RecordNumber = -1;  /* caller's record in the user file */
-  UserRecord User;            /* the caller's record, read at logon */
-  UserRecord UserAsStored;    /* User as last read from or written to */
-  int32_t UserAsStoredNumber = -1; /* ... this record; -1: not known */
+  std::string UserName;               /* upper case as typed */
+  std::string UserNameMixed;          /* first letters upper case ($USERNAMEM$) */
+  std::string FirstNameMixed;         /* first word of the mixed form */
+  int32_t RecordNumber = -1;          /* caller's record in the user file */
+  UserRecord User;                    /* the caller's record, read at logon */
+  UserRecord UserAsStored;            /* User as last read from or written to */
+  int32_t UserAsStoredNumber = -1;    /* ... this record; -1: not known */
   std::string RegisteredFlags;        /* 200 x 'X'/blank */
   std::string ScanFlags;              /* 200 x 'X'/blank */
   std::string ExpiredRegisteredFlags; /* 200 x 'X'/blank */
@@ -85,27 +85,27 @@ struct CallerState {
 
 /* The dates, the time accounting of the call and the next daily event. */
 struct TimeState {
-  std::string Today;         /* "MM/DD/YY" at the start of the call */
-  std::string LogonTimeText; /* "HH:MM" at the start of the call */
-  int64_t LogonTime = 0;         /* clock seconds; moved by grants */
-  int32_t AllowedSeconds = 0;    /* the day's allowance */
-  int32_t CarriedSeconds = 0;    /* used today in earlier calls */
-  int32_t ElapsedSeconds = 0;    /* counted against today */
-  int MinutesLeft = 0;           /* as of the last CheckTimeLeft */
-  int32_t EventCut = 0;          /* seconds withheld for the daily event */
-  int64_t BankOfferDeadline = 0; /* when the time-bank offer lapses */
-  int LastWarnedMinutes = 0;     /* minutes of the last "Time Up" warning */
+  std::string Today;               /* "MM/DD/YY" at the start of the call */
+  std::string LogonTimeText;       /* "HH:MM" at the start of the call */
+  int64_t LogonTime = 0;           /* clock seconds; moved by grants */
+  int32_t AllowedSeconds = 0;      /* the day's allowance */
+  int32_t CarriedSeconds = 0;      /* used today in earlier calls */
+  int32_t ElapsedSeconds = 0;      /* counted against today */
+  int MinutesLeft = 0;             /* as of the last CheckTimeLeft */
+  int32_t EventCut = 0;            /* seconds withheld for the daily event */
+  int64_t BankOfferDeadline = 0;   /* when the time-bank offer lapses */
+  int LastWarnedMinutes = 0;       /* minutes of the last "Time Up" warning */
   bool TimeCheckSuspended = false; /* a display must not be cut by time */
-  bool EventsEnabled = false;    /* any daily event on */
-  int NextEventNumber = 0;       /* 1-3 */
-  int32_t NextEventSeconds = 0;  /* seconds after midnight */
-  std::string NextEventTime;     /* "HH:MM" */
-  std::string NextEventDate;     /* "MM/DD/YY" */
+  bool EventsEnabled = false;      /* any daily event on */
+  int NextEventNumber = 0;         /* 1-3 */
+  int32_t NextEventSeconds = 0;    /* seconds after midnight */
+  std::string NextEventTime;       /* "HH:MM" */
+  std::string NextEventDate;       /* "MM/DD/YY" */
 };
 
 /* The own node: its record and the sysop's switches for it. */
 struct NodeState {
-  NodeRecord NodeBuffer;       /* at rest the own record */
+  NodeRecord NodeBuffer; /* at rest the own record */
   bool ChatAvailable = true;
   bool PageBell = true;
   bool BeepsOn = false;

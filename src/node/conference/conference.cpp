@@ -63,7 +63,8 @@ void CloseConference() {
 
 void MarkConferenceNewsShown() {
   if (Caller.NewsShownFlags.size() < CONFERENCE_COUNT) Caller.NewsShownFlags.resize(CONFERENCE_COUNT, ' ');
-  if (Caller.CurrentConference > 0 && Caller.CurrentConference <= MAX_CONFERENCE) Caller.NewsShownFlags[Caller.CurrentConference] = 'X';
+  if (Caller.CurrentConference > 0 && Caller.CurrentConference <= MAX_CONFERENCE)
+    Caller.NewsShownFlags[Caller.CurrentConference] = 'X';
 }
 
 /* ------------------------------------------------------- name search */

@@ -32,9 +32,9 @@
 ** base stays open until the next successful OpenConference. */
 struct ConferenceState {
   ConferenceRecord CurrentConferenceRecord; /* read whole when opened */
-  MessageBase ConferenceBase;   /* its .DAT and .NDX, open when Opened */
-  bool ConferenceOpened = false; /* a conference has been opened this run */
-  int32_t MessagePosition = 0;  /* the reader's place, 0 at every open */
+  MessageBase ConferenceBase;               /* its .DAT and .NDX, open when Opened */
+  bool ConferenceOpened = false;            /* a conference has been opened this run */
+  int32_t MessagePosition = 0;              /* the reader's place, 0 at every open */
 };
 
 extern ConferenceState Conference;

@@ -105,7 +105,8 @@ void JoinConference(int mainBoard) {
 
   PrintNewlines(1);
   SetColor(COLOR_RED);
-  std::string joined = "Joined Conference: " + Conference.CurrentConferenceRecord.Name + " (" + std::to_string(target) + ")";
+  std::string joined = "Joined Conference: " + Conference.CurrentConferenceRecord.Name + " (" + std::to_string(target) +
+                       ")";
   LogCaller(0, joined);
   Print(2, joined + ".");
 

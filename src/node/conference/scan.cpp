@@ -5,8 +5,8 @@
 #include "conference/scan.h"
 
 #include "call/state.h"
-#include "platform/text.h"
 #include "conference/conference.h"
+#include "platform/text.h"
 #include "records/user_record.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"

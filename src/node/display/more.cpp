@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "records/config.h"
 #include "call/state.h"
 #include "platform/text.h"
+#include "records/config.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"

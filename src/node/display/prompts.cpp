@@ -30,9 +30,7 @@ static int ShowMenuFile(const std::string &name) {
 ** not shown whole, which skips the regular menu. */
 static int ShowMenus() {
   const ConferenceRecord &conference = ActiveConference();
-  if (Caller.User.SecurityLevel >= SystemConfig.SysopMenuLevel &&
-      ShowMenuFile(conference.SysopMenuFile) == 1)
-    return 1;
+  if (Caller.User.SecurityLevel >= SystemConfig.SysopMenuLevel && ShowMenuFile(conference.SysopMenuFile) == 1) return 1;
   ShowMenuFile(conference.MenuFile);
   return 0;
 }

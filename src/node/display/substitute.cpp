@@ -109,26 +109,19 @@ struct Macro {
 
 /* In the order a pass tries them. */
 static const Macro MACRO_TABLE[] = {
-    {"$DLKBSPERULKB$", DlKbsPerUlKb}, {"$MINSPERDAY$", MinsPerDay},
-    {"$DLFSPERULF$", DlFsPerUlF},     {"$USERNAME$", UserName},
-    {"$USERNAMEM$", UserNameMixed},   {"$PASSWORD$", Password},
-    {"$CITYSTATE$", CityState},       {"$BBSVERSION$", BbsVersion},
-    {"$SYSOPNAME$", SysopName},       {"$SYSOPNAMEM$", SysopNameMixed},
-    {"$BBSNAME$", BbsName},           {"$VOICENUM$", VoiceNum},
-    {"$DATANUM$", DataNum},           {"$EXPIREDATE$", ExpireDate},
-    {"$LASTDATE$", LastDate},         {"$LASTTIME$", LastTime},
-    {"$CURRENTDATE$", CurrentDate},   {"$CURRENTTIME$", CurrentTime},
-    {"$CONFNAME$", ConfName},         {"$BAUDRATE$", BaudRate},
-    {"$DOWNLOADS$", Downloads},       {"$UPLOADS$", Uploads},
-    {"$PAGELENGTH$", PageLength},     {"$TIMESON$", TimesOn},
-    {"$DOORSENTERED$", DoorsEntered}, {"$MSGSENTERED$", MsgsEntered},
-    {"$SEC$", Sec},                   {"$MINSLEFT$", MinsLeft},
-    {"$MINSUSED$", MinsUsed},         {"$UPLOADK$", UploadK},
-    {"$EVENTTIME$", EventTime},       {"$DOWNLOADK$", DownloadK},
-    {"$DLKPERULK$", DlkPerUlk},       {"$DLSPERUL$", DlsPerUl},
-    {"$SYSOPSTART$", SysopStart},     {"$SYSOPEND$", SysopEnd},
-    {"$FIRSTNAMEM$", FirstNameMixed}, {"$NODENUM$", NodeNum},
-    {"$BIRTHDATE$", BirthDate},
+    {"$DLKBSPERULKB$", DlKbsPerUlKb}, {"$MINSPERDAY$", MinsPerDay},   {"$DLFSPERULF$", DlFsPerUlF},
+    {"$USERNAME$", UserName},         {"$USERNAMEM$", UserNameMixed}, {"$PASSWORD$", Password},
+    {"$CITYSTATE$", CityState},       {"$BBSVERSION$", BbsVersion},   {"$SYSOPNAME$", SysopName},
+    {"$SYSOPNAMEM$", SysopNameMixed}, {"$BBSNAME$", BbsName},         {"$VOICENUM$", VoiceNum},
+    {"$DATANUM$", DataNum},           {"$EXPIREDATE$", ExpireDate},   {"$LASTDATE$", LastDate},
+    {"$LASTTIME$", LastTime},         {"$CURRENTDATE$", CurrentDate}, {"$CURRENTTIME$", CurrentTime},
+    {"$CONFNAME$", ConfName},         {"$BAUDRATE$", BaudRate},       {"$DOWNLOADS$", Downloads},
+    {"$UPLOADS$", Uploads},           {"$PAGELENGTH$", PageLength},   {"$TIMESON$", TimesOn},
+    {"$DOORSENTERED$", DoorsEntered}, {"$MSGSENTERED$", MsgsEntered}, {"$SEC$", Sec},
+    {"$MINSLEFT$", MinsLeft},         {"$MINSUSED$", MinsUsed},       {"$UPLOADK$", UploadK},
+    {"$EVENTTIME$", EventTime},       {"$DOWNLOADK$", DownloadK},     {"$DLKPERULK$", DlkPerUlk},
+    {"$DLSPERUL$", DlsPerUl},         {"$SYSOPSTART$", SysopStart},   {"$SYSOPEND$", SysopEnd},
+    {"$FIRSTNAMEM$", FirstNameMixed}, {"$NODENUM$", NodeNum},         {"$BIRTHDATE$", BirthDate},
 };
 
 /* ------------------------------------------------------- replacement */
@@ -191,9 +184,8 @@ struct ControlCode {
 };
 
 static const ControlCode CONTROL_CODES[] = {
-    {"$CLS$", DoClearScreen},   {"$MORE$", DoMore},       {"$MOREOFF$", DoMoreOff},
-    {"$MOREON$", DoMoreOn},     {"$BREAKOFF$", DoBreakOff}, {"$BREAKON$", DoBreakOn},
-    {"$ANYKEY$", DoAnyKey},
+    {"$CLS$", DoClearScreen},   {"$MORE$", DoMore},       {"$MOREOFF$", DoMoreOff}, {"$MOREON$", DoMoreOn},
+    {"$BREAKOFF$", DoBreakOff}, {"$BREAKON$", DoBreakOn}, {"$ANYKEY$", DoAnyKey},
 };
 
 static std::string Nothing() { return std::string(); }

@@ -170,10 +170,12 @@ static void ApplyRestorePart(const DoorInfo &d) {
   Caller.DownloadKRatio = d.DlKbRatio;
   Caller.DownloadFileRatio = d.DlFileRatio;
   Caller.DailyDownloadK = d.DailyDownloadK;
-  Caller.TerminalType = d.TerminalType >= 0 && d.TerminalType <= 2 ? static_cast<TerminalKind>(d.TerminalType) : TerminalKind::NonAnsi;
+  Caller.TerminalType = d.TerminalType >= 0 && d.TerminalType <= 2 ? static_cast<TerminalKind>(d.TerminalType)
+                                                                   : TerminalKind::NonAnsi;
   Caller.RecordNumber = d.UserRecordNumber;
   Connection.LocalLogon = d.LocalLogon ? 1 : 0;
-  Caller.CurrentConference = d.CurrentConference >= 0 && d.CurrentConference <= MAX_CONFERENCE ? d.CurrentConference : 0;
+  Caller.CurrentConference = d.CurrentConference >= 0 && d.CurrentConference <= MAX_CONFERENCE ? d.CurrentConference
+                                                                                               : 0;
   Caller.PreviousDateOn = d.LastCallDate;
   Caller.PreviousTimeOn = d.LastCallTime;
   Connection.RemoteKeyboardOff = d.RemoteKeyboardOff ? 1 : 0;

@@ -38,7 +38,8 @@ constexpr int EXTERNAL_SCREEN_SLOT = 3;
 bool CallSurvivesExit();
 
 /* The first half of starting a door or remote DOS: TARN.SYS for the call
-** as it stands, then RUNDOOR.BAT with batch as it is (LF line ends).  0, or -1 when either cannot be written: the caller is
+** as it stands, then RUNDOOR.BAT with batch as it is (LF line ends).  0, or -1 when either cannot be written: the
+*caller is
 ** told "Sorry, the Program cannot be Started!", the log says which file,
 ** and neither file is left behind. */
 int PrepareExternal(const std::string &batch);

@@ -26,8 +26,8 @@ struct ArchiveMember {
 
 /* Limits of one reading. */
 constexpr size_t ARCHIVE_LIST_MAX = 1000;
-constexpr int64_t ARCHIVE_UNPACK_MAX = INT64_C(1) << 30;   /* bytes unpacked by a test */
-constexpr int64_t ARCHIVE_UNPACK_RATIO = 200;              /* ... and per packed byte */
+constexpr int64_t ARCHIVE_UNPACK_MAX = INT64_C(1) << 30; /* bytes unpacked by a test */
+constexpr int64_t ARCHIVE_UNPACK_RATIO = 200;            /* ... and per packed byte */
 constexpr int64_t ARCHIVE_SECONDS_MAX = 20;
 
 enum class ArchiveStatus {

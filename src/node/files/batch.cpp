@@ -71,8 +71,8 @@ void ShowBatch() {
   }
   int64_t bytes = BatchBytes();
   SetColor(COLOR_CYAN);
-  Print(1, std::to_string(FileArea.batch.size()) + " File(s), " + std::to_string(bytes) +
-               " bytes, Estimated Time " + DurationText(TransferSeconds(bytes)) + ".");
+  Print(1, std::to_string(FileArea.batch.size()) + " File(s), " + std::to_string(bytes) + " bytes, Estimated Time " +
+               DurationText(TransferSeconds(bytes)) + ".");
 }
 
 void FlagFilesDialogue(int fromMore) {

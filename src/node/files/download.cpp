@@ -34,12 +34,10 @@ std::string DownloadRefusal(int files, int64_t bytes, int chargedFiles, int64_t 
       static_cast<int64_t>(u.DownloadCount) + chargedFiles >
           static_cast<int64_t>(u.UploadCount) * Caller.DownloadFileRatio)
     return "Sorry, your Download/Upload File Ratio would be Exceeded!";
-  if (chargedFiles > 0 && Caller.DownloadKRatio > 0 &&
-      u.DownloadKTotal + k > u.UploadKTotal * Caller.DownloadKRatio)
+  if (chargedFiles > 0 && Caller.DownloadKRatio > 0 && u.DownloadKTotal + k > u.UploadKTotal * Caller.DownloadKRatio)
     return "Sorry, your Download/Upload K Ratio would be Exceeded!";
   if (chargedFiles > 0 && static_cast<int64_t>(u.DownloadKToday) + k > Caller.DailyDownloadK)
-    return "Sorry, your Daily Download Limit of " + std::to_string(Caller.DailyDownloadK) +
-           "K would be Exceeded!";
+    return "Sorry, your Daily Download Limit of " + std::to_string(Caller.DailyDownloadK) + "K would be Exceeded!";
   if (files > 0 && TransferSeconds(bytes) > static_cast<int64_t>(MinutesLeftQuietly()) * 60)
     return "Sorry, not Enough Time Left for this Download!";
   return "";
@@ -154,8 +152,7 @@ int CommandDownload() {
 
   /* XMODEM names no file: the one file arrived when the program says so. */
   std::vector<std::string> done = CompletedFiles(r);
-  if (!p->batch && TransferCompleted(r))
-    done = {BaseName(files[0].path)};
+  if (!p->batch && TransferCompleted(r)) done = {BaseName(files[0].path)};
   size_t sent = 0;
   for (const Outgoing &o : files)
     for (const std::string &name : done)

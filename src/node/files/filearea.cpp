@@ -9,9 +9,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "records/config.h"
 #include "call/state.h"
 #include "platform/files.h"
+#include "records/config.h"
 
 FileAreaState FileArea;
 

@@ -31,8 +31,8 @@ constexpr size_t MAX_BATCH_FILES = 20;
 
 /* A file flagged for download. */
 struct FlaggedFile {
-  int32_t record = -1;  /* its record in the file base */
-  FileBaseRecord file;  /* the record as it was flagged */
+  int32_t record = -1; /* its record in the file base */
+  FileBaseRecord file; /* the record as it was flagged */
 };
 
 /* The file area's state of the call, apart from the caller's record. */

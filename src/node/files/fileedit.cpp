@@ -17,10 +17,10 @@
 #include "files/filearea.h"
 #include "files/filecommands.h"
 #include "files/fileedit.h"
-#include "platform/files.h"
 #include "files/transfer.h"
 #include "info/filebase.h"
 #include "info/infotext.h"
+#include "platform/files.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
@@ -46,7 +46,8 @@ void ShowFileRecord(const FileBaseRecord &r) {
   Say(COLOR_CYAN, 0, "Uploaded By: " + r.UploadedBy);
   Say(COLOR_CYAN, 0, std::string("  Free: ") + FlagText(r.FreeFile));
   Say(COLOR_CYAN, 1, std::string("  Delete: ") + FlagText(r.DeleteFlag));
-  for (int k = 1; k <= DESCRIPTION_LINE_COUNT; k++) Say(COLOR_WHITE, 1, std::to_string(k) + ": " + DescriptionLine(r, k));
+  for (int k = 1; k <= DESCRIPTION_LINE_COUNT; k++)
+    Say(COLOR_WHITE, 1, std::to_string(k) + ": " + DescriptionLine(r, k));
 }
 
 int MoveFileToDir(FileBaseRecord *r, const std::vector<FileDirRecord> &all, const std::string &to) {

@@ -301,7 +301,7 @@ static std::vector<std::string> IndexFilesFor(const std::string &pattern) {
     std::string up = UpperText(name);
     if (up.size() <= base.size() || up.compare(0, base.size(), base) != 0) continue;
     std::string suffix = up.substr(base.size());
-    bool single = suffix.size() == 1 && suffix != "_" ;
+    bool single = suffix.size() == 1 && suffix != "_";
     bool hex = suffix.size() == 3 && suffix[0] == '_' && isxdigit(static_cast<unsigned char>(suffix[1])) &&
                isxdigit(static_cast<unsigned char>(suffix[2]));
     if (single || hex) files.push_back(slash == std::string::npos ? name : dir + "/" + name);
@@ -338,7 +338,8 @@ int32_t LocateInIndex(const std::string &pattern, const std::function<int(int32_
 static void LocateFileNames() {
   std::vector<FileDirRecord> dirs = DirsOrSay();
   if (dirs.empty()) return;
-  std::vector<std::string> words = ArgumentsOrAsk(60, "File Name to Locate, (Wildcards * and ? Allowed), (Enter)=abort");
+  std::vector<std::string> words = ArgumentsOrAsk(60,
+                                                  "File Name to Locate, (Wildcards * and ? Allowed), (Enter)=abort");
   if (words.empty()) return;
   PrintNewlines(1);
   Term.LineCount = 0;

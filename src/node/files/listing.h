@@ -38,7 +38,6 @@ bool WildcardMatches(const std::string &pattern, const std::string &name);
 /* Find the files whose names match pattern in the name index (all index
 ** files when the pattern starts with a wildcard); visit gets each record
 ** found and returns 1 to stop.  The count of names matched. */
-int32_t LocateInIndex(const std::string &pattern,
-                      const std::function<int(int32_t n, const FileBaseRecord &r)> &visit);
+int32_t LocateInIndex(const std::string &pattern, const std::function<int(int32_t n, const FileBaseRecord &r)> &visit);
 
 #endif

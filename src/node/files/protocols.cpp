@@ -19,14 +19,26 @@
 ** safe itself). */
 static const TransferProtocol PROTOCOLS[] = {
     {'Z', "Zmodem (crash recovery)", true, false, {"sz", "-b", "-vv"}, {"rz", "-b", "-vv", "-R", "-p", "-u"}, false},
-    {'Y', "Ymodem Batch", true, false, {"sz", "--ymodem", "-k", "-b", "-vv"}, {"rz", "--ymodem", "-b", "-vv", "-R", "-u"},
+    {'Y',
+     "Ymodem Batch",
+     true,
+     false,
+     {"sz", "--ymodem", "-k", "-b", "-vv"},
+     {"rz", "--ymodem", "-b", "-vv", "-R", "-u"},
      false},
     {'X', "Xmodem-CRC", false, false, {"sz", "--xmodem", "-b", "-vv"}, {"rz", "--xmodem", "-c", "-b", "-vv"}, true},
-    {'O', "Xmodem-1K", false, false, {"sz", "--xmodem", "-k", "-b", "-vv"}, {"rz", "--xmodem", "-c", "-b", "-vv"},
+    {'O',
+     "Xmodem-1K",
+     false,
+     false,
+     {"sz", "--xmodem", "-k", "-b", "-vv"},
+     {"rz", "--xmodem", "-c", "-b", "-vv"},
      true},
 };
 
-static bool Installed(const TransferProtocol &p) { return ProgramInstalled(p.send[0]) && ProgramInstalled(p.receive[0]); }
+static bool Installed(const TransferProtocol &p) {
+  return ProgramInstalled(p.send[0]) && ProgramInstalled(p.receive[0]);
+}
 
 std::vector<const TransferProtocol *> InstalledProtocols() {
   std::vector<const TransferProtocol *> list;

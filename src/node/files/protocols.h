@@ -22,11 +22,11 @@
 struct TransferProtocol {
   char letter;
   const char *name;
-  bool batch;                /* several files in one transfer */
-  bool bidirectional;        /* sends and receives at once */
-  const char *send[8];       /* the sending program and its options */
-  const char *receive[8];    /* the receiving program and its options */
-  bool receiveNeedsName;     /* XMODEM carries no file name */
+  bool batch;             /* several files in one transfer */
+  bool bidirectional;     /* sends and receives at once */
+  const char *send[8];    /* the sending program and its options */
+  const char *receive[8]; /* the receiving program and its options */
+  bool receiveNeedsName;  /* XMODEM carries no file name */
 };
 
 /* The protocols whose programs are installed, in menu order. */

@@ -15,12 +15,12 @@
 
 #include "call/state.h"
 #include "info/infotext.h"
+#include "lifecycle/timelimits.h"
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/program.h"
 #include "platform/serial.h"
 #include "platform/wait.h"
-#include "lifecycle/timelimits.h"
 #include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -269,4 +269,3 @@ void ReportTransfer(const TransferResult &r, size_t done, size_t wanted) {
     Say(COLOR_RED, 1, "Transfer Aborted.");
   Say(COLOR_CYAN, 1, std::to_string(done) + " of " + std::to_string(wanted) + " File(s) Transferred.");
 }
-

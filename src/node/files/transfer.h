@@ -24,13 +24,13 @@
 constexpr int TRANSFER_IDLE_SECONDS = 60;
 
 struct TransferResult {
-  int started = 0;      /* the program could be started */
-  int status = -1;      /* its exit status, -1 when killed */
-  int carrierLost = 0;  /* stopped because the caller was gone */
-  int timeUp = 0;       /* stopped because the caller's time ran out */
-  int idle = 0;         /* stopped because nothing moved */
-  std::vector<std::string> files;  /* the files the program named, in order */
-  std::string log;                 /* what it wrote on its standard error */
+  int started = 0;                /* the program could be started */
+  int status = -1;                /* its exit status, -1 when killed */
+  int carrierLost = 0;            /* stopped because the caller was gone */
+  int timeUp = 0;                 /* stopped because the caller's time ran out */
+  int idle = 0;                   /* stopped because nothing moved */
+  std::vector<std::string> files; /* the files the program named, in order */
+  std::string log;                /* what it wrote on its standard error */
 };
 
 /* Run argv in dir on the line, as above.  A program that reports its

@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include "call/callerlog.h"
-#include "records/config.h"
 #include "call/state.h"
 #include "files/archive.h"
 #include "files/download.h"
@@ -35,6 +34,7 @@
 #include "info/filebase.h"
 #include "info/infotext.h"
 #include "lifecycle/timelimits.h"
+#include "records/config.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/termstate.h"
@@ -73,7 +73,8 @@ static std::string Refusal(const std::string &sent, const std::string &path, con
   if (FindFileRecord(*name, 0, &existing) >= 0 || !FileOnDisk(dir, *name).empty())
     return "Refused: Duplicate File Name " + *name + ".";
   ArchiveStatus a = TestArchive(path);
-  if (a == ArchiveStatus::Damaged || a == ArchiveStatus::TooBig) return "Refused: " + *name + ": " + ArchiveStatusText(a);
+  if (a == ArchiveStatus::Damaged || a == ArchiveStatus::TooBig)
+    return "Refused: " + *name + ": " + ArchiveStatusText(a);
   if (a == ArchiveStatus::Sound) Say(COLOR_GREEN, 1, *name + ": " + ArchiveStatusText(a));
   return "";
 }

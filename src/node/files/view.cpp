@@ -109,7 +109,8 @@ void ViewNamedFile(const std::string &word) {
     ShowText(path);
   } else {
     SetColor(COLOR_RED);
-    PrintBlankingControls(1, r.FileName + ": " + (s == ArchiveStatus::NotArchive ? "Cannot be Viewed." : ArchiveStatusText(s)));
+    PrintBlankingControls(
+        1, r.FileName + ": " + (s == ArchiveStatus::NotArchive ? "Cannot be Viewed." : ArchiveStatusText(s)));
   }
   PrintNewlines(1);
 }

@@ -95,8 +95,8 @@ struct Evaluation {
   int value[MAX_LEVEL + 1] = {0, 0, 0, 0};
   bool groupWaiting = false; /* a closed group waits to be combined */
   int groupValue = 0;
-  int currentTerm = 0;       /* 0-based number of the next term */
-  int endedTerm = -1;        /* the term that has just ended, or -1 */
+  int currentTerm = 0; /* 0-based number of the next term */
+  int endedTerm = -1;  /* the term that has just ended, or -1 */
 };
 
 static int FoundByte(const Evaluation &e, int term) {

@@ -120,8 +120,8 @@ void ViewBulletins() {
     if (words.empty()) {
       PrintNewlines(1);
       SetColor(COLOR_GREEN);
-      InputLine(BULLETIN_ANSWER_LENGTH, 0, 0,
-                "View Bulletins: (1-" + std::to_string(count) + "), (L)ist, (Enter)=quit", nullptr);
+      InputLine(BULLETIN_ANSWER_LENGTH, 0, 0, "View Bulletins: (1-" + std::to_string(count) + "), (L)ist, (Enter)=quit",
+                nullptr);
       if (Term.WordCount == 0) {
         PrintNewlines(1);
         return;

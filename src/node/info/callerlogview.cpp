@@ -32,29 +32,57 @@ struct ColourGroup {
   const char *const *prefixes;
 };
 
-static const char *const RED_PREFIXES[] = {
-    "Wrong Password! ", "User's Name is", "(Alt-", "Event #", "Lock Out", "No Conferences",
-    "No New Users", "Excessive Logon P", "File Does Not Exist on the", "New User Refus",
-    "Security Level ", "Sorry, this is", "User has no Conference", "User is Locked",
-    "Conference # 0 Not A", nullptr};
-static const char *const YELLOW_PREFIXES[] = {
-    "(", "Auto Page", "Edited Desc", "Edited Info", "Questionnaire Page", "Quick User Edit",
-    "Remote DOS E", "SysOp Paged", "Viewed Callers", "Viewed Text File", "File Does Not Exist! (",
-    "Message Move", "Message Recov", "Searched Caller", nullptr};
-static const char *const GREEN_PREFIXES[] = {
-    "Answered Questio", "Back from Door", "Insufficient Sec", "Message Forward", "Message Kill",
-    "Online User U", "SysOp Chat", "SysOp Shell", nullptr};
-static const char *const MAGENTA_PREFIXES[] = {
-    "Download: ", "File Would Ex", "Insufficient Time R", "Invalid ", "Listing F",
-    "Search for New F", "Searching for ", "Upload: ", "Using a Compress", "Compressed File Not",
-    nullptr};
+static const char *const RED_PREFIXES[] = {"Wrong Password! ",
+                                           "User's Name is",
+                                           "(Alt-",
+                                           "Event #",
+                                           "Lock Out",
+                                           "No Conferences",
+                                           "No New Users",
+                                           "Excessive Logon P",
+                                           "File Does Not Exist on the",
+                                           "New User Refus",
+                                           "Security Level ",
+                                           "Sorry, this is",
+                                           "User has no Conference",
+                                           "User is Locked",
+                                           "Conference # 0 Not A",
+                                           nullptr};
+static const char *const YELLOW_PREFIXES[] = {"(",
+                                              "Auto Page",
+                                              "Edited Desc",
+                                              "Edited Info",
+                                              "Questionnaire Page",
+                                              "Quick User Edit",
+                                              "Remote DOS E",
+                                              "SysOp Paged",
+                                              "Viewed Callers",
+                                              "Viewed Text File",
+                                              "File Does Not Exist! (",
+                                              "Message Move",
+                                              "Message Recov",
+                                              "Searched Caller",
+                                              nullptr};
+static const char *const GREEN_PREFIXES[] = {"Answered Questio", "Back from Door", "Insufficient Sec",
+                                             "Message Forward",  "Message Kill",   "Online User U",
+                                             "SysOp Chat",       "SysOp Shell",    nullptr};
+static const char *const MAGENTA_PREFIXES[] = {"Download: ",
+                                               "File Would Ex",
+                                               "Insufficient Time R",
+                                               "Invalid ",
+                                               "Listing F",
+                                               "Search for New F",
+                                               "Searching for ",
+                                               "Upload: ",
+                                               "Using a Compress",
+                                               "Compressed File Not",
+                                               nullptr};
 static const char *const CYAN_PREFIXES[] = {"********", nullptr};
 
 /* In the order in which they are tried: the first group with a match. */
 static const ColourGroup COLOUR_GROUPS[] = {
-    {COLOR_RED, RED_PREFIXES},         {COLOR_YELLOW, YELLOW_PREFIXES},
-    {COLOR_GREEN, GREEN_PREFIXES},     {COLOR_MAGENTA, MAGENTA_PREFIXES},
-    {COLOR_CYAN, CYAN_PREFIXES},
+    {COLOR_RED, RED_PREFIXES},         {COLOR_YELLOW, YELLOW_PREFIXES}, {COLOR_GREEN, GREEN_PREFIXES},
+    {COLOR_MAGENTA, MAGENTA_PREFIXES}, {COLOR_CYAN, CYAN_PREFIXES},
 };
 
 /* Whether the line, padded to LOG_LINE_TEXT, holds prefix at the text's

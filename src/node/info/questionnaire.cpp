@@ -142,7 +142,8 @@ static std::string AskItem(const ScriptItem &item) {
     if (item.Kind == QUESTION_CHOICE) {
       PrintBlankingControls(1, item.Text);
       SetColor(COLOR_WHITE);
-      for (size_t i = 0; i < item.Choices.size(); i++) PrintBlankingControls(1, "  " + std::to_string(i + 1) + "  " + item.Choices[i]);
+      for (size_t i = 0; i < item.Choices.size(); i++)
+        PrintBlankingControls(1, "  " + std::to_string(i + 1) + "  " + item.Choices[i]);
       SetColor(COLOR_GREEN);
       InputLine(1, 1, 0, "Your Choice (1-" + std::to_string(item.Choices.size()) + ")", "");
     } else if (item.Kind == QUESTION_YESNO) {
@@ -177,8 +178,8 @@ static int AppendAnswers(const std::string &answerFile, const std::string &block
   if (FileOpen(&f, answerFile, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0) return -1;
   int r = -1;
   if (FileLockRegionWaiting(&f, ANSWER_LOCK_OFFSET, 1, AnswerLockWaitMs) == 0) {
-    if (FileSeek(&f, 0, SEEK_END) >= 0 && FileWrite(&f, block.data(), block.size()) == static_cast<long>(block.size()) &&
-        FileSync(&f) == 0)
+    if (FileSeek(&f, 0, SEEK_END) >= 0 &&
+        FileWrite(&f, block.data(), block.size()) == static_cast<long>(block.size()) && FileSync(&f) == 0)
       r = 0;
     FileUnlockRegion(&f, ANSWER_LOCK_OFFSET, 1);
   }
@@ -287,7 +288,8 @@ void QuestionnaireCommand() {
     SetColor(COLOR_YELLOW);
     Print(1, "Questionnaires");
     SetColor(COLOR_WHITE);
-    for (size_t i = 0; i < list.size(); i++) PrintBlankingControls(1, " " + std::to_string(i + 1) + "  " + list[i].Title);
+    for (size_t i = 0; i < list.size(); i++)
+      PrintBlankingControls(1, " " + std::to_string(i + 1) + "  " + list[i].Title);
     PrintNewlines(1);
     SetColor(COLOR_GREEN);
     InputLine(3, 3, 0, "Questionnaire Number, (Enter)=none", "");

@@ -117,7 +117,10 @@ std::vector<std::string> VoteChart(const VoteTopic &t, int barWidth) {
     std::string line = (i < 9 ? " " : "") + std::to_string(i + 1) + "  " + PaddedTo(t.Choices[i].substr(0, 24), 24) +
                        " " + PaddedTo(std::string(static_cast<size_t>(share), '#'), static_cast<size_t>(barWidth)) +
                        " " + std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + count + " " +
-                       (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "%";
+                       (percent < 10    ? "  "
+                        : percent < 100 ? " "
+                                        : "") +
+                       std::to_string(percent) + "%";
     lines.push_back(line);
   }
   return lines;
@@ -218,7 +221,8 @@ static void VoteOnTopic(const std::vector<VoteTopic> &topics, size_t n) {
   SetColor(COLOR_YELLOW);
   PrintBlankingControls(1, t.Question);
   SetColor(COLOR_WHITE);
-  for (size_t i = 0; i < t.Choices.size(); i++) PrintBlankingControls(1, " " + std::to_string(i + 1) + "  " + t.Choices[i]);
+  for (size_t i = 0; i < t.Choices.size(); i++)
+    PrintBlankingControls(1, " " + std::to_string(i + 1) + "  " + t.Choices[i]);
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   std::string range = "1-" + std::to_string(t.Choices.size());

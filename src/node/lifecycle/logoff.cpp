@@ -113,8 +113,7 @@ static void ShowFarewell(int reason) {
       PrintNewlines(1);
       ShowGoodbyeFile(1);
       break;
-    default: /* forced off: nothing more */
-      break;
+    default: /* forced off: nothing more */ break;
   }
 }
 
@@ -152,8 +151,7 @@ void EndCall(int reason) {
 static bool ExitWanted() {
   if (Term.WordCount < 2) return false;
   const std::string &word = Term.InputWords[1];
-  return !word.empty() && AsciiUpper(word[0]) == 'X' &&
-         Caller.User.SecurityLevel >= SystemConfig.ExitCommandLevel;
+  return !word.empty() && AsciiUpper(word[0]) == 'X' && Caller.User.SecurityLevel >= SystemConfig.ExitCommandLevel;
 }
 
 void Goodbye() {

@@ -13,9 +13,9 @@
 /* The modem's side of the run: the result line being read, the rings
 ** and initialisations counted, and the modem window's own cursor. */
 struct ModemState {
-  std::string ModemResponse; /* result line being read from the modem */
-  int RingCount = 0;         /* RING lines let pass this run (modem answer) */
-  int InitAttempts = 0;      /* failed modem initialisations this run */
+  std::string ModemResponse;               /* result line being read from the modem */
+  int RingCount = 0;                       /* RING lines let pass this run (modem answer) */
+  int InitAttempts = 0;                    /* failed modem initialisations this run */
   int ModemWindowRow = WAIT_MODEM_TOP;     /* the modem window's own cursor, */
   int ModemWindowColumn = WAIT_MODEM_LEFT; /* kept for the whole run */
 };

@@ -80,7 +80,9 @@ static void WarnTimeUp(int minutes) {
 /* The allowance, the seconds used and the event's cut come from the user
 ** file, the limits and TARN.SYS, any of which a door or damage can set to
 ** the ends of 32 bits: they are counted in 64 bits and held to 32. */
-static int32_t Held32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
+static int32_t Held32(int64_t v) {
+  return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
 
 int CheckTimeLeft() {
   for (;;) {
@@ -191,7 +193,8 @@ void TimeBankCommand() {
   Print(2, std::to_string(CheckTimeLeft()));
 
   SetColor(COLOR_YELLOW);
-  InputLine(3, 3, 0, Format("Out of the %d Minutes Available, How Many Should be Placed in the Bank", CheckTimeLeft()), "0");
+  InputLine(3, 3, 0, Format("Out of the %d Minutes Available, How Many Should be Placed in the Bank", CheckTimeLeft()),
+            "0");
   PrintNewlines(1);
 
   int n = atoi(Term.InputBuffer.c_str());
@@ -219,9 +222,7 @@ static const std::string &EventTime(int number) {
 /* A disabled event sorts after every real time of day. */
 static const int EVENT_OFF_SECONDS = 90000;
 
-static int EventSeconds(int number) {
-  return EventOn(number) ? TimeToSeconds(EventTime(number)) : EVENT_OFF_SECONDS;
-}
+static int EventSeconds(int number) { return EventOn(number) ? TimeToSeconds(EventTime(number)) : EVENT_OFF_SECONDS; }
 
 /* The chosen time: the first enabled event after the reference, or the
 ** earliest event of the next day. */

@@ -70,8 +70,8 @@ static std::string AskTo() {
 
 static std::string AskSubject(const std::string &dflt) {
   SetColor(COLOR_GREEN);
-  InputLine(static_cast<int>(MESSAGE_SUBJECT_MAX), static_cast<int>(MESSAGE_SUBJECT_MAX), 0,
-            "Subject, (Enter)=abort", dflt);
+  InputLine(static_cast<int>(MESSAGE_SUBJECT_MAX), static_cast<int>(MESSAGE_SUBJECT_MAX), 0, "Subject, (Enter)=abort",
+            dflt);
   return WithoutTrailingBlanks(Term.InputBuffer);
 }
 
@@ -260,7 +260,7 @@ static bool OfferDraft(const MessagePlace &place) {
     return false;
   }
   PrintPassingControls(1, "Your call ended while you wrote to " + ShownMessageText(d.To, false) + " about \"" +
-                  ShownMessageText(d.Subject, false) + "\".");
+                              ShownMessageText(d.Subject, false) + "\".");
   SetColor(COLOR_GREEN);
   AskYesNo("Continue that Message", "Y");
   if (Term.AnsweredNo) {

@@ -17,14 +17,14 @@
 
 /* What an entry starts with. */
 struct EntryStart {
-  std::string To;          /* empty: asked */
-  std::string Subject;     /* empty: asked; else offered as the default */
-  int Private = -1;        /* -1: asked */
-  int32_t ReferTo = 0;     /* the message answered */
-  bool Quote = false;      /* start with the quote question */
+  std::string To;                          /* empty: asked */
+  std::string Subject;                     /* empty: asked; else offered as the default */
+  int Private = -1;                        /* -1: asked */
+  int32_t ReferTo = 0;                     /* the message answered */
+  bool Quote = false;                      /* start with the quote question */
   const StoredMessage *Original = nullptr; /* the answered message */
-  bool KeepDraft = true;   /* a call that ends keeps the text */
-  bool StaysHere = false;  /* never echoed, the echo question not asked */
+  bool KeepDraft = true;                   /* a call that ends keeps the text */
+  bool StaysHere = false;                  /* never echoed, the echo question not asked */
 };
 
 /* The whole entry in place: header, editor, save.  Returns the new

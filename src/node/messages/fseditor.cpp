@@ -48,17 +48,49 @@ static const int TAB_SPACES = 8;
 /* Extended keys (PC scan codes) as keys of the loop. */
 static const int EXT = 0x100;
 enum ScanCode {
-  SCAN_HOME = 0x47, SCAN_UP = 0x48, SCAN_PGUP = 0x49, SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D,
-  SCAN_END = 0x4F, SCAN_DOWN = 0x50, SCAN_PGDN = 0x51, SCAN_INS = 0x52, SCAN_DEL = 0x53,
-  SCAN_CTRL_LEFT = 0x73, SCAN_CTRL_RIGHT = 0x74,
+  SCAN_HOME = 0x47,
+  SCAN_UP = 0x48,
+  SCAN_PGUP = 0x49,
+  SCAN_LEFT = 0x4B,
+  SCAN_RIGHT = 0x4D,
+  SCAN_END = 0x4F,
+  SCAN_DOWN = 0x50,
+  SCAN_PGDN = 0x51,
+  SCAN_INS = 0x52,
+  SCAN_DEL = 0x53,
+  SCAN_CTRL_LEFT = 0x73,
+  SCAN_CTRL_RIGHT = 0x74,
 };
 
 /* What a key does. */
 enum EditorAction {
-  ACT_NONE, ACT_UP, ACT_DOWN, ACT_LEFT, ACT_RIGHT, ACT_WORD_LEFT, ACT_WORD_RIGHT, ACT_HOME, ACT_END,
-  ACT_PAGE_UP, ACT_PAGE_DOWN, ACT_INSERT, ACT_DELETE, ACT_DELETE_JOIN, ACT_BACKSPACE, ACT_DELETE_WORD,
-  ACT_DELETE_LINE, ACT_SPLIT, ACT_JOIN, ACT_TAB, ACT_NEW_LINE, ACT_REDRAW, ACT_QUOTE, ACT_HELP, ACT_DONE,
-  ACT_ESCAPE, ACT_TYPE,
+  ACT_NONE,
+  ACT_UP,
+  ACT_DOWN,
+  ACT_LEFT,
+  ACT_RIGHT,
+  ACT_WORD_LEFT,
+  ACT_WORD_RIGHT,
+  ACT_HOME,
+  ACT_END,
+  ACT_PAGE_UP,
+  ACT_PAGE_DOWN,
+  ACT_INSERT,
+  ACT_DELETE,
+  ACT_DELETE_JOIN,
+  ACT_BACKSPACE,
+  ACT_DELETE_WORD,
+  ACT_DELETE_LINE,
+  ACT_SPLIT,
+  ACT_JOIN,
+  ACT_TAB,
+  ACT_NEW_LINE,
+  ACT_REDRAW,
+  ACT_QUOTE,
+  ACT_HELP,
+  ACT_DONE,
+  ACT_ESCAPE,
+  ACT_TYPE,
 };
 
 /* The editor's values while it runs. */
@@ -216,7 +248,8 @@ static void WordLeft() {
   const std::string &l = Line(Fse.CursorLine);
   int column = 1;
   for (int i = Fse.CursorColumn - 3; i >= 0; i--)
-    if (l[static_cast<size_t>(i)] == ' ' && i + 1 < static_cast<int>(l.size()) && l[static_cast<size_t>(i) + 1] != ' ') {
+    if (l[static_cast<size_t>(i)] == ' ' && i + 1 < static_cast<int>(l.size()) &&
+        l[static_cast<size_t>(i) + 1] != ' ') {
       column = i + 2;
       break;
     }
@@ -515,31 +548,31 @@ static EditorAction ActionOfScan(int scan) {
 static EditorAction ActionOf(int key) {
   if (key >= EXT) return ActionOfScan(key - EXT);
   switch (key) {
-    case 5: return ACT_UP;            /* Ctrl-E */
-    case 24: return ACT_DOWN;         /* Ctrl-X */
-    case 19: return ACT_LEFT;         /* Ctrl-S */
-    case 4: return ACT_RIGHT;         /* Ctrl-D */
-    case 1: return ACT_WORD_LEFT;     /* Ctrl-A */
-    case 6: return ACT_WORD_RIGHT;    /* Ctrl-F */
-    case 23: return ACT_HOME;         /* Ctrl-W */
-    case 16: return ACT_END;          /* Ctrl-P */
-    case 18: return ACT_PAGE_UP;      /* Ctrl-R */
-    case 3: return ACT_PAGE_DOWN;     /* Ctrl-C */
-    case 22: return ACT_INSERT;       /* Ctrl-V */
-    case 7:                           /* Ctrl-G */
-    case 127: return ACT_DELETE;      /* DEL */
-    case 8: return ACT_BACKSPACE;     /* Ctrl-H */
-    case 20: return ACT_DELETE_WORD;  /* Ctrl-T */
-    case 25: return ACT_DELETE_LINE;  /* Ctrl-Y */
-    case 14: return ACT_SPLIT;        /* Ctrl-N */
-    case 10: return ACT_JOIN;         /* Ctrl-J */
-    case 9: return ACT_TAB;           /* Ctrl-I */
-    case 13: return ACT_NEW_LINE;     /* Ctrl-M */
-    case 12: return ACT_REDRAW;       /* Ctrl-L */
-    case 15:                          /* Ctrl-O */
-    case 17: return ACT_QUOTE;        /* Ctrl-Q */
-    case 26: return ACT_HELP;         /* Ctrl-Z */
-    case 21: return ACT_DONE;         /* Ctrl-U */
+    case 5: return ACT_UP;           /* Ctrl-E */
+    case 24: return ACT_DOWN;        /* Ctrl-X */
+    case 19: return ACT_LEFT;        /* Ctrl-S */
+    case 4: return ACT_RIGHT;        /* Ctrl-D */
+    case 1: return ACT_WORD_LEFT;    /* Ctrl-A */
+    case 6: return ACT_WORD_RIGHT;   /* Ctrl-F */
+    case 23: return ACT_HOME;        /* Ctrl-W */
+    case 16: return ACT_END;         /* Ctrl-P */
+    case 18: return ACT_PAGE_UP;     /* Ctrl-R */
+    case 3: return ACT_PAGE_DOWN;    /* Ctrl-C */
+    case 22: return ACT_INSERT;      /* Ctrl-V */
+    case 7:                          /* Ctrl-G */
+    case 127: return ACT_DELETE;     /* DEL */
+    case 8: return ACT_BACKSPACE;    /* Ctrl-H */
+    case 20: return ACT_DELETE_WORD; /* Ctrl-T */
+    case 25: return ACT_DELETE_LINE; /* Ctrl-Y */
+    case 14: return ACT_SPLIT;       /* Ctrl-N */
+    case 10: return ACT_JOIN;        /* Ctrl-J */
+    case 9: return ACT_TAB;          /* Ctrl-I */
+    case 13: return ACT_NEW_LINE;    /* Ctrl-M */
+    case 12: return ACT_REDRAW;      /* Ctrl-L */
+    case 15:                         /* Ctrl-O */
+    case 17: return ACT_QUOTE;       /* Ctrl-Q */
+    case 26: return ACT_HELP;        /* Ctrl-Z */
+    case 21: return ACT_DONE;        /* Ctrl-U */
     case 27: return ACT_ESCAPE;
     default: return key >= 32 ? ACT_TYPE : ACT_NONE;
   }
@@ -636,9 +669,7 @@ static bool Perform(EditorAction action, int key) {
 /* Marks the editor as running for as long as it runs, also when the call
 ** ends inside it. */
 struct EditorRunning {
-  EditorRunning() {
-    Editor.EditorActive = true;
-  }
+  EditorRunning() { Editor.EditorActive = true; }
   ~EditorRunning() { Editor.EditorActive = false; }
 };
 

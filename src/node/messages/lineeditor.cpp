@@ -84,7 +84,8 @@ bool AskQuoteRange(const StoredMessage &original, int *first, int *last) {
     SetColor(COLOR_CYAN);
     Print(0, PaddedTo("", 3 - std::min<size_t>(3, std::to_string(n).size())) + std::to_string(n) + ": ");
     SetColor(COLOR_WHITE);
-    PrintPassingControls(1, ShownMessageText(original.Lines[static_cast<size_t>(n) - 1].substr(0, MESSAGE_LINE_MAX), false));
+    PrintPassingControls(
+        1, ShownMessageText(original.Lines[static_cast<size_t>(n) - 1].substr(0, MESSAGE_LINE_MAX), false));
     Term.LineCount++;
     if (MorePrompt() == 1 || CheckAbort()) break;
   }

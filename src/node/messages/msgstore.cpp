@@ -100,8 +100,7 @@ int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageV
 
 /* Whether [at, at + n) lies in the window; refills it from at when not. */
 static bool InWindow(MessageBase *b, MessageWindow *w, int64_t at, size_t n) {
-  if (at >= w->offset && at + static_cast<int64_t>(n) <= w->offset + static_cast<int64_t>(w->bytes.size()))
-    return true;
+  if (at >= w->offset && at + static_cast<int64_t>(n) <= w->offset + static_cast<int64_t>(w->bytes.size())) return true;
   w->bytes.resize(std::max(WINDOW_BYTES, n));
   long got = FileReadAt(&b->Dat, at, w->bytes.data(), w->bytes.size());
   w->offset = at;
@@ -117,15 +116,15 @@ bool WindowHeader(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, Me
   return h->MessageNumber == m;
 }
 
-bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h,
-                   std::string *rawText) {
+bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h, std::string *rawText) {
   if (!WindowHeader(b, w, m, block, h)) return false;
   int64_t at = static_cast<int64_t>(block) * static_cast<int64_t>(MSG_BLOCK_SIZE);
   size_t want = static_cast<size_t>(h->TextBlocks) * MSG_BLOCK_SIZE;
   int64_t text = at + static_cast<int64_t>(MSG_BLOCK_SIZE);
   if (!InWindow(b, w, text, want)) {
     /* The file ends inside the text: what is there. */
-    size_t have = w->bytes.size() > 0 && text >= w->offset ? w->bytes.size() - static_cast<size_t>(text - w->offset) : 0;
+    size_t have = w->bytes.size() > 0 && text >= w->offset ? w->bytes.size() - static_cast<size_t>(text - w->offset)
+                                                           : 0;
     want = std::min(want, have);
   }
   rawText->assign(reinterpret_cast<const char *>(w->bytes.data() + (text - w->offset)), want);

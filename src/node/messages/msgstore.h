@@ -102,8 +102,7 @@ bool WindowHeader(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, Me
 /* The header at block and its raw text (TextBlocks x 150 bytes, fewer at
 ** the end of the file), through the window.  false when the header cannot
 ** be read or holds no message of number m. */
-bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h,
-                   std::string *rawText);
+bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h, std::string *rawText);
 
 /* Read block 0 afresh (another node may have added messages since), even
 ** while a writer holds the lock.  MSGBASE_OK or MSGBASE_FAILED. */

@@ -224,8 +224,9 @@ static void ShowHeader(const MessagePlace &place, const StoredMessage &m) {
   Field("From: ", h.From, 34);
   Label("Read: ");
   SetColor(COLOR_WHITE);
-  PrintPassingControls(1, h.ReceivedDate.empty() ? std::string("No")
-                                     : ShownMessageText(h.ReceivedDate + " (" + h.ReceivedTime + ")", false));
+  PrintPassingControls(1, h.ReceivedDate.empty()
+                              ? std::string("No")
+                              : ShownMessageText(h.ReceivedDate + " (" + h.ReceivedTime + ")", false));
   Field("Subj: ", h.Subject, 34);
   Label("Status: ");
   SetColor(COLOR_RED);
@@ -295,8 +296,7 @@ enum ReadChoice { CHOICE_NEXT, CHOICE_PREVIOUS, CHOICE_AGAIN, CHOICE_JUMP, CHOIC
 
 /* After message m: the caller's choice; a reply, quote or kill is done
 ** here.  *jump gets a number typed. */
-static ReadChoice ReadPrompt(const MessagePlace &place, const StoredMessage &m, ReadSelection *sel,
-                             int32_t *jump) {
+static ReadChoice ReadPrompt(const MessagePlace &place, const StoredMessage &m, ReadSelection *sel, int32_t *jump) {
   PrintNewlines(1);
   SetColor(COLOR_GREEN);
   InputLine(8, 8, 0, "(N)ext, (P)rev, (A)gain, (R)eply, (Q)uote, (K)ill, (T)hread, (S)top", nullptr);
@@ -314,12 +314,8 @@ static ReadChoice ReadPrompt(const MessagePlace &place, const StoredMessage &m, 
     case 'A': return CHOICE_AGAIN;
     case 'S': return CHOICE_STOP;
     case 'R':
-    case 'Q':
-      ReplyToMessage(place, m, answer[0] == 'Q');
-      return CHOICE_STAY;
-    case 'K':
-      KillWithChecks(place, m.Number);
-      return CHOICE_STAY;
+    case 'Q': ReplyToMessage(place, m, answer[0] == 'Q'); return CHOICE_STAY;
+    case 'K': KillWithChecks(place, m.Number); return CHOICE_STAY;
     case 'T':
       sel->Mode = READ_THREAD;
       sel->Start = m.Number;

@@ -43,10 +43,10 @@ enum ReadMode {
 
 struct ReadSelection {
   ReadMode Mode = READ_NONE;
-  int32_t Start = 0;               /* READ_ONE, FORWARD, BACKWARD, THREAD */
-  std::string SearchText;          /* READ_SEARCH */
+  int32_t Start = 0;      /* READ_ONE, FORWARD, BACKWARD, THREAD */
+  std::string SearchText; /* READ_SEARCH */
   SearchExpression Search;
-  std::vector<int32_t> Thread;     /* READ_THREAD: the numbers, in order */
+  std::vector<int32_t> Thread;           /* READ_THREAD: the numbers, in order */
   std::shared_ptr<MessageWindow> Window; /* READ_SEARCH: the .DAT read ahead */
 };
 

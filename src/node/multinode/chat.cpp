@@ -480,8 +480,7 @@ static void ChatLoop() {
 
 void EnterNodeChat() {
   PrintNewlines(1);
-  if (Term.WordCount > 1 && !Term.InputWords[1].empty() &&
-      AsciiUpper(Term.InputWords[1][0]) == 'T') {
+  if (Term.WordCount > 1 && !Term.InputWords[1].empty() && AsciiUpper(Term.InputWords[1][0]) == 'T') {
     ToggleChatAvailable();
     SetColor(COLOR_CYAN);
     Print(2, AvailabilityText());

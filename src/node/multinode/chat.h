@@ -45,7 +45,7 @@
 
 /* This node's place in node chat. */
 struct ChatState {
-  bool InNodeChat = false;  /* in node chat (the chat file gets a record) */
+  bool InNodeChat = false; /* in node chat (the chat file gets a record) */
   int ChatChannel = 0;
   int PreviousChannel = 0;  /* the channel before the last change */
   int SpeakerColour = 0;    /* colour group shown last, 0 none */

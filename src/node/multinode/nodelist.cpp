@@ -83,9 +83,11 @@ static void ShowWhoLine(int n, const NodeRecord &r, bool withAddress) {
 void ShowNodeList(bool withColours) {
   WriteNodeRecord(OwnNodeIndex(), false);
   SetColor(COLOR_YELLOW);
-  Print(1, std::string("#  Status                         User                     ") + (withColours ? " Chat Color" : " Via"));
+  Print(1, std::string("#  Status                         User                     ") +
+               (withColours ? " Chat Color" : " Via"));
   SetColor(COLOR_RED);
-  Print(1, std::string("-- ------------------------------ -------------------------") + (withColours ? " ----------" : " ------"));
+  Print(1, std::string("-- ------------------------------ -------------------------") +
+               (withColours ? " ----------" : " ------"));
   SetColor(COLOR_CYAN);
   bool sysop = Caller.User.SecurityLevel >= SystemConfig.SysopMenuLevel;
   for (int n = 1; n <= SystemConfig.NodeCount; n++) {

@@ -60,9 +60,7 @@ void WriteNodeRecord(int index, bool whole) {
 
 static int CreateNodeInformationFile() {
   const std::string &path = SystemConfig.NodeInfoPath;
-  if (FileOpen(&DataFiles.NodeInfo, path, FileAccess::ReadWrite, FileShare::DenyNone,
-               FILE_CREATE) != 0)
-    return -1;
+  if (FileOpen(&DataFiles.NodeInfo, path, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0) return -1;
   uint8_t buf[NODE_RECORD_SIZE];
   EncodeNodeRecord(BlankNodeRecord(), buf);
   for (int i = 0; i < NODE_FILE_RECORDS; i++) FileWriteAt(&DataFiles.NodeInfo, NodeRecordOffset(i), buf, sizeof buf);
@@ -71,8 +69,8 @@ static int CreateNodeInformationFile() {
 
 void OpenNodeInformationFile() {
   const std::string &path = SystemConfig.NodeInfoPath;
-  bool opened = FileExists(path) && FileOpen(&DataFiles.NodeInfo, path, FileAccess::ReadWrite,
-                                             FileShare::DenyNone, FILE_OPEN_EXISTING) == 0;
+  bool opened = FileExists(path) && FileOpen(&DataFiles.NodeInfo, path, FileAccess::ReadWrite, FileShare::DenyNone,
+                                             FILE_OPEN_EXISTING) == 0;
   if (!opened && CreateNodeInformationFile() != 0) FatalError("Cannot Open Node Information File");
   /* Held until the program ends: the other nodes' sign that this one runs.
   ** A program that ended a moment ago may still be letting it go. */

@@ -86,7 +86,8 @@ void ConnectionBanner() {
   if (!Connection.LocalLogon) SendRemoteChar('\f');
   RingBell();
   PrintNewlines(1);
-  std::string connection = Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps) + " bps";
+  std::string connection = Connection.LocalLogon ? std::string("Local")
+                                                 : std::to_string(Connection.ConnectBps) + " bps";
   Print(1, "  Connection: " + connection + ", Date: " + CallTime.Today + ", Time: " + CallTime.LogonTimeText + ".");
   Print(1, "Connected To: " + SystemConfig.BbsName + " (Node " + SystemConfig.NodeNumberText + ").");
 }
@@ -178,7 +179,6 @@ int AskPassword(int tries, int nodePassword) {
   return AskPasswordOf(tries, nodePassword ? PasswordOwner::Node : PasswordOwner::Caller, std::string());
 }
 
-
 void PasswordFailure() {
   Caller.RecordNumber = -1;
   SetColor(COLOR_RED);
@@ -252,9 +252,7 @@ static void ApplyExpiry() {
   Caller.User.ExpireDate = "00/00/00";
 }
 
-static void RefuseLockedOut() {
-  RefuseAndEnd("You are Locked Out of this BBS!", 2, "User is Locked Out of BBS!");
-}
+static void RefuseLockedOut() { RefuseAndEnd("You are Locked Out of this BBS!", 2, "User is Locked Out of BBS!"); }
 
 static void ShowLogonScreens() {
   int noSecurityFile = ShowSecurityLogonFile();
@@ -395,7 +393,8 @@ void Logon() {
     AskUserName();
     Caller.LoggedOn = 1;
     Connection.ConnectText = Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps);
-    Caller.LogonLine = CallTime.Today + " " + Caller.UserName + " (" + Connection.ConnectText + ") (" + TerminalText() + ")";
+    Caller.LogonLine = CallTime.Today + " " + Caller.UserName + " (" + Connection.ConnectText + ") (" + TerminalText() +
+                       ")";
     /* No name in the node record yet: it is claimed once the password
     ** is right (ClaimNameOrRefuse), so that a stranger waiting at the
     ** password prompt keeps nobody from logging on elsewhere. */

@@ -44,11 +44,9 @@ void TerminalAndWelcome();
 ** (NameAttempts), then the call ends. */
 void AskUserName();
 
-
 /* Ask for a password, tries times: against NodePassword when nodePassword
 ** is set, else against the caller's record.  1 when it was given. */
 int AskPassword(int tries, int nodePassword);
-
 
 /* Three wrong passwords: the offer of a message to the sysop, then the
 ** call ends with the record left as it was. */

@@ -122,7 +122,8 @@ static void StoreNewUser() {
     EndCall(END_FORCED_OFF);
   }
   Caller.RecordNumber = n;
-  if (AppendUserIndex(Caller.UserName, n) != 0) LogCaller(0, "Cannot Write User Index for Record " + std::to_string(n) + "!");
+  if (AppendUserIndex(Caller.UserName, n) != 0)
+    LogCaller(0, "Cannot Write User Index for Record " + std::to_string(n) + "!");
 }
 
 int NewUserRegistration() {

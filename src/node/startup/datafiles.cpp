@@ -16,14 +16,11 @@ static void OpenShared(DosFile *f, const std::string &path, FileShare share, con
 void OpenDataFiles() {
   SystemConfig.SysopNameMixed = MixedCase(SystemConfig.SysopName);
 
-  OpenShared(&DataFiles.CallerLog, SystemConfig.CallerLogPath, FileShare::DenyWrite,
-             "Cannot Open Caller File");
+  OpenShared(&DataFiles.CallerLog, SystemConfig.CallerLogPath, FileShare::DenyWrite, "Cannot Open Caller File");
   LogEntryCount = static_cast<int32_t>(FileLength(&DataFiles.CallerLog) / CALLER_LOG_ENTRY_SIZE);
 
-  OpenShared(&DataFiles.UserFile, SystemConfig.UserFileBase + ".DAT", FileShare::DenyNone,
-             "Cannot Open User File");
-  OpenShared(&DataFiles.NodeChat, SystemConfig.NodeChatPath, FileShare::DenyNone,
-             "Cannot Open Node Chat File");
+  OpenShared(&DataFiles.UserFile, SystemConfig.UserFileBase + ".DAT", FileShare::DenyNone, "Cannot Open User File");
+  OpenShared(&DataFiles.NodeChat, SystemConfig.NodeChatPath, FileShare::DenyNone, "Cannot Open Node Chat File");
 
   /* The file feature's work buffer is a std::vector of that feature; the
   ** node keeps only the file base open at start-up. */

@@ -47,7 +47,6 @@
 #include "terminal/termstate.h"
 #include "users/settings.h"
 
-
 static bool AllDigits(const char *s) {
   if (!*s) return false;
   for (; *s; s++)
@@ -253,9 +252,7 @@ static void RunNode(const StartRequest &request) {
   switch (request.mode) {
     /* L and S: a local log-on, the caller at the node's keyboard; with S
     ** the modem stays ready and its rings are reported. */
-    case StartMode::Local:
-      StartLocalLogon();
-      break;
+    case StartMode::Local: StartLocalLogon(); break;
     case StartMode::LocalWatchRings:
       Connection.WatchRings = 1;
       FossilInit();

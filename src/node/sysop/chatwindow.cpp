@@ -69,9 +69,7 @@ struct ChatHalf {
 
 /* --------------------------------------------------------- the screen */
 
-static void GoTo(int row, int column) {
-  SendBoth("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-}
+static void GoTo(int row, int column) { SendBoth("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"); }
 
 /* The divider: three lines, the sysop's name, a line to the caller's
 ** name, and three lines again, one column wider than a line. */

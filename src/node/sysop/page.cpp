@@ -30,8 +30,8 @@ static const int CTRL_Z = 26;
 struct TuneFile {
   DosFile file;
   char buffer[512];
-  long have = 0;   /* bytes in the buffer */
-  long at = 0;     /* next byte to hand out */
+  long have = 0; /* bytes in the buffer */
+  long at = 0;   /* next byte to hand out */
   bool ended = false;
 };
 
@@ -112,13 +112,17 @@ int CheckPageKeys() {
 /* The invisible page shows the caller nothing: its line ends and colours
 ** go to the local screen alone. */
 static void PageNewline(bool invisible) {
-  if (invisible) LocalWrite("\r\n");
-  else PrintNewlines(1);
+  if (invisible)
+    LocalWrite("\r\n");
+  else
+    PrintNewlines(1);
 }
 
 static void PageColor(bool invisible, TextColor colour) {
-  if (!invisible) SetColor(colour);
-  else if (Caller.TerminalType == TerminalKind::AnsiColour) LocalWrite(ColorSequence(colour));
+  if (!invisible)
+    SetColor(colour);
+  else if (Caller.TerminalType == TerminalKind::AnsiColour)
+    LocalWrite(ColorSequence(colour));
 }
 
 static void MarkSysopPaged(int on) {

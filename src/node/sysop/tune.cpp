@@ -126,10 +126,14 @@ static int LetterNote(const std::string &line, size_t *at, const MusicState &m, 
 static void MusicStyle(const std::string &line, size_t *at, MusicState *m) {
   if (*at >= line.size()) return;
   char c = AsciiUpper(line[*at]);
-  if (c == 'N') m->sounded = 7;
-  else if (c == 'L') m->sounded = 8;
-  else if (c == 'S') m->sounded = 6;
-  else if (c != 'F' && c != 'B') return;
+  if (c == 'N')
+    m->sounded = 7;
+  else if (c == 'L')
+    m->sounded = 8;
+  else if (c == 'S')
+    m->sounded = 6;
+  else if (c != 'F' && c != 'B')
+    return;
   (*at)++;
 }
 

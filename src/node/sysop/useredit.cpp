@@ -71,16 +71,18 @@ static void ShowUser(int32_t n, const UserRecord &u) {
   Say(COLOR_YELLOW, 0, "Record #" + std::to_string(n) + "  " + u.FullName);
   Say(COLOR_RED, 1, u.SecurityLevel < 1 ? "  (Locked Out)" : "");
   Say(COLOR_GREEN, 1, "City/State  : " + u.CityState);
-  Say(COLOR_GREEN, 1, "Security    : " + PaddedTo(std::to_string(u.SecurityLevel), 7) + "Expires: " +
-                          PaddedTo(u.ExpireDate, 10) + "Expired Level: " + std::to_string(u.ExpiredSecurity));
-  Say(COLOR_GREEN, 1, "Times On    : " + PaddedTo(std::to_string(u.TimesOn), 7) + "Last On: " + u.LastDateOn + " " +
-                          u.LastTimeOn);
-  Say(COLOR_GREEN, 1, "Mins Today  : " + PaddedTo(std::to_string(u.MinutesUsedToday), 7) +
-                          "Time Bank: " + std::to_string(u.TimeBankMinutes));
-  Say(COLOR_GREEN, 1, "Uploads     : " + PaddedTo(std::to_string(u.UploadCount), 7) + "Downloads: " +
-                          std::to_string(u.DownloadCount) + "   Upload K: " +
-                          std::to_string(static_cast<long long>(u.UploadKTotal / 1024)) +
-                          "  Download K: " + std::to_string(static_cast<long long>(u.DownloadKTotal / 1024)));
+  Say(COLOR_GREEN, 1,
+      "Security    : " + PaddedTo(std::to_string(u.SecurityLevel), 7) + "Expires: " + PaddedTo(u.ExpireDate, 10) +
+          "Expired Level: " + std::to_string(u.ExpiredSecurity));
+  Say(COLOR_GREEN, 1,
+      "Times On    : " + PaddedTo(std::to_string(u.TimesOn), 7) + "Last On: " + u.LastDateOn + " " + u.LastTimeOn);
+  Say(COLOR_GREEN, 1,
+      "Mins Today  : " + PaddedTo(std::to_string(u.MinutesUsedToday), 7) +
+          "Time Bank: " + std::to_string(u.TimeBankMinutes));
+  Say(COLOR_GREEN, 1,
+      "Uploads     : " + PaddedTo(std::to_string(u.UploadCount), 7) + "Downloads: " + std::to_string(u.DownloadCount) +
+          "   Upload K: " + std::to_string(static_cast<long long>(u.UploadKTotal / 1024)) +
+          "  Download K: " + std::to_string(static_cast<long long>(u.DownloadKTotal / 1024)));
   Say(COLOR_GREEN, 1, "Conferences : " + ConferenceList(u.RegisteredMap));
   Say(COLOR_GREEN, 2, "Comment     : " + u.SysopComment);
 }

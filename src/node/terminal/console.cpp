@@ -64,9 +64,7 @@ void LocalPresent() {
   if (backend) backend->Present(&m->screen);
 }
 
-static int ConsoleWaitDescriptors(int *fds, int max) {
-  return backend ? backend->WaitDescriptors(fds, max) : 0;
-}
+static int ConsoleWaitDescriptors(int *fds, int max) { return backend ? backend->WaitDescriptors(fds, max) : 0; }
 
 /* ------------------------------------------------------ start and end */
 

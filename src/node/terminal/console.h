@@ -96,7 +96,6 @@ void InstallConsoleBackend(const ConsoleBackend *backend);
 constexpr int WAIT_SCREEN_BLOCKS = 5;
 const std::vector<uint8_t> &WaitForCallScreenImage();
 
-
 /* Copy the waiting-for-calls screen image to the local screen (cells and
 ** attributes; the cursor goes to row 1, column 1).  The fields below are
 ** then written by the waiting loop with LocalGotoXY and LocalWrite. */

@@ -80,9 +80,7 @@ static void EraseAnswer() {
   answer.clear();
 }
 
-static void Echo(const std::string &text) {
-  SendBoth(Term.HideInput ? std::string(text.size(), '*') : text);
-}
+static void Echo(const std::string &text) { SendBoth(Term.HideInput ? std::string(text.size(), '*') : text); }
 
 /* ------------------------------------------------------ waiting for keys */
 
@@ -304,10 +302,12 @@ void AskYesNo(const std::string &prompt, const char *dflt) { InputLine(1, 1, 0, 
 /* ---------------------------------------------- an answer interrupted */
 
 InterruptedInput SetInputAside() {
-  InterruptedInput a{Term.InputBuffer, Term.InputWords, Term.WordCount, Term.AnsweredYes, Term.AnsweredNo,
-                     Term.DateEntryMode, Term.HideInput, Term.MarkWithX, Term.KeepLeadingSpace, Term.NoNewlineAfterInput,
-                     Term.Check7E1, Term.StackedInput, Term.TypeAheadBuffer};
-  Term.DateEntryMode = Term.HideInput = Term.MarkWithX = Term.KeepLeadingSpace = Term.NoNewlineAfterInput = Term.Check7E1 = 0;
+  InterruptedInput a{Term.InputBuffer,      Term.InputWords,          Term.WordCount, Term.AnsweredYes,
+                     Term.AnsweredNo,       Term.DateEntryMode,       Term.HideInput, Term.MarkWithX,
+                     Term.KeepLeadingSpace, Term.NoNewlineAfterInput, Term.Check7E1,  Term.StackedInput,
+                     Term.TypeAheadBuffer};
+  Term.DateEntryMode = Term.HideInput = Term.MarkWithX = Term.KeepLeadingSpace = Term.NoNewlineAfterInput =
+      Term.Check7E1 = 0;
   Term.StackedInput.clear();
   Term.TypeAheadBuffer.clear();
   return a;

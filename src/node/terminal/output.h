@@ -79,7 +79,6 @@ int CallerScreenWidth();
 ** on (the banner, a wrong password, the idle warning). */
 void RingBell();
 
-
 /* The sequence SetColor sends for a colour. */
 const char *ColorSequence(TextColor colour);
 

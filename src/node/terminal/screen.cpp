@@ -29,8 +29,7 @@ static void BlankRow(ScreenModel *m, int row) {
 
 /* Rows 1-23 up by one; a blank row 23. */
 static void ScrollWindow(ScreenModel *m) {
-  memmove(&m->screen.cells[0][0], &m->screen.cells[1][0],
-          sizeof(ConsoleCell) * SCREEN_COLUMNS * (WINDOW_ROWS - 1));
+  memmove(&m->screen.cells[0][0], &m->screen.cells[1][0], sizeof(ConsoleCell) * SCREEN_COLUMNS * (WINDOW_ROWS - 1));
   BlankRow(m, WINDOW_ROWS);
 }
 
@@ -43,20 +42,13 @@ static void PutCharacter(ScreenModel *m, uint8_t ch, bool keepCellAttribute) {
     s.cursorRow = WINDOW_ROWS;
   }
   switch (ch) {
-    case '\n':
-      s.cursorRow = Clamp(s.cursorRow + 1, 1, SCREEN_ROWS + 1);
-      return;
-    case '\r':
-      s.cursorColumn = 1;
-      return;
+    case '\n': s.cursorRow = Clamp(s.cursorRow + 1, 1, SCREEN_ROWS + 1); return;
+    case '\r': s.cursorColumn = 1; return;
     case '\b':
       if (s.cursorColumn > 1) s.cursorColumn--;
       return;
-    case 0x07:
-      m->beeps++;
-      return;
-    default:
-      break;
+    case 0x07: m->beeps++; return;
+    default: break;
   }
   if (s.cursorRow >= 1 && s.cursorRow <= SCREEN_ROWS && s.cursorColumn >= 1 && s.cursorColumn <= SCREEN_COLUMNS) {
     ConsoleCell &cell = s.cells[s.cursorRow - 1][s.cursorColumn - 1];
@@ -226,14 +218,10 @@ static const Transition ESCAPE_TABLE[] = {
 /* A control character or an 8-bit byte cannot belong to a sequence: the
 ** sequence is dropped and the byte written. */
 static const Transition CSI_TABLE[] = {
-    {'0', '9', AddDigit, PARSE_CSI},
-    {';', ';', NextParameter, PARSE_CSI},
-    {'A', 'Z', Dispatch, PARSE_GROUND},
-    {'a', 'z', Dispatch, PARSE_GROUND},
-    {0x1B, 0x1B, BeginSequence, PARSE_ESCAPE},
-    {0x20, 0x7E, MarkUnknown, PARSE_CSI},
-    {0x09, 0x09, WriteTab, PARSE_GROUND},
-    {0x00, 0xFF, WriteCharacter, PARSE_GROUND},
+    {'0', '9', AddDigit, PARSE_CSI},           {';', ';', NextParameter, PARSE_CSI},
+    {'A', 'Z', Dispatch, PARSE_GROUND},        {'a', 'z', Dispatch, PARSE_GROUND},
+    {0x1B, 0x1B, BeginSequence, PARSE_ESCAPE}, {0x20, 0x7E, MarkUnknown, PARSE_CSI},
+    {0x09, 0x09, WriteTab, PARSE_GROUND},      {0x00, 0xFF, WriteCharacter, PARSE_GROUND},
 };
 
 struct StateTable {

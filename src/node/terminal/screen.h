@@ -24,7 +24,7 @@
 
 #include "platform/console.h"
 
-constexpr int WINDOW_ROWS = 23;     /* rows 1-23 scroll */
+constexpr int WINDOW_ROWS = 23; /* rows 1-23 scroll */
 constexpr uint8_t CLEAR_ATTRIBUTE = 0x0F;
 constexpr int MAX_SEQUENCE_PARAMETERS = 16;
 
@@ -32,19 +32,19 @@ constexpr int MAX_SEQUENCE_PARAMETERS = 16;
 enum ParseState { PARSE_GROUND, PARSE_ESCAPE, PARSE_CSI };
 
 struct ScreenModel {
-  ConsoleScreen screen;       /* the cells and the cursor */
-  int foreground = 7;         /* 0-15 */
-  int background = 0;         /* 0-7 */
+  ConsoleScreen screen; /* the cells and the cursor */
+  int foreground = 7;   /* 0-15 */
+  int background = 0;   /* 0-7 */
   int blink = 0;
-  int statusDrawing = 0;      /* rows 24-25 being written: no scrolling */
-  int savedRow = 1;           /* ESC[s */
+  int statusDrawing = 0; /* rows 24-25 being written: no scrolling */
+  int savedRow = 1;      /* ESC[s */
   int savedColumn = 1;
   /* The sequence under way (held across texts). */
   ParseState state = PARSE_GROUND;
   int parameters[MAX_SEQUENCE_PARAMETERS];
-  int parameterCount = 0;     /* fields begun, 0 when none */
+  int parameterCount = 0;       /* fields begun, 0 when none */
   bool unknownSequence = false; /* a byte no sequence of ours holds */
-  int beeps = 0;              /* BELs written and not yet sounded */
+  int beeps = 0;                /* BELs written and not yet sounded */
 };
 
 /* Blank screen, colours 7 on 0, cursor at 1,1, nothing held. */

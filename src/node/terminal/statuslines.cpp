@@ -47,15 +47,16 @@ static std::string EventValue(const std::string &v) { return CallTime.EventsEnab
 static std::string PageLine1(int page) {
   const UserRecord &u = Caller.User;
   switch (page) {
-    case 0: return std::string("(F1)-(F7) Change Status Lines                              ") + "Tarnwick v" + TARN_VERSION;
+    case 0:
+      return std::string("(F1)-(F7) Change Status Lines                              ") + "Tarnwick v" + TARN_VERSION;
     case 1:
       return "Security Level: " + std::to_string(u.SecurityLevel) +
              "  Minutes Left: " + std::to_string(CallWatch.MinutesLeftQuietly()) +
              "  BPS Rate: " + (Connection.LocalLogon ? std::string("Local") : std::to_string(Connection.ConnectBps)) +
              (Connection.CallerAddress.empty() ? std::string() : "  From: " + CallerAddressText());
     case 2:
-      return "Data Phone: " + u.DataPhone + "  Voice Phone: " + u.VoicePhone + "  Caller Number: " +
-             std::to_string(ReadCallerNumber());
+      return "Data Phone: " + u.DataPhone + "  Voice Phone: " + u.VoicePhone +
+             "  Caller Number: " + std::to_string(ReadCallerNumber());
     case 3: return "City: " + u.CityState + "  Birthdate: " + u.BirthDate + "  Times On: " + std::to_string(u.TimesOn);
     case 4: return "SysOp Comment: " + u.SysopComment;
     case 5:
@@ -68,11 +69,10 @@ static std::string PageLine1(int page) {
 static std::string PageLine2(int page) {
   const UserRecord &u = Caller.User;
   switch (page) {
-    case 0:
-      return "Current Date: " + DateText() + "  Current Time: " + TimeTextShort() + "  User: " + Caller.UserName;
+    case 0: return "Current Date: " + DateText() + "  Current Time: " + TimeTextShort() + "  User: " + Caller.UserName;
     case 1: {
-      std::string s = "Node: " + SystemConfig.NodeNumberText + "  Page Bell" + OnOff(Node.PageBell) +
-                      "  Beeps" + OnOff(Node.BeepsOn);
+      std::string s = "Node: " + SystemConfig.NodeNumberText + "  Page Bell" + OnOff(Node.PageBell) + "  Beeps" +
+                      OnOff(Node.BeepsOn);
       if (!Connection.LocalLogon) s += "  Disable Remote" + OnOff(Connection.RemoteKeyboardOff);
       return s + "  Exit Next" + OnOff(Node.DropPending);
     }
@@ -88,8 +88,9 @@ static std::string PageLine2(int page) {
     case 5: {
       /* The difference of two 32-bit values, as 32 bits. */
       int64_t left = static_cast<int64_t>(Caller.DailyDownloadK) - u.DownloadKToday;
-      return "Next Event Date: " + EventValue(CallTime.NextEventDate) + "  Next Event Time: " +
-             EventValue(CallTime.NextEventTime) + "   " + std::to_string(static_cast<int32_t>(left));
+      return "Next Event Date: " + EventValue(CallTime.NextEventDate) +
+             "  Next Event Time: " + EventValue(CallTime.NextEventTime) + "   " +
+             std::to_string(static_cast<int32_t>(left));
     }
     default: return "(Alt) Keys: -+=Change Time/K=Remote Keyboard/U=User Rec/C=Chat Mode/X=Exit Next ";
   }

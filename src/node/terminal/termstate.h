@@ -15,14 +15,14 @@ struct TerminalState {
   std::string TypeAheadBuffer; /* keys typed during output, oldest first */
   int64_t IdleDeadline = 0;    /* monotonic ms at which the wait ends */
   bool IdleWarned = false;
-  bool Paused = false;         /* Ctrl-S during output */
-  bool KeyFromCaller = false;  /* CheckAbort's key came from the line */
+  bool Paused = false;        /* Ctrl-S during output */
+  bool KeyFromCaller = false; /* CheckAbort's key came from the line */
   bool PageTuneRunning = false;
-  int PageState = 0;           /* page mode 0-3; 10 aborted, 11 answered */
-  bool KeyBlock = false;       /* extended local keys are read and ignored */
+  int PageState = 0;     /* page mode 0-3; 10 aborted, 11 answered */
+  bool KeyBlock = false; /* extended local keys are read and ignored */
   int LastExtendedKey = 0;
-  int StatusPage = 0;          /* 0-6, F1-F7 */
-  int64_t StatusPageUntil = 0; /* monotonic ms at which page 0 returns */
+  int StatusPage = 0;            /* 0-6, F1-F7 */
+  int64_t StatusPageUntil = 0;   /* monotonic ms at which page 0 returns */
   int64_t LastStatusRefresh = 0; /* second of Print's last redraw */
   bool SysopChatActive = false;  /* the sysop chat window is open */
 
@@ -56,11 +56,11 @@ struct TerminalState {
 
 /* The text-entry lines of the message editor and of descriptions. */
 struct EditorState {
-  bool EditorActive = false;       /* the full-screen message editor runs */
-  bool InsertCursor = false;       /* the cursor shows insert mode */
-  bool DescriptionMode = false;    /* text lines of 45 (descriptions) */
-  bool LastTextLine = false;       /* this text line never wraps */
-  bool AllowEscInMessages = false; /* the conference takes ESC in text */
+  bool EditorActive = false;                 /* the full-screen message editor runs */
+  bool InsertCursor = false;                 /* the cursor shows insert mode */
+  bool DescriptionMode = false;              /* text lines of 45 (descriptions) */
+  bool LastTextLine = false;                 /* this text line never wraps */
+  bool AllowEscInMessages = false;           /* the conference takes ESC in text */
   std::array<std::string, 151> MessageLines; /* text-entry lines 1-150 */
 };
 

@@ -4,8 +4,8 @@
 */
 #include "users/limits.h"
 
-#include <new>
 #include <memory>
+#include <new>
 
 #include "call/callerlog.h"
 #include "call/fatal.h"
@@ -70,8 +70,7 @@ static bool LineMatches(const std::string &line, bool tooLong, const std::string
 
 bool IsAliasName(const std::string &name) {
   DosFile f;
-  if (FileOpen(&f, SystemConfig.AliasesPath, FileAccess::Read, FileShare::DenyNone,
-               FILE_OPEN_EXISTING) != 0)
+  if (FileOpen(&f, SystemConfig.AliasesPath, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0)
     return false;
   std::unique_ptr<char[]> buf(new (std::nothrow) char[ALIAS_BUFFER_SIZE]);
   if (!buf) {

@@ -168,7 +168,8 @@ void AskFullScreenEditor() {
 
 void AskDefaultProtocol() {
   uint8_t &protocol = Caller.User.DefaultProtocol;
-  protocol = static_cast<uint8_t>(SettingsHooks.ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
+  protocol = static_cast<uint8_t>(
+      SettingsHooks.ChooseTransferProtocol("Default Transfer Protocol, (Enter)=no default"));
   SetColor(COLOR_RED);
   Print(1, DefaultProtocolText(protocol));
 }

@@ -112,9 +112,7 @@ int32_t ClaimNewUserRecord() {
   return n;
 }
 
-int AppendUserIndex(const std::string &name, int32_t n) {
-  return AppendUserIndex(SystemConfig.UserFileBase, name, n);
-}
+int AppendUserIndex(const std::string &name, int32_t n) { return AppendUserIndex(SystemConfig.UserFileBase, name, n); }
 
 void TakeName(const std::string &name) {
   Caller.UserName = name;

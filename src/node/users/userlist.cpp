@@ -83,14 +83,13 @@ static int ListIndexFile(const std::string &path, const std::string &search) {
   if (FileOpen(&f, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) return LIST_GOES_ON;
   std::array<uint8_t, USER_LIST_CHUNK_ENTRIES * USER_INDEX_ENTRY_SIZE> chunk;
   int result = LIST_GOES_ON;
-  ForEachRecord(&f, USER_INDEX_ENTRY_SIZE, chunk.data(), USER_LIST_CHUNK_ENTRIES, 0,
-                [&](int64_t, const uint8_t *raw) {
-                  UserIndexEntry e;
-                  DecodeUserIndexEntry(raw, &e);
-                  UserRecord u;
-                  if (UserIndexEntryValid(e) && Listed(e, search, &u)) result = ShowListedUser(u);
-                  return result == LIST_GOES_ON;
-                });
+  ForEachRecord(&f, USER_INDEX_ENTRY_SIZE, chunk.data(), USER_LIST_CHUNK_ENTRIES, 0, [&](int64_t, const uint8_t *raw) {
+    UserIndexEntry e;
+    DecodeUserIndexEntry(raw, &e);
+    UserRecord u;
+    if (UserIndexEntryValid(e) && Listed(e, search, &u)) result = ShowListedUser(u);
+    return result == LIST_GOES_ON;
+  });
   FileClose(&f);
   return result;
 }

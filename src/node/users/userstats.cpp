@@ -50,9 +50,7 @@ static bool HasPreviousCall() {
 }
 
 /* K allowed today and not yet downloaded; negative past the allowance. */
-static int64_t DownloadKLeftToday() {
-  return static_cast<int64_t>(Caller.DailyDownloadK) - Caller.User.DownloadKToday;
-}
+static int64_t DownloadKLeftToday() { return static_cast<int64_t>(Caller.DailyDownloadK) - Caller.User.DownloadKToday; }
 
 /* --------------------------------------------------------------- lines */
 
@@ -80,8 +78,8 @@ std::vector<std::string> UserStatisticsLines() {
                             std::string("Expert Mode: ") + OnOff(u.ExpertMode != 0)));
   lines.push_back(StatsLine("  Xfer Prot: " + ProtocolLetter(u.DefaultProtocol),
                             std::string(" SysOp Page: ") + OnOff(SysopPageOn())));
-  lines.push_back(StatsLine("Lst Fil Chk: " + u.LastFileScan,
-                            std::string("  FS Editor: ") + EditorName(u.FullScreenEditor)));
+  lines.push_back(
+      StatsLine("Lst Fil Chk: " + u.LastFileScan, std::string("  FS Editor: ") + EditorName(u.FullScreenEditor)));
   lines.push_back(StatsLine("Voice Tel #: " + u.VoicePhone, " Data Tel #: " + u.DataPhone));
   if (CallTime.EventsEnabled)
     lines.push_back(StatsLine(" Event Time: " + CallTime.NextEventTime, " Event Date: " + CallTime.NextEventDate));
@@ -89,8 +87,8 @@ std::vector<std::string> UserStatisticsLines() {
   if (HasPreviousCall())
     lines.push_back(StatsLine("Lst Date On: " + Caller.PreviousDateOn, "Lst Time On: " + Caller.PreviousTimeOn));
   lines.push_back(StatsLine(" Logon Date: " + CallTime.Today, " Logon Time: " + CallTime.LogonTimeText));
-  lines.push_back(StatsLine(" Birth Date: " + u.BirthDate,
-                            std::string(" Clear Scrn: ") + (u.ClearBeforeMessage ? "Yes" : "No")));
+  lines.push_back(
+      StatsLine(" Birth Date: " + u.BirthDate, std::string(" Clear Scrn: ") + (u.ClearBeforeMessage ? "Yes" : "No")));
   BumpCallerNumber(0);
   lines.push_back(StatsLine(" Caller Num: " + Number(CallerNumber),
                             "   Daily DL: " + Number(DownloadKLeftToday()) + "K left for today"));

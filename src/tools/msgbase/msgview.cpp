@@ -79,8 +79,8 @@ static std::string Flags(const MessageHeader &h) {
 static int ListHeaders(MessageBase *b, const std::string &prefix) {
   const MessageBaseHeader &bh = b->Header;
   int32_t count = IndexEntryCount(b);
-  printf("Message base %s: %d messages, numbers %d to %d, next free block %d, last exported %d\n",
-         prefix.c_str(), count, bh.LowMessage, bh.HighMessage, bh.NextFreeBlock, bh.LastExported);
+  printf("Message base %s: %d messages, numbers %d to %d, next free block %d, last exported %d\n", prefix.c_str(),
+         count, bh.LowMessage, bh.HighMessage, bh.NextFreeBlock, bh.LastExported);
   if (count == 0) return 0;
   printf("%7s %-8s %-5s %-25s %-25s %-25s %s\n", "Number", "Date", "Time", "From", "To", "Subject", "Flags");
   int damaged = 0;
@@ -91,13 +91,12 @@ static int ListHeaders(MessageBase *b, const std::string &prefix) {
     int found = ReadIndexedHeader(b, m, &e, &h);
     if (found == MSGBASE_NOT_FOUND) break;
     if (found != MSGBASE_OK) {
-      printf("%7d damaged: its index entry names block %d, which holds no header of this number\n", m,
-             e.HeaderBlock);
+      printf("%7d damaged: its index entry names block %d, which holds no header of this number\n", m, e.HeaderBlock);
       damaged = 1;
       continue;
     }
-    printf("%7d %-8s %-5s %-25s %-25s %-25s %s\n", m, h.Date.c_str(), h.Time.c_str(), h.From.c_str(),
-           h.To.c_str(), h.Subject.c_str(), Flags(h).c_str());
+    printf("%7d %-8s %-5s %-25s %-25s %-25s %s\n", m, h.Date.c_str(), h.Time.c_str(), h.From.c_str(), h.To.c_str(),
+           h.Subject.c_str(), Flags(h).c_str());
   }
   return damaged;
 }
@@ -163,8 +162,8 @@ static int Pack(const std::string &prefix, bool renumber) {
     printf("%s could not be packed (disk full?); it is left as it was\n", prefix.c_str());
     return 1;
   }
-  printf("%s packed: %d messages kept, %d killed messages dropped, %lld blocks before, %lld after%s\n",
-         prefix.c_str(), report.Kept, report.Dropped, static_cast<long long>(report.BlocksBefore),
+  printf("%s packed: %d messages kept, %d killed messages dropped, %lld blocks before, %lld after%s\n", prefix.c_str(),
+         report.Kept, report.Dropped, static_cast<long long>(report.BlocksBefore),
          static_cast<long long>(report.BlocksAfter), renumber ? ", numbered anew" : "");
   return 0;
 }

@@ -52,7 +52,8 @@ static FidoMessage BuildFidoMessage(const NetxchgRun *run, const MessageHeader &
 static bool PutMessageFile(const NetxchgRun *run, const std::string &path, const std::string &bytes) {
   std::string temporary = run->RealDirectory + TEMPORARY_NAME;
   DosFile f;
-  if (FileOpen(&f, temporary, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE | FILE_AS_NAMED) != 0)
+  if (FileOpen(&f, temporary, FileAccess::ReadWrite, FileShare::DenyNone,
+               FILE_CREATE | FILE_TRUNCATE | FILE_AS_NAMED) != 0)
     return false;
   bool ok = FileWrite(&f, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
   FileClose(&f);

@@ -79,8 +79,8 @@ static bool ReadMessageFile(const std::string &path, std::string *bytes) {
 }
 
 /* The base's header of an imported message. */
-static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, int64_t number,
-                        const std::string &path, MessageHeader *h) {
+static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, int64_t number, const std::string &path,
+                        MessageHeader *h) {
   *h = MessageHeader();
   h->To = ImportedName(fido.ToUserName);
   if (!run->SysopFidoName.empty() && SameName(h->To, run->SysopFidoName)) h->To = run->SysopBaseName;
@@ -104,8 +104,8 @@ static void BuildHeader(const NetxchgRun *run, const FidoMessage &fido, long n, 
 /* What file n would become as message `number`: the header and the
 ** stored lines.  False (with a note) when it cannot be read; *ownExport
 ** for one of our own exports come back through the directory. */
-static bool ImportedMessage(const NetxchgRun *run, long n, int64_t number, const std::string &path,
-                            MessageHeader *h, std::vector<std::string> *segments, bool *ownExport) {
+static bool ImportedMessage(const NetxchgRun *run, long n, int64_t number, const std::string &path, MessageHeader *h,
+                            std::vector<std::string> *segments, bool *ownExport) {
   std::string bytes;
   if (!ReadMessageFile(path, &bytes)) return false;
   FidoMessage fido;
@@ -160,8 +160,9 @@ static bool ReadImportNote(const NetxchgRun *run, std::vector<ImportNote> *notes
     long long number = 0, block = 0;
     int used = 0;
     std::string first = text.substr(at, line - at);
-    if (sscanf(first.c_str(), "%lld %lld%n", &number, &block, &used) != 2 || static_cast<size_t>(used) != first.size() ||
-        number < 1 || number > INT32_MAX || block < 1 || block > INT32_MAX || end == line + 1)
+    if (sscanf(first.c_str(), "%lld %lld%n", &number, &block, &used) != 2 ||
+        static_cast<size_t>(used) != first.size() || number < 1 || number > INT32_MAX || block < 1 ||
+        block > INT32_MAX || end == line + 1)
       return false;
     ImportNote note;
     note.Number = static_cast<int32_t>(number);
@@ -229,8 +230,7 @@ struct PendingMessage {
 /* Read file n for the group, as its message `number`: true (with
 ** *pending filled) when it joins it; false when it stays (with a note) or
 ** was one of our own exports and is gone. */
-static bool ReadIntoGroup(NetxchgRun *run, long n, int64_t number, const std::string &path,
-                          PendingMessage *pending) {
+static bool ReadIntoGroup(NetxchgRun *run, long n, int64_t number, const std::string &path, PendingMessage *pending) {
   bool ownExport = false;
   if (!ImportedMessage(run, n, number, path, &pending->Header, &pending->Segments, &ownExport)) return false;
   if (ownExport) {

@@ -85,8 +85,9 @@ void ShowBaseLocked(void *context) {
 }
 
 void ShowBaseDamaged(const NetxchgRun *run) {
-  printf("Tarnwick Message Base is Damaged!\n%s: %s.  Nothing was changed.\n"
-         "msgview /B %s rebuilds its header from the messages.\n",
-         UpperText(run->Prefix).c_str(), run->Base.Damage.c_str(), run->Prefix.c_str());
+  printf(
+      "Tarnwick Message Base is Damaged!\n%s: %s.  Nothing was changed.\n"
+      "msgview /B %s rebuilds its header from the messages.\n",
+      UpperText(run->Prefix).c_str(), run->Base.Damage.c_str(), run->Prefix.c_str());
   fflush(stdout);
 }

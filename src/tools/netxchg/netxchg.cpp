@@ -16,8 +16,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 
-static const char *const USAGE =
-    "Usage: NETXCHG [/i|/e] Tarnwick_Message_Prefix FIDO_Message_Directory [/s] [/n]\n";
+static const char *const USAGE = "Usage: NETXCHG [/i|/e] Tarnwick_Message_Prefix FIDO_Message_Directory [/s] [/n]\n";
 
 /* 0 and the run filled in, or 1 for the usage message. */
 static int ParseCommandLine(int argc, char **argv, NetxchgRun *run) {

@@ -27,19 +27,19 @@
 #include "records/msgbase.h"
 
 struct NetxchgRun {
-  MessageBase Base;              /* the base header lives in Base.Header */
-  DosFile NoteFile;              /* the import note (import.cpp), open during an import */
-  std::string Prefix;            /* message base prefix as given */
-  std::string Directory;         /* FidoNet directory, ends in '\' or '/' */
-  std::string RealDirectory;     /* the same on this disk, ends in '/' */
+  MessageBase Base;                                   /* the base header lives in Base.Header */
+  DosFile NoteFile;                                   /* the import note (import.cpp), open during an import */
+  std::string Prefix;                                 /* message base prefix as given */
+  std::string Directory;                              /* FidoNet directory, ends in '\' or '/' */
+  std::string RealDirectory;                          /* the same on this disk, ends in '/' */
   std::unordered_map<std::string, std::string> Names; /* upper case -> on disk */
-  bool Import = false;           /* /I, else /E */
-  bool KeepSeenBy = false;       /* /S */
-  bool KeepHighBytes = false;    /* /N */
-  bool OriginFound = false;      /* an ORIGIN file was read */
-  std::string Origin;            /* its first line, at most 68 characters */
-  std::string SysopBaseName;     /* SYSOP line 1, at most 25 characters */
-  std::string SysopFidoName;     /* SYSOP line 2, at most 25 characters */
+  bool Import = false;                                /* /I, else /E */
+  bool KeepSeenBy = false;                            /* /S */
+  bool KeepHighBytes = false;                         /* /N */
+  bool OriginFound = false;                           /* an ORIGIN file was read */
+  std::string Origin;                                 /* its first line, at most 68 characters */
+  std::string SysopBaseName;                          /* SYSOP line 1, at most 25 characters */
+  std::string SysopFidoName;                          /* SYSOP line 2, at most 25 characters */
 };
 
 /* Exit codes. */

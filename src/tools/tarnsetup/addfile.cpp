@@ -133,7 +133,8 @@ int AddFileCommand(int argc, char **argv) {
   const FileDirDescription *f = FindDir(d, q.dirId, &c);
   if (!f) return Refuse(descriptionFile + " describes no file directory " + q.dirId);
   std::string folder = OnDiskOf(root, FileDirDiskPath(*c, *f, d.DataDir.value));
-  if (!IsDirectory(folder)) return Refuse("the folder " + folder + " of " + q.dirId + " is missing: run tarnsetup build");
+  if (!IsDirectory(folder))
+    return Refuse("the folder " + folder + " of " + q.dirId + " is missing: run tarnsetup build");
 
   /* A name of the folder is taken as it is; a path is copied in. */
   bool inFolder = q.file.find('/') == std::string::npos;
@@ -143,8 +144,10 @@ int AddFileCommand(int argc, char **argv) {
     if (lstat((folder + "/" + name).c_str(), &st) != 0)
       return Refuse(name + " is not in " + folder + " (give a path to copy a file from elsewhere)");
     if (SafeFileName(name) != name || !FileNameIsSound(name))
-      return Refuse(name + " is no file name the nodes can offer: rename it NAME.EXT, upper case, at most 8 and 3 "
-                    "characters (" + (SafeFileName(name).empty() ? "nothing" : SafeFileName(name)) + " would do)");
+      return Refuse(name +
+                    " is no file name the nodes can offer: rename it NAME.EXT, upper case, at most 8 and 3 "
+                    "characters (" +
+                    (SafeFileName(name).empty() ? "nothing" : SafeFileName(name)) + " would do)");
   } else {
     if (name.empty() || !FileNameIsSound(name)) return Refuse(q.file + " has no name a file can have");
     if (stat(q.file.c_str(), &st) != 0) return Refuse("cannot read " + q.file + ": " + strerror(errno));

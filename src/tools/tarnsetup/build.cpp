@@ -36,8 +36,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "displayfiles.h"
@@ -49,11 +49,11 @@
 #include "records/bulletin_record.h"
 #include "records/bytes.h"
 #include "records/conference_record.h"
+#include "records/config.h"
 #include "records/door_record.h"
 #include "records/filebase_file.h"
 #include "records/limits_record.h"
 #include "records/node_record.h"
-#include "records/config.h"
 
 const char *const DESCRIPTION_NAME = "system.toml";
 
@@ -209,13 +209,12 @@ class Builder {
 
   /* The sample TARN.DAT with this node's values put in: every key keeps
   ** its comment, so the sysop reads what each value means. */
-  static std::string RenderTarnDat(std::map<std::string, std::string> top,
-                                   std::map<std::string, std::string> levels, int node) {
-    std::string out =
-        "# TARN.DAT of node " + std::to_string(node) +
-        ", written by tarnsetup from system.toml.\n"
-        "# Change system.toml and run tarnsetup build again: changes made here are\n"
-        "# lost at the next build.\n#\n";
+  static std::string RenderTarnDat(std::map<std::string, std::string> top, std::map<std::string, std::string> levels,
+                                   int node) {
+    std::string out = "# TARN.DAT of node " + std::to_string(node) +
+                      ", written by tarnsetup from system.toml.\n"
+                      "# Change system.toml and run tarnsetup build again: changes made here are\n"
+                      "# lost at the next build.\n#\n";
     std::string section;
     bool topPlaced = false;
     size_t start = 0;
@@ -242,7 +241,9 @@ class Builder {
         out += line + "\n";
         continue;
       }
-      std::map<std::string, std::string> *values = section.empty() ? &top : section == "[CommandLevels]" ? &levels : nullptr;
+      std::map<std::string, std::string> *values = section.empty()                ? &top
+                                                   : section == "[CommandLevels]" ? &levels
+                                                                                  : nullptr;
       std::string key;
       size_t valueStart, valueEnd;
       if (values && ParseSampleLine(line, &key, &valueStart, &valueEnd)) {
@@ -330,9 +331,7 @@ class Builder {
 
   static std::string ConferenceDir(int n) { return "CONF" + std::to_string(n); }
 
-  bool HasGaps() const {
-    return static_cast<size_t>(d_.conferences.back().Number) + 1 != d_.conferences.size();
-  }
+  bool HasGaps() const { return static_cast<size_t>(d_.conferences.back().Number) + 1 != d_.conferences.size(); }
 
   /* ----------------------------------------------------- file areas */
 
@@ -767,8 +766,7 @@ static int AddToFileBase(const std::string &root, const FileBaseAdditions &add, 
   return result;
 }
 
-int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report,
-                std::string *error) {
+int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report, std::string *error) {
   for (const std::string &dir : b.directories) {
     std::string path = OnDisk(root, dir);
     if (MakeDirectories(path) != 0) {
@@ -786,8 +784,8 @@ int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::
       continue;
     }
     std::string old;
-    if (exists && mode == f.mode && size == static_cast<int64_t>(f.bytes.size()) &&
-        ReadWholeFile(path, &old) && old == f.bytes) {
+    if (exists && mode == f.mode && size == static_cast<int64_t>(f.bytes.size()) && ReadWholeFile(path, &old) &&
+        old == f.bytes) {
       report->push_back("same    " + f.path);
       continue;
     }

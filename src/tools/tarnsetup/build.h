@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "description.h"
+#include "platform/files.h"
 #include "records/config.h"
 #include "records/filebase_record.h"
-#include "platform/files.h"
 
 /* Permissions of the files, whatever the sysop's umask: nothing is for
 ** users outside the board's group (door and bulletin data hold passwords
@@ -61,8 +61,8 @@ struct BuiltNode {
 /* Files that join a file base the nodes already write: added under its
 ** lock, never by writing the base anew. */
 struct FileBaseAdditions {
-  std::string stem;                     /* "data/FILES.", relative to the system directory */
-  std::vector<FileBaseRecord> records;  /* in the order they join */
+  std::string stem;                    /* "data/FILES.", relative to the system directory */
+  std::vector<FileBaseRecord> records; /* in the order they join */
 };
 
 struct SystemBuild {
@@ -79,15 +79,13 @@ extern const char *const DESCRIPTION_NAME; /* "system.toml" */
 /* Make every file of the system described by d, whose directory is root
 ** (read only to keep bytes of the conference data file that other tools
 ** own).  0, or -1 with the problem in *error. */
-int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild *out,
-                std::string *error);
+int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild *out, std::string *error);
 
 /* Write a build under root.  Returns 0, or -1 with *error naming the
 ** file that could not be written.  *report gets one line per file
 ** written or kept, and one per new file added to the file base
 ** ("added   NAME", or "kept    NAME (...)" when it was not). */
-int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report,
-                std::string *error);
+int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report, std::string *error);
 
 /* The node directory of node n, relative to the system directory. */
 std::string NodeDirectoryName(int n);
@@ -95,6 +93,5 @@ std::string NodeDirectoryName(int n);
 /* The system directory and the description's path from a command's DIR
 ** (DIR/system.toml) or FILE (its directory). */
 void LocateSystem(const std::string &arg, std::string *root, std::string *file);
-
 
 #endif

@@ -43,8 +43,8 @@ namespace {
 const int DEFAULT_WAIT_SECONDS = 300;
 
 struct Run {
-  std::string dir;          /* DATA/LOCKCHECK */
-  int role = 0;             /* 1: holds first; 2: tries first */
+  std::string dir; /* DATA/LOCKCHECK */
+  int role = 0;    /* 1: holds first; 2: tries first */
   int waitSeconds = DEFAULT_WAIT_SECONDS;
   std::vector<std::string> failed;
   int checks = 0;
@@ -240,8 +240,9 @@ int CheckLocksCommand(int argc, char **argv) {
     } else if (dir.empty() && a[0] != '-') {
       dir = a;
     } else {
-      fprintf(stderr, "usage: tarnsetup check-locks DIR [--wait SECONDS]\n"
-                      "  run it on two machines at once against the one shared system directory\n");
+      fprintf(stderr,
+              "usage: tarnsetup check-locks DIR [--wait SECONDS]\n"
+              "  run it on two machines at once against the one shared system directory\n");
       return 2;
     }
   }

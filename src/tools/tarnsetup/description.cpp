@@ -25,21 +25,29 @@
 #include "records/bulletin_record.h"
 #include "records/bytes.h"
 #include "records/conference_record.h"
+#include "records/config.h"
 #include "records/door_record.h"
 #include "records/filebase_record.h"
 #include "records/filedir_record.h"
 #include "records/user_record.h"
-#include "records/config.h"
 
 const MadePath MADE_PATHS[] = {
-    {"CallerLogPath", "CALLER", true},          {"CallerLogBase", "CALLER", false},
-    {"UserFileBase", "USERS", false},           {"NodeInfoPath", "NODEINFO.DAT", false},
-    {"NodeChatPath", "NODECHAT.DAT", false},    {"FileBasePrefix", "FILES", false},
-    {"CallerNumberPath", "CALLERS.NUM", false}, {"LimitsPath", "LIMITS.DAT", false},
-    {"AliasesPath", "ALIASES.TXT", false},      {"SecurityFilesDir", "SEC", false},
-    {"ConferenceDataPath", "CNAMES.DAT", false}, {"ConferenceListFile", "TXT/CNFLIST", false},
-    {"BbsListPath", "BBSLIST.DAT", false},      {"HelpPathPrefix", "HELP/HLP", false},
-    {"PageTunePath", "PAGE.TUN", false},        {"NewUserQuestionnaire", "NEWASK", false},
+    {"CallerLogPath", "CALLER", true},
+    {"CallerLogBase", "CALLER", false},
+    {"UserFileBase", "USERS", false},
+    {"NodeInfoPath", "NODEINFO.DAT", false},
+    {"NodeChatPath", "NODECHAT.DAT", false},
+    {"FileBasePrefix", "FILES", false},
+    {"CallerNumberPath", "CALLERS.NUM", false},
+    {"LimitsPath", "LIMITS.DAT", false},
+    {"AliasesPath", "ALIASES.TXT", false},
+    {"SecurityFilesDir", "SEC", false},
+    {"ConferenceDataPath", "CNAMES.DAT", false},
+    {"ConferenceListFile", "TXT/CNFLIST", false},
+    {"BbsListPath", "BBSLIST.DAT", false},
+    {"HelpPathPrefix", "HELP/HLP", false},
+    {"PageTunePath", "PAGE.TUN", false},
+    {"NewUserQuestionnaire", "NEWASK", false},
     {"NewUserAnswerFile", "NEWASK.ANS", false},
 };
 const int MADE_PATH_COUNT = static_cast<int>(sizeof MADE_PATHS / sizeof MADE_PATHS[0]);
@@ -56,9 +64,10 @@ constexpr size_t PASSWORD_MAX = TextCapacity(DoorRecordWidth::Password); /* a do
 static_assert(DoorRecordWidth::Password == BulletinWidth::BulletinPassword);
 constexpr size_t CONVERTER_MAX = TextCapacity(DoorRecordWidth::ConverterArgument);
 constexpr size_t BBS_NAME_MAX = TextCapacity(BbsListWidth::Name), BBS_PHONE_MAX = TextCapacity(BbsListWidth::Phone),
-                 BBS_SOFTWARE_MAX = TextCapacity(BbsListWidth::Software), BBS_BPS_MAX = TextCapacity(BbsListWidth::MaxBps);
+                 BBS_SOFTWARE_MAX = TextCapacity(BbsListWidth::Software),
+                 BBS_BPS_MAX = TextCapacity(BbsListWidth::MaxBps);
 constexpr size_t USER_NAME_MAX = TextCapacity(UserWidth::FullName); /* an alias is a caller's name */
-constexpr size_t TITLE_MAX = 60; /* one line of a generated list */
+constexpr size_t TITLE_MAX = 60;                                    /* one line of a generated list */
 
 std::string DescriptionError(const std::string &fileName, int line, const std::string &key,
                              const std::string &problem) {
@@ -120,14 +129,10 @@ const struct {
   const char *key;
   const char *reason;
 } MADE_KEYS[] = {
-    {"Version", "is written by tarnsetup"},
-    {"NodeCount", "is made by tarnsetup from the [[node]] tables"},
-    {"Event1On", "comes from an [[event]] table"},
-    {"Event2On", "comes from an [[event]] table"},
-    {"Event3On", "comes from an [[event]] table"},
-    {"Event1Time", "comes from an [[event]] table"},
-    {"Event2Time", "comes from an [[event]] table"},
-    {"Event3Time", "comes from an [[event]] table"},
+    {"Version", "is written by tarnsetup"},          {"NodeCount", "is made by tarnsetup from the [[node]] tables"},
+    {"Event1On", "comes from an [[event]] table"},   {"Event2On", "comes from an [[event]] table"},
+    {"Event3On", "comes from an [[event]] table"},   {"Event1Time", "comes from an [[event]] table"},
+    {"Event2Time", "comes from an [[event]] table"}, {"Event3Time", "comes from an [[event]] table"},
 };
 
 const char *MadeKeyReason(const std::string &key) {
@@ -196,8 +201,8 @@ class Parser {
 
   /* ------------------------------------------------------ typed values */
 
-  bool Text(const toml::key &k, const toml::node &v, const std::string &path, size_t maxLength,
-            bool multiLine, std::string *out) {
+  bool Text(const toml::key &k, const toml::node &v, const std::string &path, size_t maxLength, bool multiLine,
+            std::string *out) {
     auto s = v.as_string();
     if (!s) return Fail(LineOf(k), path, "must be a text in quotes");
     std::string cp;
@@ -212,17 +217,16 @@ class Parser {
         snprintf(buf, sizeof buf, "holds U+%04X, which code page 437 cannot show", bad);
       return Fail(LineOf(k), path, buf);
     }
-    if (!multiLine && cp.find_first_of("\r\n") != std::string::npos)
-      return Fail(LineOf(k), path, "must be one line");
+    if (!multiLine && cp.find_first_of("\r\n") != std::string::npos) return Fail(LineOf(k), path, "must be one line");
     if (maxLength && cp.size() > maxLength)
-      return Fail(LineOf(k), path, "is " + std::to_string(cp.size()) + " characters long; its field holds " +
-                                       std::to_string(maxLength));
+      return Fail(LineOf(k), path,
+                  "is " + std::to_string(cp.size()) + " characters long; its field holds " + std::to_string(maxLength));
     *out = cp;
     return true;
   }
 
-  bool Described(const toml::key &k, const toml::node &v, const std::string &path, size_t maxLength,
-                 bool multiLine, DescribedText *out) {
+  bool Described(const toml::key &k, const toml::node &v, const std::string &path, size_t maxLength, bool multiLine,
+                 DescribedText *out) {
     if (!Text(k, v, path, maxLength, multiLine, &out->value)) return false;
     out->line = LineOf(k);
     return true;
@@ -238,19 +242,18 @@ class Parser {
     return true;
   }
 
-  bool Int(const toml::key &k, const toml::node &v, const std::string &path, int64_t lo, int64_t hi,
-           int64_t *out) {
+  bool Int(const toml::key &k, const toml::node &v, const std::string &path, int64_t lo, int64_t hi, int64_t *out) {
     auto i = v.as_integer();
     if (!i) return Fail(LineOf(k), path, "must be a whole number");
     if (i->get() < lo || i->get() > hi)
-      return Fail(LineOf(k), path, std::to_string(i->get()) + " is out of range (" + std::to_string(lo) +
-                                       " to " + std::to_string(hi) + ")");
+      return Fail(
+          LineOf(k), path,
+          std::to_string(i->get()) + " is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
     *out = i->get();
     return true;
   }
 
-  bool Int16(const toml::key &k, const toml::node &v, const std::string &path, int64_t lo, int64_t hi,
-             int16_t *out) {
+  bool Int16(const toml::key &k, const toml::node &v, const std::string &path, int64_t lo, int64_t hi, int16_t *out) {
     int64_t x;
     if (!Int(k, v, path, lo, hi, &x)) return false;
     *out = static_cast<int16_t>(x);
@@ -271,9 +274,7 @@ class Parser {
     return Fail(LineOf(k), path, "must be true, false, 0 or 1");
   }
 
-  bool Required(int line, const std::string &path, bool present) {
-    return present || Fail(line, path, "is required");
-  }
+  bool Required(int line, const std::string &path, bool present) { return present || Fail(line, path, "is required"); }
 
   const toml::table *Table(const toml::key &k, const toml::node &v, const std::string &path) {
     const toml::table *t = v.as_table();
@@ -294,8 +295,7 @@ class Parser {
 
   /* ------------------------------------------------- TARN.DAT values */
 
-  bool ConfigValue(const toml::key &k, const toml::node &v, const std::string &path,
-                   std::vector<DescribedValue> *out) {
+  bool ConfigValue(const toml::key &k, const toml::node &v, const std::string &path, std::vector<DescribedValue> *out) {
     std::string key(k.str());
     if (const char *reason = MadeKeyReason(key)) return Fail(LineOf(k), path, reason);
     std::string toml;
@@ -367,7 +367,8 @@ class Parser {
         if (!ConfigValue(k, v, path, &d->values)) return false;
         if (key == "DefaultConferenceFlags") {
           d->defaultConferencesLine = LineOf(k);
-          for (const toml::node &e : *v.as_array()) d->defaultConferences.push_back(static_cast<int>(e.as_integer()->get()));
+          for (const toml::node &e : *v.as_array())
+            d->defaultConferences.push_back(static_cast<int>(e.as_integer()->get()));
         }
       }
     }
@@ -395,8 +396,9 @@ class Parser {
     if (!Required(line, "node.NodeNumber", n.NodeNumber != 0)) return false;
     for (const NodeDescription &o : d->nodes)
       if (o.NodeNumber == n.NodeNumber)
-        return Fail(line, "node.NodeNumber", "node " + std::to_string(n.NodeNumber) + " is described twice (also at line " +
-                                                 std::to_string(o.line) + ")");
+        return Fail(line, "node.NodeNumber",
+                    "node " + std::to_string(n.NodeNumber) + " is described twice (also at line " +
+                        std::to_string(o.line) + ")");
     d->nodes.push_back(n);
     return true;
   }
@@ -435,8 +437,9 @@ class Parser {
     if (!Required(line, "level.SecurityLevel", haveLevel)) return false;
     for (const LevelDescription &o : d->levels)
       if (o.limits.SecurityLevel == l.limits.SecurityLevel)
-        return Fail(line, "level.SecurityLevel", "level " + std::to_string(l.limits.SecurityLevel) +
-                                                     " is described twice (also at line " + std::to_string(o.line) + ")");
+        return Fail(line, "level.SecurityLevel",
+                    "level " + std::to_string(l.limits.SecurityLevel) + " is described twice (also at line " +
+                        std::to_string(o.line) + ")");
     d->levels.push_back(l);
     return true;
   }
@@ -448,16 +451,24 @@ class Parser {
       std::string key(k.str());
       std::string path = "conference.bulletin." + key;
       bool ok;
-      if (key == "Title") ok = Text(k, v, path, TITLE_MAX, false, &b.Title);
-      else if (key == "Text") ok = Described(k, v, path, 0, true, &b.Text);
-      else if (key == "File") ok = Described(k, v, path, PATH_FIELD_MAX, false, &b.File);
-      else if (key == "Security") ok = Int16(k, v, path, 0, 32767, &b.Security);
-      else if (key == "Password") ok = Password(k, v, path, &b.Password);
-      else return Fail(LineOf(k), path, "is not a key of a [[conference.bulletin]]");
+      if (key == "Title")
+        ok = Text(k, v, path, TITLE_MAX, false, &b.Title);
+      else if (key == "Text")
+        ok = Described(k, v, path, 0, true, &b.Text);
+      else if (key == "File")
+        ok = Described(k, v, path, PATH_FIELD_MAX, false, &b.File);
+      else if (key == "Security")
+        ok = Int16(k, v, path, 0, 32767, &b.Security);
+      else if (key == "Password")
+        ok = Password(k, v, path, &b.Password);
+      else
+        return Fail(LineOf(k), path, "is not a key of a [[conference.bulletin]]");
       if (!ok) return false;
     }
-    if (b.Text.line && b.File.line) return Fail(b.File.line, "conference.bulletin.File", "a bulletin has Text or File, not both");
-    if (!b.Text.line && !b.File.line) return Fail(line, "conference.bulletin.Text", "is required (or File, the sysop's own file)");
+    if (b.Text.line && b.File.line)
+      return Fail(b.File.line, "conference.bulletin.File", "a bulletin has Text or File, not both");
+    if (!b.Text.line && !b.File.line)
+      return Fail(line, "conference.bulletin.Text", "is required (or File, the sysop's own file)");
     if (b.Title.empty()) b.Title = "Bulletin " + std::to_string(c->bulletins.size() + 1);
     c->bulletins.push_back(b);
     return true;
@@ -470,15 +481,24 @@ class Parser {
       std::string key(k.str());
       std::string path = "conference.door." + key;
       bool ok;
-      if (key == "Name") ok = Text(k, v, path, DOOR_NAME_MAX, false, &r.Name);
-      else if (key == "Description") ok = Text(k, v, path, TITLE_MAX, false, &r.Description);
-      else if (key == "Script") ok = Described(k, v, path, 0, true, &r.Script);
-      else if (key == "CommandLine") ok = Described(k, v, path, PATH_FIELD_MAX, false, &r.CommandLine);
-      else if (key == "Security") ok = Int16(k, v, path, 0, 32767, &r.Security);
-      else if (key == "Password") ok = Password(k, v, path, &r.Password);
-      else if (key == "ConverterArgument") ok = Text(k, v, path, CONVERTER_MAX, false, &r.ConverterArgument);
-      else if (key == "Watchdog") ok = Flag(k, v, path, &r.Watchdog);
-      else return Fail(LineOf(k), path, "is not a key of a [[conference.door]]");
+      if (key == "Name")
+        ok = Text(k, v, path, DOOR_NAME_MAX, false, &r.Name);
+      else if (key == "Description")
+        ok = Text(k, v, path, TITLE_MAX, false, &r.Description);
+      else if (key == "Script")
+        ok = Described(k, v, path, 0, true, &r.Script);
+      else if (key == "CommandLine")
+        ok = Described(k, v, path, PATH_FIELD_MAX, false, &r.CommandLine);
+      else if (key == "Security")
+        ok = Int16(k, v, path, 0, 32767, &r.Security);
+      else if (key == "Password")
+        ok = Password(k, v, path, &r.Password);
+      else if (key == "ConverterArgument")
+        ok = Text(k, v, path, CONVERTER_MAX, false, &r.ConverterArgument);
+      else if (key == "Watchdog")
+        ok = Flag(k, v, path, &r.Watchdog);
+      else
+        return Fail(LineOf(k), path, "is not a key of a [[conference.door]]");
       if (!ok) return false;
     }
     if (!Required(line, "conference.door.Name", !r.Name.empty())) return false;
@@ -499,11 +519,16 @@ class Parser {
       std::string key(k.str());
       std::string path = "conference.filedir.file." + key;
       bool ok;
-      if (key == "Name") ok = Text(k, v, path, MAX_FILE_NAME, false, &f.Name);
-      else if (key == "Text") ok = Described(k, v, path, 0, true, &f.Text);
-      else if (key == "Description") ok = Text(k, v, path, 0, true, &f.Description);
-      else if (key == "Free") ok = Flag(k, v, path, &f.Free);
-      else return Fail(LineOf(k), path, "is not a key of a [[conference.filedir.file]]");
+      if (key == "Name")
+        ok = Text(k, v, path, MAX_FILE_NAME, false, &f.Name);
+      else if (key == "Text")
+        ok = Described(k, v, path, 0, true, &f.Text);
+      else if (key == "Description")
+        ok = Text(k, v, path, 0, true, &f.Description);
+      else if (key == "Free")
+        ok = Flag(k, v, path, &f.Free);
+      else
+        return Fail(LineOf(k), path, "is not a key of a [[conference.filedir.file]]");
       if (!ok) return false;
     }
     if (!Required(line, "conference.filedir.file.Name", !f.Name.empty())) return false;
@@ -530,13 +555,20 @@ class Parser {
       std::string key(k.str());
       std::string path = "conference.filedir." + key;
       bool ok;
-      if (key == "DirId") ok = Text(k, v, path, FileDirWidth::DirId - 1, false, &r.DirId);
-      else if (key == "Title") ok = Text(k, v, path, FileDirWidth::Title - 1, false, &r.Title);
-      else if (key == "Path") ok = Described(k, v, path, FileDirWidth::Path - 4, false, &r.Path);
-      else if (key == "DownloadLevel") ok = Int16(k, v, path, 0, 32767, &r.DownloadLevel);
-      else if (key == "Uploads") ok = Flag(k, v, path, &r.Uploads);
-      else if (key == "file") ok = Tables(k, v, "conference.filedir.file", [&](const toml::table &f) { return File(f, LineOf(f), &r); });
-      else return Fail(LineOf(k), path, "is not a key of a [[conference.filedir]]");
+      if (key == "DirId")
+        ok = Text(k, v, path, FileDirWidth::DirId - 1, false, &r.DirId);
+      else if (key == "Title")
+        ok = Text(k, v, path, FileDirWidth::Title - 1, false, &r.Title);
+      else if (key == "Path")
+        ok = Described(k, v, path, FileDirWidth::Path - 4, false, &r.Path);
+      else if (key == "DownloadLevel")
+        ok = Int16(k, v, path, 0, 32767, &r.DownloadLevel);
+      else if (key == "Uploads")
+        ok = Flag(k, v, path, &r.Uploads);
+      else if (key == "file")
+        ok = Tables(k, v, "conference.filedir.file", [&](const toml::table &f) { return File(f, LineOf(f), &r); });
+      else
+        return Fail(LineOf(k), path, "is not a key of a [[conference.filedir]]");
       if (!ok) return false;
     }
     if (!Required(line, "conference.filedir.DirId", !r.DirId.empty())) return false;
@@ -585,7 +617,8 @@ class Parser {
       } else if (key == "Entries") {
         const toml::array *a = v.as_array();
         if (!a) return Fail(LineOf(k), path, "must be a list of texts");
-        if (a->size() > ENTRY_COUNT_MAX) return Fail(LineOf(k), path, "holds more than " + std::to_string(ENTRY_COUNT_MAX) + " entries");
+        if (a->size() > ENTRY_COUNT_MAX)
+          return Fail(LineOf(k), path, "holds more than " + std::to_string(ENTRY_COUNT_MAX) + " entries");
         c.entriesLine = LineOf(k);
         for (const toml::node &e : *a) {
           std::string s;
@@ -604,22 +637,26 @@ class Parser {
       if (!ok) return false;
     }
     if (!Required(line, "conference.Number", haveNumber)) return false;
-    if (c.News.line && c.NewsFile.line) return Fail(c.NewsFile.line, "conference.NewsFile", "a conference has News or NewsFile, not both");
+    if (c.News.line && c.NewsFile.line)
+      return Fail(c.NewsFile.line, "conference.NewsFile", "a conference has News or NewsFile, not both");
     for (const ConferenceDescription &o : d->conferences)
       if (o.Number == c.Number)
-        return Fail(line, "conference.Number", "conference " + std::to_string(c.Number) +
-                                                   " is described twice (also at line " + std::to_string(o.line) + ")");
+        return Fail(line, "conference.Number",
+                    "conference " + std::to_string(c.Number) + " is described twice (also at line " +
+                        std::to_string(o.line) + ")");
     if (c.Name.empty()) c.Name = c.Number == 0 ? "Main Board" : "Conference " + std::to_string(c.Number);
     /* A DirId names one directory of the whole system: the file base's
     ** records say only the DirId. */
     for (size_t i = 0; i < c.filedirs.size(); i++) {
       const FileDirDescription &f = c.filedirs[i];
       for (size_t j = 0; j < i; j++)
-        if (c.filedirs[j].DirId == f.DirId) return Fail(f.line, "conference.filedir.DirId", f.DirId + " is described twice");
+        if (c.filedirs[j].DirId == f.DirId)
+          return Fail(f.line, "conference.filedir.DirId", f.DirId + " is described twice");
       for (const ConferenceDescription &o : d->conferences)
         for (const FileDirDescription &g : o.filedirs)
           if (g.DirId == f.DirId)
-            return Fail(f.line, "conference.filedir.DirId", f.DirId + " is described twice (also at line " + std::to_string(g.line) + ")");
+            return Fail(f.line, "conference.filedir.DirId",
+                        f.DirId + " is described twice (also at line " + std::to_string(g.line) + ")");
     }
     d->conferences.push_back(c);
     return true;
@@ -659,8 +696,9 @@ class Parser {
     if (!Required(line, "event.Number", haveNumber) || !Required(line, "event.Time", haveTime)) return false;
     for (const EventDescription &o : d->events)
       if (o.Number == e.Number)
-        return Fail(line, "event.Number", "event " + std::to_string(e.Number) + " is described twice (also at line " +
-                                              std::to_string(o.line) + ")");
+        return Fail(
+            line, "event.Number",
+            "event " + std::to_string(e.Number) + " is described twice (also at line " + std::to_string(o.line) + ")");
     d->events.push_back(e);
     return true;
   }
@@ -672,11 +710,16 @@ class Parser {
       std::string key(k.str());
       std::string path = "bbs." + key;
       bool ok;
-      if (key == "Name") ok = Text(k, v, path, BBS_NAME_MAX, false, &b.Name);
-      else if (key == "Phone") ok = Text(k, v, path, BBS_PHONE_MAX, false, &b.Phone);
-      else if (key == "Software") ok = Text(k, v, path, BBS_SOFTWARE_MAX, false, &b.Software);
-      else if (key == "MaxBps") ok = Text(k, v, path, BBS_BPS_MAX, false, &b.MaxBps);
-      else return Fail(LineOf(k), path, "is not a key of a [[bbs]]");
+      if (key == "Name")
+        ok = Text(k, v, path, BBS_NAME_MAX, false, &b.Name);
+      else if (key == "Phone")
+        ok = Text(k, v, path, BBS_PHONE_MAX, false, &b.Phone);
+      else if (key == "Software")
+        ok = Text(k, v, path, BBS_SOFTWARE_MAX, false, &b.Software);
+      else if (key == "MaxBps")
+        ok = Text(k, v, path, BBS_BPS_MAX, false, &b.MaxBps);
+      else
+        return Fail(LineOf(k), path, "is not a key of a [[bbs]]");
       if (!ok) return false;
     }
     if (!Required(line, "bbs.Name", !b.Name.empty()) || !Required(line, "bbs.Phone", !b.Phone.empty())) return false;
@@ -812,8 +855,9 @@ class Parser {
       } else if (key == "bbs") {
         ok = Tables(k, v, key, [&](const toml::table &t) { return Bbs(t, LineOf(t), d); });
       } else {
-        return Fail(LineOf(k), key, "is not a part of a system description (system, node, level, conference, "
-                                    "event, bbs, display, frontend)");
+        return Fail(LineOf(k), key,
+                    "is not a part of a system description (system, node, level, conference, "
+                    "event, bbs, display, frontend)");
       }
       if (!ok) return false;
     }
@@ -875,8 +919,7 @@ class Parser {
 
 }  // namespace
 
-int ParseDescription(const std::string &text, const std::string &fileName, SystemDescription *out,
-                     std::string *error) {
+int ParseDescription(const std::string &text, const std::string &fileName, SystemDescription *out, std::string *error) {
   toml::table doc;
   try {
     doc = toml::parse(std::string_view(text), std::string_view(fileName));

@@ -133,8 +133,7 @@ struct ConferenceDescription {
   DescribedText News;
   int16_t AllowEscInMessages = 0;
   int16_t EchoMail = 0; /* an echo area: messages may be marked for FidoNet */
-  DescribedText MenuFile, SysopMenuFile, NewsFile, DoorMenuFile, BulletinMenuFile,
-      MessageBasePrefix;
+  DescribedText MenuFile, SysopMenuFile, NewsFile, DoorMenuFile, BulletinMenuFile, MessageBasePrefix;
   std::vector<std::string> Entries;
   int entriesLine = 0; /* 0: no Entries key, the file's own table is kept */
   std::vector<BulletinDescription> bulletins;
@@ -164,21 +163,21 @@ struct BbsDescription {
 
 /* The front end's settings, with their defaults. */
 struct FrontEndDescription {
-  int line = 0;                       /* 0: no [frontend] table */
+  int line = 0; /* 0: no [frontend] table */
   std::string Telnet = "127.0.0.1:2323";
-  std::string Ssh;                    /* "ADDRESS:PORT" of the SSH port; "": none */
-  bool SshOldClients = false;         /* also the key exchanges and ciphers of old clients */
-  std::string Web;                    /* "ADDRESS:PORT" of the web terminal; "": none */
-  std::string WebCertificate;         /* PEM files for TLS, relative to the system directory; */
-  std::string WebKey;                 /*   "": plain HTTP */
-  std::vector<int> Nodes;             /* empty: every node described */
-  int ConnectSpeed = 38400;           /* what the nodes are told */
+  std::string Ssh;            /* "ADDRESS:PORT" of the SSH port; "": none */
+  bool SshOldClients = false; /* also the key exchanges and ciphers of old clients */
+  std::string Web;            /* "ADDRESS:PORT" of the web terminal; "": none */
+  std::string WebCertificate; /* PEM files for TLS, relative to the system directory; */
+  std::string WebKey;         /*   "": plain HTTP */
+  std::vector<int> Nodes;     /* empty: every node described */
+  int ConnectSpeed = 38400;   /* what the nodes are told */
   std::string Charset = "ask";
-  std::string BusyFile;               /* relative to the system directory; "": a standard line */
-  int ConnectsPerMinute = 20;         /* from one address, before refusal */
-  int ConnectionsPerAddress = 4;      /* open at once from one address */
-  int BanAfterConnects = 60;          /* in one minute: a flood, banned */
-  int BanAfterFailedLogons = 6;       /* wrong passwords within a ban's time */
+  std::string BusyFile;          /* relative to the system directory; "": a standard line */
+  int ConnectsPerMinute = 20;    /* from one address, before refusal */
+  int ConnectionsPerAddress = 4; /* open at once from one address */
+  int BanAfterConnects = 60;     /* in one minute: a flood, banned */
+  int BanAfterFailedLogons = 6;  /* wrong passwords within a ban's time */
   int BanMinutes = 15;
   int LogonSeconds = 300; /* a caller idle this long before logon (or not logged on
                           ** three times as long after his connect) is let go */
@@ -217,12 +216,10 @@ extern const int MADE_PATH_COUNT;
 
 /* Parse and check a description.  fileName names it in messages.  0 and
 ** *out filled, or -1 with the message in *error (nothing else changed). */
-int ParseDescription(const std::string &text, const std::string &fileName,
-                     SystemDescription *out, std::string *error);
+int ParseDescription(const std::string &text, const std::string &fileName, SystemDescription *out, std::string *error);
 
 /* "FILE:LINE: KEY: problem" -- the form of every description error. */
-std::string DescriptionError(const std::string &fileName, int line, const std::string &key,
-                             const std::string &problem);
+std::string DescriptionError(const std::string &fileName, int line, const std::string &key, const std::string &problem);
 
 /* The lines of a multi-line text, without the line ends and a last empty
 ** line. */

@@ -123,8 +123,7 @@ std::string RightAlign(const std::string &s, size_t width) {
 /* --------------------------------------------------------- the screens */
 
 const SystemScreenRow SYSTEM_SCREENS[] = {
-    {"Welcome", "WelcomeFile", "WELCOME",
-     "Welcome to $BBSNAME$",
+    {"Welcome", "WelcomeFile", "WELCOME", "Welcome to $BBSNAME$",
      "You have reached $BBSNAME$, node $NODENUM$, running $BBSVERSION$.\n"
      "Your sysop is $SYSOPNAMEM$.  It is $CURRENTTIME$ on $CURRENTDATE$, and\n"
      "$CALLERNUM$ calls have been answered so far.\n"
@@ -132,12 +131,10 @@ const SystemScreenRow SYSTEM_SCREENS[] = {
      "Callers who have been here before: type your name and your password.\n"
      "New callers: type the name you want to be known by; you will be asked\n"
      "whether you want to register."},
-    {"Goodbye", "GoodbyeFile", "GOODBYE",
-     "Thank you for calling $BBSNAME$",
+    {"Goodbye", "GoodbyeFile", "GOODBYE", "Thank you for calling $BBSNAME$",
      "Goodbye, $FIRSTNAMEM$, and thank you for calling.\n"
      "You used $MINSUSED$ minutes today.  We hope to see you again soon!"},
-    {"NewUser", "NewUserInfoFile", "NEWUSER",
-     "New caller registration",
+    {"NewUser", "NewUserInfoFile", "NEWUSER", "New caller registration",
      "Welcome, newcomer!  Registering takes a minute: you will be asked for\n"
      "your city, your phone numbers and a password.\n"
      "\n"
@@ -146,25 +143,20 @@ const SystemScreenRow SYSTEM_SCREENS[] = {
      "\n"
      "Registered callers start at security level $SEC$ with $MINSPERDAY$ minutes a\n"
      "day.  The sysop, $SYSOPNAMEM$, may raise that once you have settled in."},
-    {"NoNewUsers", "NoNewUsersFile", "NONEWUSR",
-     "New callers are not accepted",
+    {"NoNewUsers", "NoNewUsersFile", "NONEWUSR", "New callers are not accepted",
      "Sorry, $BBSNAME$ does not register new callers at this time.\n"
      "If you know the sysop, $SYSOPNAMEM$, ask for an account to be set up."},
-    {"Refused", "RefusedRegistrationFile", "REFUSED",
-     "Not registered",
+    {"Refused", "RefusedRegistrationFile", "REFUSED", "Not registered",
      "You chose not to register.  That is fine: you are welcome to call\n"
      "again whenever you like."},
-    {"Expired", "ExpiredFile", "EXPIRED",
-     "Your subscription has expired",
+    {"Expired", "ExpiredFile", "EXPIRED", "Your subscription has expired",
      "$FIRSTNAMEM$, your subscription ended on $EXPIREDATE$.  You can still use\n"
      "the system, with the access of an expired subscription.\n"
      "Leave a message to $SYSOPNAMEM$ to renew it."},
-    {"LimitedAccess", "LimitedAccessFile", "LIMITED",
-     "Limited access node",
+    {"LimitedAccess", "LimitedAccessFile", "LIMITED", "Limited access node",
      "This node is reserved for callers of a higher security level.\n"
      "Please call another node of $BBSNAME$."},
-    {"Birthday", "BirthdayFile", "BIRTHDAY",
-     "Happy birthday, $FIRSTNAMEM$!",
+    {"Birthday", "BirthdayFile", "BIRTHDAY", "Happy birthday, $FIRSTNAMEM$!",
      "Everybody at $BBSNAME$ wishes you a very happy birthday.\n"
      "Enjoy your day, and your call!"},
 };
@@ -199,8 +191,8 @@ DisplayVariants SystemScreen(const SystemScreenRow &screen, const std::string *c
 /* ------------------------------------------------------ command words */
 
 const CommandWord COMMAND_WORDS[] = {
-    {"A", false, "Back to the Main Board",
-     "A takes you back to the Main Board (conference 0) from any conference.", false},
+    {"A", false, "Back to the Main Board", "A takes you back to the Main Board (conference 0) from any conference.",
+     false},
     {"B", false, "Bulletins",
      "B lists the bulletins of this conference and asks which to read.\n"
      "Give the numbers at once to read them without the list: B 1 3 reads\n"
@@ -306,8 +298,7 @@ const CommandWord COMMAND_WORDS[] = {
      "thread of the message read last.  Between messages: (N)ext, (P)rev,\n"
      "(A)gain, (R)eply, (Q)uote, (K)ill, (T)hread, (S)top, or a number.",
      false},
-    {"RE", false, "Reply to a message",
-     "RE answers a message: RE 25, or RE alone for the one you read last.", false},
+    {"RE", false, "Reply to a message", "RE answers a message: RE 25, or RE alone for the one you read last.", false},
     {"S", false, "Scan for messages",
      "S lists the headers of messages, one line each, with the forms of R:\n"
      "S 1+, S Y, S S modem.",
@@ -389,8 +380,8 @@ const CommandWord COMMAND_WORDS[] = {
      "7 opens a shell on the system for a caller on the line (not at the\n"
      "local console).",
      true},
-    {"8", false, "Log off another node",
-     "8 logs off the caller of another node, or locks him out and logs him off.", true},
+    {"8", false, "Log off another node", "8 logs off the caller of another node, or locks him out and logs him off.",
+     true},
     {"9", false, "Quick user editor",
      "9 finds a caller by name or record number (9 JOHN SMITH, 9 12) and\n"
      "shows his record: city, level, expiration, minutes used today, time\n"
@@ -403,8 +394,7 @@ const CommandWord COMMAND_WORDS[] = {
      "10 searches a node's caller log with an expression: words joined by &\n"
      "(and), | (or) and parentheses.",
      true},
-    {"11", false, "Stop another node",
-     "11 asks another node to stop (drop to DOS) when its call has ended.", true},
+    {"11", false, "Stop another node", "11 asks another node to stop (drop to DOS) when its call has ended.", true},
 };
 const int COMMAND_WORD_COUNT = static_cast<int>(sizeof COMMAND_WORDS / sizeof COMMAND_WORDS[0]);
 
@@ -476,8 +466,7 @@ static bool OffersFileCommand(const ConferenceDescription &c, const std::string 
   return true;
 }
 
-DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
-                               const SystemConfiguration &levels) {
+DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel, const SystemConfiguration &levels) {
   std::vector<const CommandWord *> words;
   for (int i = 0; i < COMMAND_WORD_COUNT; i++) {
     const CommandWord &w = COMMAND_WORDS[i];

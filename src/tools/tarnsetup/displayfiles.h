@@ -55,11 +55,11 @@ enum CommandState { WORKS, NOT_BUILT };
 /* A command word of the main menu with what it does.  Its level is the
 ** one CommandLevels gives its row (CommandLevelKey). */
 struct CommandWord {
-  const char *word;   /* as typed */
-  bool open;          /* open to all: no level is checked (C, T, ?) */
-  const char *title;  /* a few words, for menus */
-  const char *help;   /* the help file's text, lines separated by '\n' */
-  bool sysop;         /* shown on the sysop menu instead of the menu */
+  const char *word;  /* as typed */
+  bool open;         /* open to all: no level is checked (C, T, ?) */
+  const char *title; /* a few words, for menus */
+  const char *help;  /* the help file's text, lines separated by '\n' */
+  bool sysop;        /* shown on the sysop menu instead of the menu */
   CommandState state = WORKS;
 };
 extern const CommandWord COMMAND_WORDS[];
@@ -73,8 +73,7 @@ DisplayVariants EditorHelp();
 
 /* A conference's command menu for callers of securityLevel (-1: every
 ** command), with the command levels of the configuration levels. */
-DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel,
-                               const SystemConfiguration &levels);
+DisplayVariants ConferenceMenu(const ConferenceDescription &c, int securityLevel, const SystemConfiguration &levels);
 
 /* The sysop menu (the numbered commands), with remote DOS only when the
 ** configuration names its program. */

@@ -134,9 +134,9 @@ class FileAreaBuilder {
     std::string node = f.Path.line ? (f.Path.value[0] == '/' ? f.Path.value : "../" + f.Path.value)
                                    : w_.node + "/CONF" + std::to_string(c.Number) + "/" + f.DirId;
     if (node.size() > FileDirWidth::Path - 1) {
-      *error_ = DescriptionError(d_.fileName, f.Path.line ? f.Path.line : f.line, "conference.filedir.Path",
-                                 "makes the directory \"" + node + "\" longer than " +
-                                     std::to_string(FileDirWidth::Path - 1) + " characters");
+      *error_ = DescriptionError(
+          d_.fileName, f.Path.line ? f.Path.line : f.line, "conference.filedir.Path",
+          "makes the directory \"" + node + "\" longer than " + std::to_string(FileDirWidth::Path - 1) + " characters");
       return false;
     }
     out_->directories.push_back(disk);

@@ -80,11 +80,16 @@ static int BuildFrom(const std::string &text, const std::string &file, const std
   int made = 0, rebuilt = 0, same = 0;
   std::string kept, added;
   for (const std::string &r : report) {
-    if (r.rfind("made", 0) == 0) made++;
-    else if (r.rfind("rebuilt", 0) == 0) rebuilt++;
-    else if (r.rfind("same", 0) == 0) same++;
-    else if (r.rfind("added", 0) == 0) added += "\n  " + r.substr(8);
-    else kept += "\n  " + r.substr(8);
+    if (r.rfind("made", 0) == 0)
+      made++;
+    else if (r.rfind("rebuilt", 0) == 0)
+      rebuilt++;
+    else if (r.rfind("same", 0) == 0)
+      same++;
+    else if (r.rfind("added", 0) == 0)
+      added += "\n  " + r.substr(8);
+    else
+      kept += "\n  " + r.substr(8);
   }
   printf("tarnsetup: built %s: %d files made, %d rebuilt, %d unchanged\n", root.c_str(), made, rebuilt, same);
   if (!added.empty()) printf("tarnsetup: new in the file base:%s\n", added.c_str());
@@ -131,8 +136,7 @@ static void PrintStartHint(const std::string &dir) {
 
 static int Init(const std::string &dir, const std::string &setup) {
   std::string file = dir + "/" + DESCRIPTION_NAME;
-  if (FileExists(file))
-    return Fail(file + " exists already: edit it and run tarnsetup build " + dir);
+  if (FileExists(file)) return Fail(file + " exists already: edit it and run tarnsetup build " + dir);
   /* Build first: a sample that does not build writes nothing at all. */
   SystemDescription d;
   std::string error;

@@ -21,9 +21,9 @@
 #include "records/filebase_record.h"
 #include "records/filedir_record.h"
 #include "records/limits_record.h"
-#include "records/password.h"
 #include "records/node_call_record.h"
 #include "records/node_record.h"
+#include "records/password.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
 
@@ -189,9 +189,11 @@ void ShowNode(Out *o, size_t n, const uint8_t *p) {
   o->Field("ChatPaged", r.ChatPaged);
   o->Field("PageBell", r.PageBell);
   o->Field("BeepsOn", r.BeepsOn);
-  o->Field("LastEvent", "number " + std::to_string(r.LastEventNumber) + " on " + Quoted(r.LastEventDate) +
-                            " at " + Quoted(r.LastEventTime));
-  o->Field("RemoteCommand", r.RemoteCommand == 1 ? "1 (log off)" : r.RemoteCommand == 2 ? "2 (lock out)" : std::to_string(r.RemoteCommand));
+  o->Field("LastEvent", "number " + std::to_string(r.LastEventNumber) + " on " + Quoted(r.LastEventDate) + " at " +
+                            Quoted(r.LastEventTime));
+  o->Field("RemoteCommand", r.RemoteCommand == 1   ? "1 (log off)"
+                            : r.RemoteCommand == 2 ? "2 (lock out)"
+                                                   : std::to_string(r.RemoteCommand));
   o->Field("DropToDos", r.DropToDos);
   o->Field("SysopPaged", r.SysopPaged);
 }
@@ -213,10 +215,12 @@ void ShowConference(Out *o, size_t n, const uint8_t *p) {
   o->Field("Spare213", SpareText(c.Spare213));
   o->Field("Spare410", SpareText(c.Spare410));
   std::string count = std::to_string(c.EntryCount);
-  if (ConferenceEntryCount(c) != c.EntryCount) count += " (damaged: taken as " + std::to_string(ConferenceEntryCount(c)) + ")";
+  if (ConferenceEntryCount(c) != c.EntryCount)
+    count += " (damaged: taken as " + std::to_string(ConferenceEntryCount(c)) + ")";
   o->Field("EntryCount", count);
   std::string entries;
-  for (int i = 0; i < ConferenceEntryCount(c); i++) entries += (i ? " " : "") + Quoted(c.EntryTable[static_cast<size_t>(i)]);
+  for (int i = 0; i < ConferenceEntryCount(c); i++)
+    entries += (i ? " " : "") + Quoted(c.EntryTable[static_cast<size_t>(i)]);
   if (!entries.empty()) o->Field("EntryTable", entries);
 }
 
@@ -262,7 +266,8 @@ void ShowBbs(Out *o, size_t n, const uint8_t *p) {
 void ShowFileBase(Out *o, size_t n, const uint8_t *p) {
   FileBaseRecord r;
   bool damaged = DecodeFileBaseRecord(p, &r) != 0;
-  o->Line("Record " + std::to_string(n) + ": " + Quoted(r.FileName) + (damaged ? " (damaged: the node reads no record here)" : ""));
+  o->Line("Record " + std::to_string(n) + ": " + Quoted(r.FileName) +
+          (damaged ? " (damaged: the node reads no record here)" : ""));
   o->Field("FileSize", r.FileSize);
   o->Field("UploadedBy", Quoted(r.UploadedBy));
   o->Field("UploadDate", Quoted(r.UploadDate) + " (date key " + std::to_string(DateKeyOf(r.UploadDate)) + ")");
@@ -419,7 +424,8 @@ std::string GuessFileKind(const std::string &path, int64_t size, std::string *wh
   if (size == static_cast<int64_t>(DOOR_INFO_SIZE)) fits.push_back("doorinfo");
   for (const Kind &k : KINDS) {
     if (!k.recordSize || size <= 0 || size % static_cast<int64_t>(k.recordSize) != 0) continue;
-    if (std::string(k.name) == "nodeinfo" && size != NODE_FILE_RECORDS * static_cast<int64_t>(NODE_RECORD_SIZE)) continue;
+    if (std::string(k.name) == "nodeinfo" && size != NODE_FILE_RECORDS * static_cast<int64_t>(NODE_RECORD_SIZE))
+      continue;
     /* Its size says nothing: it grows with the highest node that took a call. */
     if (std::string(k.name) == "nodecall") continue;
     fits.push_back(k.name);
@@ -455,15 +461,15 @@ std::string ShowBytes(const std::string &kindName, const std::string &name, cons
       /* Runs of never-used nodes take one line. */
       size_t end = i;
       while (end + 1 < count && BlankRecordText(kindName, p + (end + 1) * kind->recordSize)) end++;
-      o.Line((end == i ? "Node " + std::to_string(i + 1) : "Nodes " + std::to_string(i + 1) + "-" + std::to_string(end + 1)) +
+      o.Line((end == i ? "Node " + std::to_string(i + 1)
+                       : "Nodes " + std::to_string(i + 1) + "-" + std::to_string(end + 1)) +
              ": " + blank);
       i = end;
       continue;
     }
     kind->record(&o, i, p + i * kind->recordSize);
   }
-  if (rest)
-    o.Line("(and " + std::to_string(rest) + " bytes of a partial record at the end, not shown)");
+  if (rest) o.Line("(and " + std::to_string(rest) + " bytes of a partial record at the end, not shown)");
   return o.text;
 }
 

@@ -25,12 +25,12 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/bytes.h"
+#include "records/config.h"
 #include "records/limits_record.h"
 #include "records/node_record.h"
 #include "records/password.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
-#include "records/config.h"
 #include "ttypassword.h"
 
 namespace {
@@ -45,13 +45,13 @@ constexpr int LEVEL_MAX = 32767;
 
 /* What the command needs of a system. */
 struct UserSystem {
-  std::string userFileBase;  /* as this program opens it */
-  std::string nodeInfoPath;  /* likewise */
-  std::string defaultFlags;  /* 200 characters 'X' or blank */
-  std::string sysopName;     /* SysopName of the first node, upper case */
-  std::string levelSource;   /* where sysopLevel comes from, for the report */
+  std::string userFileBase; /* as this program opens it */
+  std::string nodeInfoPath; /* likewise */
+  std::string defaultFlags; /* 200 characters 'X' or blank */
+  std::string sysopName;    /* SysopName of the first node, upper case */
+  std::string levelSource;  /* where sysopLevel comes from, for the report */
   int sysopLevel = 0;
-  bool twoWords = true;      /* some node refuses one-word names */
+  bool twoWords = true; /* some node refuses one-word names */
 };
 
 int Refuse(const std::string &message) {
@@ -276,12 +276,10 @@ std::string ReadProblem(int r, bool fromStdin) {
   switch (r) {
     case PASSWORD_READ_NO_TERMINAL:
       return "there is no terminal to ask the password on: give it on standard input with --password-stdin";
-    case PASSWORD_READ_EOF:
-      return fromStdin ? "no password on standard input" : "no password was typed";
+    case PASSWORD_READ_EOF: return fromStdin ? "no password on standard input" : "no password was typed";
     case PASSWORD_READ_TOO_LONG:
       return "the password line is longer than " + std::to_string(PASSWORD_LINE_MAX) + " bytes";
-    default:
-      return std::string("cannot read the password: ") + strerror(errno);
+    default: return std::string("cannot read the password: ") + strerror(errno);
   }
 }
 
@@ -327,8 +325,8 @@ int StorePassword(UserRecord *u, std::string *clear) {
 
 struct UserRequest {
   std::string dir, typedName;
-  int level = -1;          /* -1: not given */
-  bool password = false;   /* --password: ask on the terminal */
+  int level = -1;        /* -1: not given */
+  bool password = false; /* --password: ask on the terminal */
   bool passwordStdin = false;
 };
 
@@ -404,8 +402,8 @@ int MakeUser(const UserRequest &q, const UserSystem &s, const std::string &name)
 int ReadIndexedUser(DosFile *f, const std::string &name, int32_t n, const std::string &userFile, UserRecord *u) {
   if (ReadUser(f, n, u) == 0 && u->FullName == name) return 0;
   FileClose(f);
-  return Refuse("the index gives " + Cp437ToPrintable(name) + " record " + std::to_string(n) + ", which " +
-                userFile + " does not hold for him: the index is damaged (nothing was written)");
+  return Refuse("the index gives " + Cp437ToPrintable(name) + " record " + std::to_string(n) + ", which " + userFile +
+                " does not hold for him: the index is damaged (nothing was written)");
 }
 
 int ChangeUser(const UserRequest &q, const UserSystem &s, const std::string &name, int32_t n) {
@@ -440,11 +438,11 @@ int ChangeUser(const UserRequest &q, const UserSystem &s, const std::string &nam
   int written = WriteUser(&f, n, u);
   FileClose(&f);
   if (written != 0) return Refuse("cannot write record " + std::to_string(n) + " of " + userFile);
-  std::string level = q.level < 0 ? "level " + std::to_string(oldLevel) + " unchanged"
+  std::string level = q.level < 0           ? "level " + std::to_string(oldLevel) + " unchanged"
                       : oldLevel == q.level ? "level " + std::to_string(oldLevel) + " (as it was)"
                                             : "level " + std::to_string(oldLevel) + " -> " + std::to_string(q.level);
-  printf("tarnsetup: changed %s, user %d of %s: %s, password %s\n", Cp437ToPrintable(name).c_str(), n,
-         userFile.c_str(), level.c_str(), askPassword ? "changed" : "unchanged");
+  printf("tarnsetup: changed %s, user %d of %s: %s, password %s\n", Cp437ToPrintable(name).c_str(), n, userFile.c_str(),
+         level.c_str(), askPassword ? "changed" : "unchanged");
   return 0;
 }
 
@@ -467,15 +465,17 @@ int UserNameFromTyped(const std::string &typed, bool twoWords, std::string *name
   std::string cp437;
   uint32_t bad = 0;
   if (Utf8ToCp437(typed, &cp437, &bad) != 0) {
-    *problem = bad == 0xFFFFFFFF ? "the name is not UTF-8 text" : "the name holds a character that has no code page 437 byte";
+    *problem = bad == 0xFFFFFFFF ? "the name is not UTF-8 text"
+                                 : "the name holds a character that has no code page 437 byte";
     return -1;
   }
   return NameFromCp437(cp437, twoWords, name, problem);
 }
 
 int AskSysopAccount(const std::string &dir) {
-  printf("\nThe sysop's own account: type your first and last name, then a password\n"
-         "twice (Enter alone makes it later).\n");
+  printf(
+      "\nThe sysop's own account: type your first and last name, then a password\n"
+      "twice (Enter alone makes it later).\n");
   for (;;) {
     printf("Your name: ");
     fflush(stdout);
@@ -527,8 +527,8 @@ int UserCommand(int argc, char **argv) {
   if (UserNameFromTyped(q.typedName, s.twoWords, &name, &problem) != 0)
     return Refuse(problem + " (nothing was written)");
   if (!FileExists(s.userFileBase + ".DAT"))
-    return Refuse("there is no user file " + Shown(s.userFileBase + ".DAT") + ": build the system first (tarnsetup build " +
-                  q.dir + ")");
+    return Refuse("there is no user file " + Shown(s.userFileBase + ".DAT") +
+                  ": build the system first (tarnsetup build " + q.dir + ")");
   if (int node = NodeShowingName(s.nodeInfoPath, name)) return RefuseOnLine(node, name);
   int32_t n = FindUser(s.userFileBase, name);
   return n < 0 ? MakeUser(q, s, name) : ChangeUser(q, s, name, n);

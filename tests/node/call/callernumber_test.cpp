@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "records/config.h"
 #include "nodefixture.h"
 #include "platform/clock.h"
+#include "records/config.h"
 
 using CallerNumberFile = NodeTest;
 
@@ -36,7 +36,8 @@ TEST_F(CallerNumberFile, CountStartsAgainAtOnePastTheLargestNumber) {
   };
   for (const Case &c : cases) {
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; i++) bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(c.stored) >> (8 * i));
+    for (int i = 0; i < 4; i++)
+      bytes[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(c.stored) >> (8 * i));
     dir->Write("CALLERS.NUM", bytes);
     BumpCallerNumber(0);
     EXPECT_EQ(c.read, CallerNumber) << c.stored;

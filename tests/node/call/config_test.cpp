@@ -92,7 +92,9 @@ TEST(Configuration, CommandLevelsBySpellingOfTheirRow) {
   SystemConfiguration c;
   std::string err;
   ASSERT_EQ(0, Load("[CommandLevels]\nB = 5\nCHAT = 30\nM = 7\n\"11\" = 200\n"
-                    "PageUnavailableLevel = 50\n", &c, &err)) << err;
+                    "PageUnavailableLevel = 50\n",
+                    &c, &err))
+      << err;
   SystemConfig = c;
   EXPECT_EQ(5, CommandLevel("B"));
   EXPECT_EQ(30, CommandLevel("CH"));
@@ -125,7 +127,8 @@ TEST(Configuration, SerialPortThatIsNoneOfTheFormsSaysWhy) {
       {"tcp:127.0.0.1:99999", "has the TCP port 99999, out of range: a port is 1 to 65535"},
       {"tcp:127.0.0.1:65536", "has the TCP port 65536, out of range: a port is 1 to 65535"},
       {"tcp:127.0.0.1:0", "has the TCP port 0, out of range: a port is 1 to 65535"},
-      {"tcp:127.0.0.1:99999999999999999999", "has the TCP port 99999999999999999999, out of range: a port is 1 to 65535"},
+      {"tcp:127.0.0.1:99999999999999999999",
+       "has the TCP port 99999999999999999999, out of range: a port is 1 to 65535"},
       {"tcp:127.0.0.1:23x", "has the TCP port \"23x\", which is not a number"},
       {"tcp:127.0.0.1:-1", "has the TCP port \"-1\", which is not a number"},
       {"tcp:127.0.0.1:", forms},

@@ -95,13 +95,10 @@ TEST_F(ConferenceTest, NameSearchIsACaseBlindSubstringInFileOrder) {
     const char *text;
     int expect;
   } cases[] = {
-      {"amig", 3},       // the first in file order wins
-      {"IGA G", 16},     // beyond the first 14 records
-      {"zoo", 30},       // third chunk
-      {"main board", 0},
-      {"port", 9},
-      {"nothing", -1},
-      {"Main Board and more", -1},
+      {"amig", 3},    // the first in file order wins
+      {"IGA G", 16},  // beyond the first 14 records
+      {"zoo", 30},    // third chunk
+      {"main board", 0}, {"port", 9}, {"nothing", -1}, {"Main Board and more", -1},
   };
   for (const Case &c : cases) EXPECT_EQ(c.expect, FindConferenceByName(c.text)) << c.text;
 }

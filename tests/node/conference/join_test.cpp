@@ -57,20 +57,14 @@ TEST_F(JoinTest, WhatAnArgumentNames) {
     int target;
     int byName;
   } cases[] = {
-      {"+", 199, 200, 0},  // no wrap: the checks refuse it
-      {"-", 0, -1, 0},
-      {"+", 4, 5, 0},      // no skipping of unregistered numbers
-      {"7", 0, 7, 0},
-      {"12", 0, 12, 0},
-      {"7;R", 0, 7, 0},
-      {"amig", 0, 5, 1},   // a substring of the name, any case
-      {"sUPP", 0, 7, 1},
-      {"s", 0, 5, 1},      // a single letter is a name: first "S" is in "Amiga Users"
-      {"3PORT", 0, -1, 1}, // digit and letter: a name, and none holds it
-      {"1a", 0, -1, 1},
-      {"#", 3, 0, 0},      // a lone other character is conference 0
-      {"++", 3, 0, 0},
-      {"99999999999", 0, 100000, 0},
+      {"+", 199, 200, 0},                   // no wrap: the checks refuse it
+      {"-", 0, -1, 0},     {"+", 4, 5, 0},  // no skipping of unregistered numbers
+      {"7", 0, 7, 0},      {"12", 0, 12, 0},
+      {"7;R", 0, 7, 0},    {"amig", 0, 5, 1},  // a substring of the name, any case
+      {"sUPP", 0, 7, 1},   {"s", 0, 5, 1},     // a single letter is a name: first "S" is in "Amiga Users"
+      {"3PORT", 0, -1, 1},                     // digit and letter: a name, and none holds it
+      {"1a", 0, -1, 1},    {"#", 3, 0, 0},     // a lone other character is conference 0
+      {"++", 3, 0, 0},     {"99999999999", 0, 100000, 0},
   };
   for (const Case &c : cases) {
     int byName = -1;
@@ -102,7 +96,8 @@ TEST_F(JoinTest, ChecksInTheirOrder) {
       {0, "J AMIGA", "\r\nYou do not have access to that Conference!\r\n\r\n", 0, nullptr},
       {0, "J nowhere", "\r\nInvalid Conference Name!\r\n\r\n", 0, nullptr},
       {3, "J 3", "\r\n", 3, nullptr},  // already there: nothing shown or logged
-      {0, "J 7", "\r\nJoined Conference: Support (7).\r\n\r\nSupport news\r\n\r\n", 7, "Joined Conference: Support (7)"},
+      {0, "J 7", "\r\nJoined Conference: Support (7).\r\n\r\nSupport news\r\n\r\n", 7,
+       "Joined Conference: Support (7)"},
       {7, "J main", "\r\nJoined Conference: Main Board (0).\r\n\r\n", 0, "Joined Conference: Main Board (0)"},
       {0, "J 12", "\r\nJoined Conference: Conference 12 (12).\r\n\r\n", 12, "Joined Conference: Conference 12 (12)"},
   };
@@ -158,9 +153,10 @@ TEST_F(JoinTest, TheQuestionWhenTheLineHasNoArgument) {
   CommandLine("J");
   Type("\r");
   JoinConference(0);
-  EXPECT_EQ("\r\n0 Main Board\r\n7 Support\r\n\r\n"
-            "Enter Conference #/Name to Join, (+/-), (Enter)=stay here? \r\n\r\n",
-            Sent());
+  EXPECT_EQ(
+      "\r\n0 Main Board\r\n7 Support\r\n\r\n"
+      "Enter Conference #/Name to Join, (+/-), (Enter)=stay here? \r\n\r\n",
+      Sent());
   EXPECT_EQ(0, Caller.CurrentConference);
   // A stacked answer (J~support typed at the command prompt) answers it at once.
   CommandLine("J");

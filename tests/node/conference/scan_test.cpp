@@ -42,16 +42,11 @@ TEST_F(ScanTest, RegistrationsAndMarksAreShownInLabelledRows) {
     for (int i : at) r[static_cast<size_t>(i)] = 'X';
     return r;
   };
-  EXPECT_EQ("Registered In Conferences:\r\n" + RULER + "\r\n" +
-                "Confs 000-049: " + with({0, 1, 49}) + "\r\n" +
-                "Confs 050-099: " + with({0}) + "\r\n" +
-                "Confs 100-149: " + row + "\r\n" +
-                "Confs 150-199: " + with({49}) + "\r\n\r\n" +
-                "Conferences To Scan:\r\n" + RULER + "\r\n" +
-                "Confs 000-049: " + with({1}) + "\r\n" +
-                "Confs 050-099: " + row + "\r\n" +
-                "Confs 100-149: " + with({49}) + "\r\n" +
-                "Confs 150-199: " + row + "\r\n",
+  EXPECT_EQ("Registered In Conferences:\r\n" + RULER + "\r\n" + "Confs 000-049: " + with({0, 1, 49}) + "\r\n" +
+                "Confs 050-099: " + with({0}) + "\r\n" + "Confs 100-149: " + row + "\r\n" +
+                "Confs 150-199: " + with({49}) + "\r\n\r\n" + "Conferences To Scan:\r\n" + RULER + "\r\n" +
+                "Confs 000-049: " + with({1}) + "\r\n" + "Confs 050-099: " + row + "\r\n" +
+                "Confs 100-149: " + with({49}) + "\r\n" + "Confs 150-199: " + row + "\r\n",
             Sent());
 }
 
@@ -83,7 +78,8 @@ TEST_F(ScanTest, TheGridEditorStoresEachRowAsTyped) {
   Type("  x  X-\r\r" + std::string(10, ' ') + "\rab\b\b\r");
   EditScanGrid();
   std::string shown = Sent();
-  EXPECT_EQ(0u, shown.find("Place an 'X' Below a Conference # to Scan/Auto Read that Conference.\r\n\r\n" + RULER + "\r\n"));
+  EXPECT_EQ(
+      0u, shown.find("Place an 'X' Below a Conference # to Scan/Auto Read that Conference.\r\n\r\n" + RULER + "\r\n"));
   EXPECT_EQ(4u, Count(shown, RULER));
   EXPECT_EQ(1u, Count(shown, "Confs 000-049? "));
   EXPECT_EQ(1u, Count(shown, "Confs 150-199? "));

@@ -35,11 +35,13 @@ TEST_F(DisplayFiles, StripColorTakesOnlyColourSequences) {
     const char *line, *stripped;
   } cases[] = {
       {"\x1b[1;31mRed\x1b[0m", "Red"},
-      {"\x1b[0m\x1b[1m\x1b[44;37mx", "x"},                 // adjacent ones all go
+      {"\x1b[0m\x1b[1m\x1b[44;37mx", "x"},                         // adjacent ones all go
       {"\x1b[2J\x1b[5;10HAt\x1b[K", "\x1b[2J\x1b[5;10HAt\x1b[K"},  // cursor and erase stay
       {"\x1b[m\x1b[;m", ""},
-      {"\x1b[31", "\x1b[31"},                               // unfinished: kept
-      {"\x1b\x1b[32mA", "\x1b" "A"},
+      {"\x1b[31", "\x1b[31"},  // unfinished: kept
+      {"\x1b\x1b[32mA",
+       "\x1b"
+       "A"},
       {"50% [1m]", "50% [1m]"},
   };
   for (const Case &c : cases) {
@@ -71,7 +73,7 @@ TEST_F(DisplayFiles, LinesAsDosTextFiles) {
     int lines;
   } cases[] = {
       {"One\r\nTwo\nThree", "One\r\nTwo\r\nThree", 2},  // CR LF, LF, no end
-      {"Art\r\n\x1aSAUCE00 record", "Art\r\n", 1},     // Ctrl-Z ends the text
+      {"Art\r\n\x1aSAUCE00 record", "Art\r\n", 1},      // Ctrl-Z ends the text
       {"$CLS$\r\n", "\x0c\r\n", 1},                     // only a code: an empty line
       {"bare\rCR\r\n", "bare\rCR\r\n", 1},
       {"", "", 0},
@@ -155,7 +157,9 @@ TEST_F(DisplayFiles, TheCallerStopsTheDisplay) {
 
 TEST_F(DisplayFiles, BreakOffHoldsUntilTheFileEnds) {
   WriteLines("RULES", 30, "$BREAKOFF$\r\n");
-  Type("\x18" "N");  // Ctrl-X, then N at the prompt: both ignored
+  Type(
+      "\x18"
+      "N");  // Ctrl-X, then N at the prompt: both ignored
   EXPECT_EQ(0, DisplayFile("RULES"));
   std::string sent = Sent();
   EXPECT_NE(std::string::npos, sent.find("More: (Y)es, (C)ontinuous, (R)edisplay? "));

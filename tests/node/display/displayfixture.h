@@ -13,13 +13,13 @@
 #include <string>
 
 #include "call/callernumber.h"
-#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
 
@@ -35,6 +35,5 @@ class DisplayTest : public CallerTest {
     Caller.User.PageLength = 24;
   }
 };
-
 
 #endif

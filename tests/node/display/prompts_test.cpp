@@ -110,9 +110,8 @@ TEST_F(Prompts, HelpFilesAreOnlyEverHelpFiles) {
     const char *name;
     bool allowed;
   } names[] = {
-      {"G", true},   {"TI", true}, {"10", true}, {"oe", true},   {"", false},  {"..", false},
-      {"../x", false}, {"G/", false}, {"\\x", false}, {"G.", false}, {"G X", false}, {"*", false},
-      {"\xc7", false},
+      {"G", true},   {"TI", true},   {"10", true},  {"oe", true},   {"", false},  {"..", false},   {"../x", false},
+      {"G/", false}, {"\\x", false}, {"G.", false}, {"G X", false}, {"*", false}, {"\xc7", false},
   };
   for (const Case &c : names) EXPECT_EQ(c.allowed, HelpNameAllowed(c.name)) << c.name;
 

@@ -180,9 +180,8 @@ TEST_F(Macros, WholeNumbersAndRatios) {
     double value;
     const char *text;
   } wholes[] = {
-      {0.0, "0"},      {0.4, "0"},         {0.5, "1"},  {2.5, "3"},
-      {99.49, "99"},   {-3.6, "4"},        {-0.2, "0"}, {1e6, "1000000"},
-      {std::nan(""), "0"}, {std::numeric_limits<double>::infinity(), "0"},
+      {0.0, "0"},  {0.4, "0"},  {0.5, "1"},       {2.5, "3"},          {99.49, "99"},
+      {-3.6, "4"}, {-0.2, "0"}, {1e6, "1000000"}, {std::nan(""), "0"}, {std::numeric_limits<double>::infinity(), "0"},
   };
   for (const Case &c : wholes) EXPECT_EQ(c.text, WholeNumberText(c.value)) << c.value;
 
@@ -249,12 +248,9 @@ TEST_F(ControlCodes, FlagCodesAreRemovedAndSet) {
     const char *shown;
     int moreOff, breakAllowed, forceMore;  // from MoreOff 0, BreakAllowed 1
   } cases[] = {
-      {"a$MOREOFF$b", "ab", 1, 1, 0},
-      {"$MOREOFF$$MOREON$", "", 0, 1, 0},
-      {"$BREAKOFF$x", "x", 0, 0, 0},
-      {"$BREAKOFF$x$BREAKON$", "x", 0, 1, 0},
-      {"line$MORE$", "line", 0, 1, 1},
-      {"$moreoff$ $BREAK OFF$", "$moreoff$ $BREAK OFF$", 0, 1, 0},
+      {"a$MOREOFF$b", "ab", 1, 1, 0},  {"$MOREOFF$$MOREON$", "", 0, 1, 0},
+      {"$BREAKOFF$x", "x", 0, 0, 0},   {"$BREAKOFF$x$BREAKON$", "x", 0, 1, 0},
+      {"line$MORE$", "line", 0, 1, 1}, {"$moreoff$ $BREAK OFF$", "$moreoff$ $BREAK OFF$", 0, 1, 0},
   };
   for (const Case &c : cases) {
     Term.MoreOff = 0;

@@ -19,11 +19,11 @@ TEST_F(Variants, TheOrderOfTheFamily) {
     int terminal, noSecurity, noGraphics;
     const char *shown;  // "" for none
   } cases[] = {
-      {{"MENU", "MENUG", "MENU.20"}, 0, 0, 0, "MENU.20"},             // non-ANSI: no G
-      {{"MENUG", "MENU.20"}, 2, 0, 0, "MENU.20"},                     // level beats graphics
+      {{"MENU", "MENUG", "MENU.20"}, 0, 0, 0, "MENU.20"},  // non-ANSI: no G
+      {{"MENUG", "MENU.20"}, 2, 0, 0, "MENU.20"},          // level beats graphics
       {{"MENUG", "MENU.20", "MENUG.20"}, 2, 0, 0, "MENUG.20"},
-      {{"MENUG", "MENU.20", "MENUG.20"}, 1, 0, 0, "MENUG.20"},        // B&W ANSI too
-      {{"MENU", "MENUG", "MENUG.20"}, 2, 1, 0, "MENUG"},              // no level variants
+      {{"MENUG", "MENU.20", "MENUG.20"}, 1, 0, 0, "MENUG.20"},  // B&W ANSI too
+      {{"MENU", "MENUG", "MENUG.20"}, 2, 1, 0, "MENUG"},        // no level variants
       {{"MENU", "MENUG", "MENUG.20"}, 2, 1, 1, "MENU"},
       {{"MENU", "MENUG.20"}, 2, 0, 1, "MENU"},                        // no graphics variants
       {{"MENU", "MENUG", "MENU.10", "MENUG.100"}, 2, 0, 0, "MENUG"},  // other levels only

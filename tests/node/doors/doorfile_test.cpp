@@ -58,7 +58,8 @@ class DoorFile : public DoorTest {
   }
   static std::string LongBytes(int32_t v) {
     std::string b(4, '\0');
-    for (int i = 0; i < 4; i++) b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; i++)
+      b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
     return b;
   }
 };
@@ -74,22 +75,21 @@ TEST_F(DoorFile, WrittenFieldByFieldAtItsOffsets) {
   struct Long {
     size_t at;
     int32_t value;
-  } longs[] = {{0, 19200}, {4, 2400}, {29, 1024}, {262, static_cast<int32_t>(CallTime.LogonTime)},
-               {266, 3600}, {270, 1200}, {274, 0}, {1642, 30}};
+  } longs[] = {{0, 19200},  {4, 2400},   {29, 1024}, {262, static_cast<int32_t>(CallTime.LogonTime)},
+               {266, 3600}, {270, 1200}, {274, 0},   {1642, 30}};
   for (const Long &l : longs) EXPECT_EQ(l.value, DoorTest::Long(f, l.at)) << "offset " << l.at;
   struct Word {
     size_t at;
     int value;
-  } words[] = {{8, 1},    {25, 5},   {27, 3},   {33, 2},    {39, 0},    {41, 0},
-               {258, 1},  {260, 1},  {1640, 1}, {1652, 1},  {1654, 1},  {1682, 30},
-               {1685 + 47, 20}};
+  } words[] = {{8, 1},   {25, 5},   {27, 3},   {33, 2},   {39, 0},    {41, 0},        {258, 1},
+               {260, 1}, {1640, 1}, {1652, 1}, {1654, 1}, {1682, 30}, {1685 + 47, 20}};
   for (const Word &w : words) EXPECT_EQ(w.value, DoorTest::Word(f, w.at)) << "offset " << w.at;
   struct Text {
     size_t at, width;
     const char *value;
-  } texts[] = {{10, 6, "10:32"},      {16, 9, "12/20/91"},  {243, 9, "12/13/91"},
-               {252, 6, "20:15"},     {1566, 9, "12/01/91"}, {1575, 31, "Tarnwick Test BBS"},
-               {1606, 26, "THE SYSOP"}, {1632, 6, "10:42"},  {1646, 6, "04:00"},
+  } texts[] = {{10, 6, "10:32"},         {16, 9, "12/20/91"},     {243, 9, "12/13/91"},
+               {252, 6, "20:15"},        {1566, 9, "12/01/91"},   {1575, 31, "Tarnwick Test BBS"},
+               {1606, 26, "THE SYSOP"},  {1632, 6, "10:42"},      {1646, 6, "04:00"},
                {1656, 26, "John Smith"}, {1685, 26, "JOHN SMITH"}};
   for (const Text &t : texts) EXPECT_EQ(t.value, DoorTest::Text(f, t.at, t.width)) << "offset " << t.at;
   EXPECT_EQ(1, f[1638]);  // page bell
@@ -140,7 +140,7 @@ TEST_F(DoorFile, TheRestartedNodeResumesTheCallWithTheDoorsChanges) {
   EXPECT_EQ("12/01/91", Caller.LogonLastFileScan);
   EXPECT_EQ("10:32", CallTime.LogonTimeText);
   EXPECT_EQ("Main Board", Conference.CurrentConferenceRecord.Name);
-  EXPECT_EQ(1, Caller.LoggedOn);  // the end of the call is logged
+  EXPECT_EQ(1, Caller.LoggedOn);          // the end of the call is logged
   EXPECT_EQ(0x03, FakeSerialLineByte());  // the port back at 19200, 8N1
   NodeRecord own = NodeOnDisk(1);
   EXPECT_EQ("JOHN SMITH", own.UserName);

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "../session/callfixture.h"
-#include "records/config.h"
 #include "call/home.h"
 #include "call/state.h"
 #include "conference/conference.h"
 #include "multinode/noderecord.h"
 #include "platform/files.h"
 #include "records/conference_record.h"
+#include "records/config.h"
 #include "records/door_info.h"
 #include "records/door_record.h"
 #include "session/dispatcher.h"
@@ -113,7 +113,8 @@ class DoorTest : public CallTest {
                                 static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
   }
   static int Word(const std::string &b, size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8));
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8));
   }
   static std::string Text(const std::string &b, size_t at, size_t width) {
     std::string t = b.substr(at, width);

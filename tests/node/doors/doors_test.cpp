@@ -21,7 +21,8 @@ class Doors : public DoorTest {
   // Twelve doors whose programs say which they are.
   void TwelveDoors() {
     std::vector<DoorRecord> doors;
-    for (int k = 1; k <= 12; k++) doors.push_back(Door("GAME " + std::to_string(k), "echo OPENED-" + std::to_string(k)));
+    for (int k = 1; k <= 12; k++)
+      doors.push_back(Door("GAME " + std::to_string(k), "echo OPENED-" + std::to_string(k)));
     doors[1].Name = "TRADE WARS";
     doors[4].Name = "BOX 3X";
     doors[6].Name = "X3 PUZZLE";

@@ -198,11 +198,11 @@ TEST_F(FileAreaTest, DownloadRulesRatiosAllowanceAndTime) {
       {0, 0, 50, 0, 5000, 0, 0, 9999999, 1, 4096, ""},  // no ratios
       {2, 0, 3, 2, 0, 0, 0, 9999999, 1, 4096, ""},      // 4 of 2 x 2 files
       {2, 0, 4, 2, 0, 0, 0, 9999999, 1, 4096, "Sorry, your Download/Upload File Ratio"},
-      {0, 10, 0, 0, 96, 10, 0, 9999999, 1, 4096, ""},   // 100 K of 10 x 10
+      {0, 10, 0, 0, 96, 10, 0, 9999999, 1, 4096, ""},  // 100 K of 10 x 10
       {0, 10, 0, 0, 97, 10, 0, 9999999, 1, 4096, "Sorry, your Download/Upload K Ratio"},
-      {0, 0, 0, 0, 0, 0, 1020, 1024, 1, 4096, ""},      // exactly the day's 1024 K
+      {0, 0, 0, 0, 0, 0, 1020, 1024, 1, 4096, ""},  // exactly the day's 1024 K
       {0, 0, 0, 0, 0, 0, 1021, 1024, 1, 4096, "Sorry, your Daily Download Limit of 1024K"},
-      {2, 10, 9, 0, 999, 0, 9999, 1, 0, 4096, ""},      // free files only: no charge
+      {2, 10, 9, 0, 999, 0, 9999, 1, 0, 4096, ""},  // free files only: no charge
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.refusal);
@@ -358,8 +358,8 @@ TEST_F(FileAreaTest, TheMorePromptFlagsAndViews) {
   Caller.User.PageLength = 15;  // a prompt after 13 lines
   SystemConfig.CommandLevels["FL"] = 10;
   SystemConfig.CommandLevels["VI"] = 10;
-  static const char *const PADDING[] = {"PAD1.TXT", "PAD2.TXT", "PAD3.TXT", "PAD4.TXT", "PAD5.TXT", "PAD6.TXT",
-                                       "PAD7.TXT", "PAD8.TXT", "PAD9.TXT", "PAD10.TXT", "PAD11.TXT", "PAD12.TXT"};
+  static const char *const PADDING[] = {"PAD1.TXT", "PAD2.TXT", "PAD3.TXT", "PAD4.TXT",  "PAD5.TXT",  "PAD6.TXT",
+                                        "PAD7.TXT", "PAD8.TXT", "PAD9.TXT", "PAD10.TXT", "PAD11.TXT", "PAD12.TXT"};
   for (const char *name : PADDING) Add({name, "UTIL", "12/01/26", "padding", 0});
   // F at the prompt: names flagged, then the prompt again; Y goes on.
   std::string out = Run("F 1", "FZMODEM.ZIP\rY");

@@ -97,16 +97,17 @@ TEST_F(BbsList, TheSearchReadsPastOneChunk) {
 
 TEST_F(BbsList, AddAsksTheFourFieldsAndAppends) {
   std::string out = Run("BB", "a\rThe Board\r555-0123\rTarnwick\r\r\r");
-  EXPECT_EQ("\r\n" + menu + "a\r\n\r\n"
-            "                 (                                        )\r\n"
-            "        BBS Name? The Board\r\n"
-            "                 (             )\r\n"
-            "BBS Phone Number? 555-0123\r\n"
-            "                 (          )\r\n"
-            "    BBS Software? Tarnwick\r\n"
-            "                 (          )\r\n"
-            "    Max BPS Rate? \r\n"
-            "BBS Added to BBS Listing!\r\n\r\n" +
+  EXPECT_EQ("\r\n" + menu +
+                "a\r\n\r\n"
+                "                 (                                        )\r\n"
+                "        BBS Name? The Board\r\n"
+                "                 (             )\r\n"
+                "BBS Phone Number? 555-0123\r\n"
+                "                 (          )\r\n"
+                "    BBS Software? Tarnwick\r\n"
+                "                 (          )\r\n"
+                "    Max BPS Rate? \r\n"
+                "BBS Added to BBS Listing!\r\n\r\n" +
                 menu + "\r\n\r\n",
             out);
   EXPECT_EQ((Strings{"The Board/555-0123/Tarnwick/"}), Entries());
@@ -118,7 +119,8 @@ TEST_F(BbsList, AddRefusesAnEmptyNameOrPhoneAndADuplicateNumber) {
   Run("BB", "A\r\rA\rNew\r\rA\rNew\r555-0100\rA\rNew\r555-0100 \r\r");
   EXPECT_EQ((Strings{"Old/555-0100//"}), Entries());
   std::string out = Run("BB", "A\rNew\r555-0100\r\r");
-  EXPECT_NE(std::string::npos, out.find("555-0100\r\n\r\nThat phone number already exists in the BBS Listing!\r\n\r\n"));
+  EXPECT_NE(std::string::npos,
+            out.find("555-0100\r\n\r\nThat phone number already exists in the BBS Listing!\r\n\r\n"));
   Run("BB", "A\rNew\r555.0100\r\r\r\r");
   EXPECT_EQ((Strings{"Old/555-0100//", "New/555.0100//"}), Entries());
 }
@@ -127,7 +129,8 @@ TEST_F(BbsList, DeleteByNumberOrTellThatThereIsNone) {
   Store({Entry("A", "1"), Entry("B", "2"), Entry("C", "3")});
   std::string out = Run("BB", "d\r1\rD\r9\rD\r\r\r");
   EXPECT_NE(std::string::npos, out.find("Phone Number of BBS to Delete? 1\r\n\r\n" + menu));  // no message
-  EXPECT_NE(std::string::npos, out.find("Phone Number of BBS to Delete? 9\r\n\r\nBBS does not exist in BBS Listing!\r\n\r\n"));
+  EXPECT_NE(std::string::npos,
+            out.find("Phone Number of BBS to Delete? 9\r\n\r\nBBS does not exist in BBS Listing!\r\n\r\n"));
   EXPECT_EQ((Strings{"C/3//", "B/2//"}), Entries());
 }
 
@@ -143,18 +146,20 @@ TEST_F(BbsList, ModifyKeepsOrChangesTheFieldsAndTheNumberStaysUnique) {
   EXPECT_EQ((Strings{"AA/3/NewSoft/9600", "B/2//"}), Entries());
   // A number that is no entry's.
   out = Run("BB", "M\r7\r\r");
-  EXPECT_NE(std::string::npos, out.find("Phone Number of BBS to Modify? 7\r\n\r\nBBS does not exist in BBS Listing!\r\n\r\n"));
+  EXPECT_NE(std::string::npos,
+            out.find("Phone Number of BBS to Modify? 7\r\n\r\nBBS does not exist in BBS Listing!\r\n\r\n"));
 }
 
 TEST_F(BbsList, ListShowsColumnsAndStopsAtTheMorePrompt) {
   Store({Entry("The Board", "555-0123", "Tarnwick", "38400"), Entry("$CLS$ Board", "1", "", "")});
   std::string out = Run("BB", "L\r\r");
-  EXPECT_EQ("\r\n" + menu + "L\r\n\r\n"
-            "Phone Number  Software   BPS Rate   Name\r\n"
-            "------------- ---------- ---------- ----------------------------------------\r\n"
-            "555-0123      Tarnwick   38400      The Board\r\n"
-            "1                                   $CLS$ Board\r\n"
-            "\r\n" +
+  EXPECT_EQ("\r\n" + menu +
+                "L\r\n\r\n"
+                "Phone Number  Software   BPS Rate   Name\r\n"
+                "------------- ---------- ---------- ----------------------------------------\r\n"
+                "555-0123      Tarnwick   38400      The Board\r\n"
+                "1                                   $CLS$ Board\r\n"
+                "\r\n" +
                 menu + "\r\n\r\n",
             out);
 

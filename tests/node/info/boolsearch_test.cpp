@@ -92,7 +92,7 @@ TEST(BooleanSearch, AParsedSearchClearsTheMarksBetweenUnits) {
   TermState state;
   MatchParsedTerms(MATCH_PLAIN_TEXT, &state, parsed, "ALPHA");
   EXPECT_EQ(0, EvaluateTerms(parsed, &state));
-  ASSERT_TRUE(state.present);  // kept for the next unit ...
+  ASSERT_TRUE(state.present);                            // kept for the next unit ...
   EXPECT_EQ((std::vector<uint8_t>{0, 0}), state.found);  // ... without its marks
   MatchParsedTerms(MATCH_PLAIN_TEXT, &state, parsed, "BRAVO");
   EXPECT_EQ(0, EvaluateTerms(parsed, &state));  // ALPHA was the unit before's

@@ -45,11 +45,12 @@ TEST_F(Bulletins, CommandLineWordsInOrderThenThePrompt) {
   WriteBulletins({{"one", "", 0}, {"two", "", 0}, {"three", "", 0}, {"four", "", 0}, {"five", "", 0}});
   // The list is not shown first when numbers were given; the prompt
   // follows them.
-  EXPECT_EQ("\r\nBulletin 2: two\r\n"
-            "\r\nThe bulletin list\r\n"
-            "\r\nBulletin 5: five\r\n" +
-                prompt5 + "\r\n\r\n",
-            Run("B 2 L 5", "\r"));
+  EXPECT_EQ(
+      "\r\nBulletin 2: two\r\n"
+      "\r\nThe bulletin list\r\n"
+      "\r\nBulletin 5: five\r\n" +
+          prompt5 + "\r\n\r\n",
+      Run("B 2 L 5", "\r"));
   EXPECT_EQ((std::vector<std::string>{"Viewed Bulletin # 2", "Viewed Bulletin # 5"}), LogTexts());
 }
 
@@ -66,13 +67,14 @@ TEST_F(Bulletins, OnlyWholeRecordsCountAndBadNumbersAreSaidOnce) {
   // 130 bytes: two bulletins and a torn third.
   WriteBulletins({{"one", "", 0}, {"two", "", 0}}, "\x01\x02");
   std::string out = Run("B 3 0 X -1 2", "\r");
-  EXPECT_EQ("Invalid Bulletin Number!\r\n"
-            "Invalid Bulletin Number!\r\n"
-            "Invalid Bulletin Number!\r\n"
-            "Invalid Bulletin Number!\r\n"
-            "\r\nBulletin 2: two\r\n"
-            "\r\nView Bulletins: (1-2), (L)ist, (Enter)=quit? \r\n\r\n",
-            out);
+  EXPECT_EQ(
+      "Invalid Bulletin Number!\r\n"
+      "Invalid Bulletin Number!\r\n"
+      "Invalid Bulletin Number!\r\n"
+      "Invalid Bulletin Number!\r\n"
+      "\r\nBulletin 2: two\r\n"
+      "\r\nView Bulletins: (1-2), (L)ist, (Enter)=quit? \r\n\r\n",
+      out);
   EXPECT_EQ((std::vector<std::string>{"Viewed Bulletin # 2"}), LogTexts());
 }
 
@@ -87,10 +89,11 @@ TEST_F(Bulletins, NoDataFileOrNoWholeRecord) {
 
 TEST_F(Bulletins, BelowTheLevelTheDenialIsShownAndLoggedWithoutAPasswordQuestion) {
   WriteBulletins({{"one", "", 0}, {"two", "", 20}, {"three", "SECRET", 21}});
-  EXPECT_EQ("\r\nBulletin 2: two\r\n"
-            "\r\nInsufficient Security to View Bulletin # 3!\r\n"
-            "\r\nView Bulletins: (1-3), (L)ist, (Enter)=quit? \r\n\r\n",
-            Run("B 2 3", "\r"));
+  EXPECT_EQ(
+      "\r\nBulletin 2: two\r\n"
+      "\r\nInsufficient Security to View Bulletin # 3!\r\n"
+      "\r\nView Bulletins: (1-3), (L)ist, (Enter)=quit? \r\n\r\n",
+      Run("B 2 3", "\r"));
   EXPECT_EQ((std::vector<std::string>{"Viewed Bulletin # 2", "Insufficient Security to View Bulletin # 3!"}),
             LogTexts());
 }
@@ -99,12 +102,13 @@ TEST_F(Bulletins, PasswordsAreTakenInAnyCaseAndNeverShownOrLogged) {
   WriteBulletins({{"one", "Sesame", 0}, {"two", "OPEN DOOR", 0}});
   // Right in other cases (a password of two words given whole), then wrong.
   std::string out = Run("B 1 2 1", "sESAME\ropen door\rsesamf\r\r");
-  EXPECT_EQ("\r\nEnter Password (No Echo)? ******\r\nBulletin 1: one\r\n"
-            "\r\nEnter Password (No Echo)? *********\r\nBulletin 2: two\r\n"
-            "\r\nEnter Password (No Echo)? ******\r\nWrong Password!\r\n"
-            "Insufficient Security to View Bulletin # 1!\r\n"
-            "\r\nView Bulletins: (1-2), (L)ist, (Enter)=quit? \r\n\r\n",
-            out.substr(0, out.find("\a")) + out.substr(out.find("\a") + 1));
+  EXPECT_EQ(
+      "\r\nEnter Password (No Echo)? ******\r\nBulletin 1: one\r\n"
+      "\r\nEnter Password (No Echo)? *********\r\nBulletin 2: two\r\n"
+      "\r\nEnter Password (No Echo)? ******\r\nWrong Password!\r\n"
+      "Insufficient Security to View Bulletin # 1!\r\n"
+      "\r\nView Bulletins: (1-2), (L)ist, (Enter)=quit? \r\n\r\n",
+      out.substr(0, out.find("\a")) + out.substr(out.find("\a") + 1));
   EXPECT_EQ((std::vector<std::string>{"Viewed Bulletin # 1", "Viewed Bulletin # 2", "Wrong Password!",
                                       "Insufficient Security to View Bulletin # 1!"}),
             LogTexts());

@@ -8,7 +8,9 @@
 #include "infofixture.h"
 #include "terminal/termstate.h"
 
-static std::string Line(const std::string &text, int mainLine = 0) { return BuildCallerLogEntry("10:00", mainLine, text); }
+static std::string Line(const std::string &text, int mainLine = 0) {
+  return BuildCallerLogEntry("10:00", mainLine, text);
+}
 static std::string Separator() { return Line(std::string(85, '*'), 1); }
 // How a line is shown: without its CR LF and the blanks at its end.
 static std::string Shown(const std::string &entry) {
@@ -170,8 +172,7 @@ TEST_F(CallerLogs, TheSearchShowsEachMatchingCallNewestLineFirst) {
 TEST_F(CallerLogs, TheNewestLineIsSearchedButNotTheSearchersOwnLine) {
   // Node 2 is in a call: its newest line is no separator.
   WriteLog(2, {Separator(), Line("12/20/91 JANE DOE (9600) (Color) (Sec 20)", 1)});
-  EXPECT_EQ(Shown(Line("12/20/91 JANE DOE (9600) (Color) (Sec 20)", 1)) + Shown(Separator()) + "\r\n",
-            Search("JANE"));
+  EXPECT_EQ(Shown(Line("12/20/91 JANE DOE (9600) (Color) (Sec 20)", 1)) + Shown(Separator()) + "\r\n", Search("JANE"));
   // This node's own log: the line that says it is searched is not judged.
   LogCaller(1, std::string(85, '*'));
   std::string out = Run("10 1", "searched\r");
@@ -183,8 +184,10 @@ TEST_F(CallerLogs, AnEntryOverTheChunkBoundaryIsJudgedAsOne) {
   // starts at line 495 has ALPHA at 497 and BRAVO at 503.
   std::vector<std::string> log;
   for (int i = 0; i < 1000; i++) {
-    if (i % 50 == 45) log.push_back(Separator());
-    else log.push_back(Line("Filler " + std::to_string(i)));
+    if (i % 50 == 45)
+      log.push_back(Separator());
+    else
+      log.push_back(Line("Filler " + std::to_string(i)));
   }
   log[497] = Line("Alpha was here");
   log[503] = Line("Bravo was here");

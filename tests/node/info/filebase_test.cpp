@@ -109,7 +109,7 @@ TEST_F(FileBaseTest, RecordsLieAtTheirNumberTimes338) {
 TEST_F(FileBaseTest, DamagedAndTornRecordsAreAnsweredCleanly) {
   WriteBase({File("ARC.ZIP"), File("BOOK.TXT")});
   std::string disk = dir->Read("FILES.DAT");
-  disk[338 + FileBaseOffset::FileName + 1] = '/';  // "B/OK.TXT"
+  disk[338 + FileBaseOffset::FileName + 1] = '/';         // "B/OK.TXT"
   dir->Write("FILES.DAT", disk + std::string(100, 'x'));  // and a torn tail
   FileBaseRecord r;
   EXPECT_EQ(0, ReadFileRecord(0, &r));
@@ -174,11 +174,8 @@ TEST_F(FileBaseTest, UpdateRefusesWhatCannotBeIndexed) {
     int32_t a;
     const char *name;
   } cases[] = {
-      {"record number 0", 0, "ARC.ZIP"},
-      {"negative", -4, "ARC.ZIP"},
-      {"empty name", 1, ""},
-      {"a path", 1, "A/../../X"},
-      {"too long", 1, "ABCDEFGHIJ.ZIP"},
+      {"record number 0", 0, "ARC.ZIP"}, {"negative", -4, "ARC.ZIP"},       {"empty name", 1, ""},
+      {"a path", 1, "A/../../X"},        {"too long", 1, "ABCDEFGHIJ.ZIP"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,8 +346,8 @@ TEST_F(FileBaseTest, DescriptionWrapsWordsAndStopsAtTheFifthLine) {
   // after the next line's number; the fifth line never wraps and takes
   // nothing beyond 45; ESC is no character here.  A '$' in a file name or
   // a carried word is text, not a macro.
-  Type(std::string(40, 'a') + " wordy\r" +            // "word" moves on, "y" follows
-       std::string(35, 'c') + " $BBSNAME$" + "\r" +   // "$BBSNAME$" moves on
+  Type(std::string(40, 'a') + " wordy\r" +           // "word" moves on, "y" follows
+       std::string(35, 'c') + " $BBSNAME$" + "\r" +  // "$BBSNAME$" moves on
        std::string(50, 'e') + "\x1b\r" + "never\r");
   FileBaseRecord r = File("$BBSNAME$");
   EnterDescription(&r);

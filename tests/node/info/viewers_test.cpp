@@ -75,9 +75,10 @@ TEST_F(TextFiles, ALongPathOnTheCommandLineIsTakenWhole) {
 TEST_F(TextFiles, TheTypedPathIsShownAsItIs) {
   // Codes in a typed path neither clear the screen nor ask for a key.
   EXPECT_EQ("\r\nFile Does Not Exist! ($CLS$$ANYKEY$)\r\n\r\n", Run("4 $cls$$anykey$"));
-  EXPECT_EQ("\r\nFull Path/Name of File to View, (Enter)=quit? $no where\r\n"
-            "\r\nFile Does Not Exist! ($NO WHERE)\r\n\r\n",
-            Run("4", "$no where\r"));
+  EXPECT_EQ(
+      "\r\nFull Path/Name of File to View, (Enter)=quit? $no where\r\n"
+      "\r\nFile Does Not Exist! ($NO WHERE)\r\n\r\n",
+      Run("4", "$no where\r"));
   // Enter alone ends the command.
   EXPECT_EQ("\r\nFull Path/Name of File to View, (Enter)=quit? \r\n\r\n", Run("4", "\r"));
 }

@@ -50,14 +50,14 @@ TEST(VotingFile, DamageIsFoundWithItsLine) {
     const char *text;
     int line;
   } cases[] = {
-      {"CHOICE orphan\n", 1},                                          // before any topic
-      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE 1 3\n", 4},                  // no such choice
-      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE 1 1\nVOTE 1 2\n", 5},        // a second vote
-      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE x 1\n", 4},                  // no voter
-      {"TOPIC q\nCHOICE a\nTOPIC r\nCHOICE a\nCHOICE b\n", 3},         // one choice
-      {"TOPIC q\nCHOICE a\n", 2},                                      // one choice, at the end
-      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE 1 1\nCHOICE c\n", 5},        // a choice after votes
-      {"TOPIC q\nCHOICE a\nCHOICE b\nBALLOT 1 1\n", 4},                // unknown word
+      {"CHOICE orphan\n", 1},                                    // before any topic
+      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE 1 3\n", 4},            // no such choice
+      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE 1 1\nVOTE 1 2\n", 5},  // a second vote
+      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE x 1\n", 4},            // no voter
+      {"TOPIC q\nCHOICE a\nTOPIC r\nCHOICE a\nCHOICE b\n", 3},   // one choice
+      {"TOPIC q\nCHOICE a\n", 2},                                // one choice, at the end
+      {"TOPIC q\nCHOICE a\nCHOICE b\nVOTE 1 1\nCHOICE c\n", 5},  // a choice after votes
+      {"TOPIC q\nCHOICE a\nCHOICE b\nBALLOT 1 1\n", 4},          // unknown word
   };
   for (const Case &c : cases) {
     std::vector<VoteTopic> topics;

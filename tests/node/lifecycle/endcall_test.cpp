@@ -37,8 +37,7 @@ TEST_F(EndCallTest, EachReasonsFarewellLogLineAndExitCode) {
       {END_FORCED_OFF, 0, 0, "", " Forced Off"},
       {END_GOODBYE, 0, 0, "\r\n", " Logged Off"},
       {END_TIME_EXPIRED, 0, 0, "\x1b[31;1m\r\n\r\nDaily Time Limit Exceeded ...\r\n\r\n", " Time Expired"},
-      {END_TIME_EXPIRED, 600, 0, "\x1b[31;1m\r\n\r\nTime for Daily Event!  Call Back Later ...\r\n\r\n",
-       " Event Time"},
+      {END_TIME_EXPIRED, 600, 0, "\x1b[31;1m\r\n\r\nTime for Daily Event!  Call Back Later ...\r\n\r\n", " Event Time"},
       {END_IDLE, 0, 0, "\x1b[31;1m\r\n\r\nKeyboard Idle Time Exceeded ...\r\n\r\n", " Idle Time Up"},
       {END_GOODBYE_EXIT, 0, 4, "\r\n", " Logged Off & Exited"},
   };
@@ -46,8 +45,7 @@ TEST_F(EndCallTest, EachReasonsFarewellLogLineAndExitCode) {
     Connection.EndingCall = 0;
     CallTime.EventCut = c.eventCut;
     if (!FileIsOpen(&DataFiles.CallerLog)) {  // the last exit closed it
-      ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
-                            FILE_CREATE));
+      ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite, FILE_CREATE));
     }
     FileSetLength(&DataFiles.CallerLog, 0);
     LogEntryCount = 0;
@@ -74,8 +72,10 @@ TEST_F(EndCallTest, TheGoodbyeFileOnlyForACallerWhoGaveHisName) {
     int reason;
     bool goodbye;
   } cases[] = {
-      {"JOHN SMITH", END_IDLE, true}, {"JOHN SMITH", END_GOODBYE, true},
-      {"", END_IDLE, false},          {"", END_TIME_EXPIRED, false},
+      {"JOHN SMITH", END_IDLE, true},
+      {"JOHN SMITH", END_GOODBYE, true},
+      {"", END_IDLE, false},
+      {"", END_TIME_EXPIRED, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.reason));
@@ -118,8 +118,7 @@ TEST_F(EndCallTest, ExitNextInTheNodeRecordStopsTheNode) {
 
 TEST_F(EndCallTest, AChattingNodeLeavesTheForcedOffRecord) {
   dir->Write("NODECHAT.DAT", "abc");
-  ASSERT_EQ(0, FileOpen(&DataFiles.NodeChat, "NODECHAT.DAT", FileAccess::ReadWrite, FileShare::DenyNone,
-                        FILE_CREATE));
+  ASSERT_EQ(0, FileOpen(&DataFiles.NodeChat, "NODECHAT.DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE));
   Chat.InNodeChat = 1;
   Chat.ChatChannel = 7;
   SystemConfig.NodeNumber = 3;

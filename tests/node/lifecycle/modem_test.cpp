@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"
@@ -27,6 +26,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "startup/datafiles.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -42,8 +42,8 @@ namespace {
 struct Sent {
   int64_t ms;
   std::string text;
-  std::string status;      // row 9 from column 15
-  std::string window;      // rows 13-24, columns 28-53, one line each
+  std::string status;  // row 9 from column 15
+  std::string window;  // rows 13-24, columns 28-53, one line each
 };
 
 struct Script {
@@ -53,7 +53,7 @@ struct Script {
   int answers = 0;
   int64_t answerAfterMs = 1000;
   std::vector<Sent> sent;
-  int64_t guardMs = 0;  // a run that never ends stops here (exit code 99)
+  int64_t guardMs = 0;                                  // a run that never ends stops here (exit code 99)
   std::vector<std::pair<int64_t, void (*)()>> actions;  // run once at a time
 } modem;
 
@@ -194,9 +194,12 @@ TEST_F(WaitingForCalls, TheResultLineGivesTheSpeed) {
     int32_t connectBps, portBps;
     int lineByte;
   } cases[] = {
-      {"CONNECT 2400", 0, 38400, 2400, 2400, 0xA3},    {"CONNECT", 0, 38400, 300, 300, 0x43},
-      {"CARRIER", 0, 38400, 300, 300, 0x43},           {"CARRIER 9600", 0, 38400, 9600, 9600, 0xE3},
-      {"CONNECT 1200", 1, 19200, 1200, 19200, 0x03},   {"CONNECT 110", 0, 38400, 300, 300, 0x43},
+      {"CONNECT 2400", 0, 38400, 2400, 2400, 0xA3},
+      {"CONNECT", 0, 38400, 300, 300, 0x43},
+      {"CARRIER", 0, 38400, 300, 300, 0x43},
+      {"CARRIER 9600", 0, 38400, 9600, 9600, 0xE3},
+      {"CONNECT 1200", 1, 19200, 1200, 19200, 0x03},
+      {"CONNECT 110", 0, 38400, 300, 300, 0x43},
       {"CONNECT 14400/ARQ", 1, 38400, 14400, 38400, 0x23},
   };
   for (const Case &c : cases) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "call/calendar.h"
-#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"
@@ -12,6 +11,7 @@
 #include "multinode/noderecord.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "startup/datafiles.h"
 #include "terminal/lineinput.h"
 #include "terminal/termstate.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "call/state.h"
-#include "messages/comment.h"
 #include "messagefixture.h"
+#include "messages/comment.h"
 #include "messages/draft.h"
 #include "sysop/page.h"
 
@@ -52,9 +52,9 @@ TEST_F(Entry, AbortedMessagesStoreNothing) {
   struct Case {
     const char *keys;
   } cases[] = {
-      {"\r\r"},                              // no subject
-      {"X\rY\rZ\r"},                         // three unknown names
-      {"\rSubject\rtext\r\rA\rY\r"},         // the editor's abort
+      {"\r\r"},                       // no subject
+      {"X\rY\rZ\r"},                  // three unknown names
+      {"\rSubject\rtext\r\rA\rY\r"},  // the editor's abort
   };
   for (const Case &c : cases) EXPECT_NE(std::string::npos, Run("E", c.keys).find("Message Aborted.")) << c.keys;
   EXPECT_EQ(0, Stored(1).Number);
@@ -80,14 +80,15 @@ TEST_F(Entry, ABaseHeaderThatDescribesLessRefusesTheMessage) {
 }
 
 TEST_F(Entry, LineEditorCommands) {
-  std::string keys = "\rEdited\r"
-                     "one\rtwo\rthree\r\r"  // typed
-                     "D 2\r"                // delete "two"
-                     "I 1\rzero\r"          // insert before "one"
-                     "E 3\r!\r"             // line 3 ("three") gets a "!"
-                     "C\rfour\r\r"          // continue at the end
-                     "L\r"
-                     "S\r";
+  std::string keys =
+      "\rEdited\r"
+      "one\rtwo\rthree\r\r"  // typed
+      "D 2\r"                // delete "two"
+      "I 1\rzero\r"          // insert before "one"
+      "E 3\r!\r"             // line 3 ("three") gets a "!"
+      "C\rfour\r\r"          // continue at the end
+      "L\r"
+      "S\r";
   std::string out = Run("E", keys);
   EXPECT_NE(std::string::npos, out.find("  1: zero\r\n  2: one\r\n  3: three!\r\n  4: four\r\n"));
   EXPECT_EQ((std::vector<std::string>{"zero", "one", "three!", "four"}), Stored(1).Lines);
@@ -184,7 +185,8 @@ TEST_F(Entry, ACallThatEndsKeepsTheTextForTheNextE) {
 }
 
 TEST_F(Entry, DraftFilesThatAreNotWholeAreIgnored) {
-  for (const char *text : {"", "TARN DRAFT 1\nCONFERENCE 0\n", "garbage\n", "TARN DRAFT 1\nCONFERENCE 0\nTO X\n"
+  for (const char *text : {"", "TARN DRAFT 1\nCONFERENCE 0\n", "garbage\n",
+                           "TARN DRAFT 1\nCONFERENCE 0\nTO X\n"
                            "SUBJECT s\nPRIVATE 0\nECHO 0\nREFER 0\nNOTEXT\n"}) {
     dir->Write("USERS.D0", text);
     MessageDraft d;

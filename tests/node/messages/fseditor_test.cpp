@@ -76,7 +76,9 @@ TEST_F(FullScreen, EditingKeys) {
       {"overwrite", {"abc"}, HOME + "\x16" + "Z", {"Zbc"}},
       {"backspace at column 1 does not join", {"abc", "def"}, HOME + "\bZ", {"abcZ", "def"}},
       {"backspace", {"abc"}, "\b\bZ", {"aZ"}},
-      {"join 60 and 20 gives 72", {std::string(60, 'a'), std::string(20, 'b')}, UP + "\x10\n",
+      {"join 60 and 20 gives 72",
+       {std::string(60, 'a'), std::string(20, 'b')},
+       UP + "\x10\n",
        {std::string(60, 'a') + std::string(12, 'b')}},
       {"delete under the cursor", {"abcd"}, HOME + "\x07Z", {"Zbcd"}},
       {"delete word", {"one two three"}, HOME + "\x14", {"two three"}},
@@ -128,10 +130,16 @@ TEST_F(FullScreen, QuoteInsertsTheLinesAtTheCursor) {
   original.Header.From = "MARY JONES";
   original.Lines = {"one", "two", "three", "four", "five", "six"};
   ctx.Original = &original;
-  std::vector<std::string> after = Edit({"Hi", "Bye"}, UP + HOME + "\x0f" "3\r5\rZ" + ESC);
+  std::vector<std::string> after = Edit({"Hi", "Bye"}, UP + HOME +
+                                                           "\x0f"
+                                                           "3\r5\rZ" +
+                                                           ESC);
   EXPECT_EQ((std::vector<std::string>{"MJ> three", "MJ> four", "MJ> five", "Hi", "ByeZ"}), after);
   // The cursor went to the end of the text: Z there.
-  after = Edit({"Hi"}, HOME + "\x11" "2\r\rZ" + ESC);
+  after = Edit({"Hi"}, HOME +
+                           "\x11"
+                           "2\r\rZ" +
+                           ESC);
   EXPECT_EQ((std::vector<std::string>{"MJ> two", "HiZ"}), after);
   // Enter at the first question quotes nothing.
   EXPECT_EQ((std::vector<std::string>{"Hi"}), Edit({"Hi"}, "\x0f\r" + ESC));
@@ -149,12 +157,16 @@ TEST_F(FullScreen, TheLineIsSpared) {
   } cases[] = {
       {"a character at the end is echoed alone", {"abc"}, "d", "d"},
       {"CR at the end of the text moves the cursor", {"abc"}, "\r", "\x1b[7;6H"},
-      {"a wrap at the end rewrites the moved word", {std::string(60, 'a') + " " + std::string(11, 'b')}, "c",
-       std::string() + [] {
-         std::string s;
-         for (int i = 0; i < 11; i++) s += "\b \b";
-         return s;
-       }() + "\x1b[7;6H" + std::string(11, 'b') + "c"},
+      {"a wrap at the end rewrites the moved word",
+       {std::string(60, 'a') + " " + std::string(11, 'b')},
+       "c",
+       std::string() +
+           [] {
+             std::string s;
+             for (int i = 0; i < 11; i++) s += "\b \b";
+             return s;
+           }() +
+           "\x1b[7;6H" + std::string(11, 'b') + "c"},
       {"delete reprints the rest of the line", {"abcd"}, LEFT + LEFT + "\x07", "d \x1b[6;8H"},
   };
   // What the last key of a case sent: the output up to the editor's end

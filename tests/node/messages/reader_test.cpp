@@ -19,13 +19,23 @@ TEST(ReadSelection, TheFormsOfTheCommandLine) {
     ReadMode mode;
     int32_t start;
   } cases[] = {
-      {{"R", "25"}, READ_ONE, 25},      {{"R", "25+"}, READ_FORWARD, 25}, {{"R", "25-"}, READ_BACKWARD, 25},
-      {{"R", "+"}, READ_NEW, 0},        {{"R", "n"}, READ_NEW, 0},        {{"R", "Y"}, READ_TO_YOU, 0},
-      {{"R", "f"}, READ_FROM_YOU, 0},   {{"R", "T"}, READ_THREAD, 7},     {{"R", "T", "3"}, READ_THREAD, 3},
+      {{"R", "25"}, READ_ONE, 25},
+      {{"R", "25+"}, READ_FORWARD, 25},
+      {{"R", "25-"}, READ_BACKWARD, 25},
+      {{"R", "+"}, READ_NEW, 0},
+      {{"R", "n"}, READ_NEW, 0},
+      {{"R", "Y"}, READ_TO_YOU, 0},
+      {{"R", "f"}, READ_FROM_YOU, 0},
+      {{"R", "T"}, READ_THREAD, 7},
+      {{"R", "T", "3"}, READ_THREAD, 3},
       {{"R", "S", "modem"}, READ_SEARCH, 0},
       // Not a selection: nothing is read.
-      {{"R"}, READ_NONE, 0},            {{"R", "0"}, READ_NONE, 0},       {{"R", "25x"}, READ_NONE, 0},
-      {{"R", "XYZ"}, READ_NONE, 0},     {{"R", "S"}, READ_NONE, 0},       {{"R", "-3"}, READ_NONE, 0},
+      {{"R"}, READ_NONE, 0},
+      {{"R", "0"}, READ_NONE, 0},
+      {{"R", "25x"}, READ_NONE, 0},
+      {{"R", "XYZ"}, READ_NONE, 0},
+      {{"R", "S"}, READ_NONE, 0},
+      {{"R", "-3"}, READ_NONE, 0},
       {{"R", "99999999999"}, READ_ONE, static_cast<int32_t>(NUMBER_LIMIT)},
   };
   for (const Case &c : cases) {
@@ -43,12 +53,12 @@ class Reading : public MessageTest {
  protected:
   void SetUp() override {
     MessageTest::SetUp();
-    Post("MARY JONES", "ALL", "Old modems", {"Who still runs a 2400 modem?"});          // 1
-    Post("MARY JONES", "JOHN SMITH", "For you", {"Hello John"});                        // 2
-    Post("ED MILLER", "MARY JONES", "Secret", {"The private body"}, 1);                 // 3
-    Post("JOHN SMITH", "ALL", "Re: Old modems", {"Mine is a 1200"}, 0, 1);              // 4
-    Post("ED MILLER", "ALL", "Killed one", {"gone"});                                   // 5
-    Post("ED MILLER", "JOHN SMITH", "Re: Re: Old modems", {"A 300 baud one"}, 0, 4);    // 6
+    Post("MARY JONES", "ALL", "Old modems", {"Who still runs a 2400 modem?"});        // 1
+    Post("MARY JONES", "JOHN SMITH", "For you", {"Hello John"});                      // 2
+    Post("ED MILLER", "MARY JONES", "Secret", {"The private body"}, 1);               // 3
+    Post("JOHN SMITH", "ALL", "Re: Old modems", {"Mine is a 1200"}, 0, 1);            // 4
+    Post("ED MILLER", "ALL", "Killed one", {"gone"});                                 // 5
+    Post("ED MILLER", "JOHN SMITH", "Re: Re: Old modems", {"A 300 baud one"}, 0, 4);  // 6
     MessageBase &b = Conference.ConferenceBase;
     ASSERT_EQ(MSGBASE_OK, KillMessage(&b, 5, nullptr, nullptr));
   }
@@ -61,11 +71,18 @@ TEST_F(Reading, EachFormShowsItsMessagesInOrder) {
     int32_t pointer;
     std::vector<int> shown;
   } cases[] = {
-      {"R 1", 0, {1, 2, 4, 6}},    // killed 5 and the private 3 are skipped
-      {"R 2+", 0, {2, 4, 6}},     {"R 6-", 0, {6, 4, 2, 1}},  {"R 4-", 0, {4, 2, 1}},
-      {"R +", 2, {4, 6}},         {"R N", 6, {}},             {"R Y", 6, {2, 6}},
-      {"R F", 0, {4}},            {"R S modem", 0, {1, 4, 6}}, {"R S 1200 | 300", 0, {4, 6}},
-      {"R T 6", 0, {1, 4, 6}},    {"R S HELLO", 0, {2}},
+      {"R 1", 0, {1, 2, 4, 6}},  // killed 5 and the private 3 are skipped
+      {"R 2+", 0, {2, 4, 6}},
+      {"R 6-", 0, {6, 4, 2, 1}},
+      {"R 4-", 0, {4, 2, 1}},
+      {"R +", 2, {4, 6}},
+      {"R N", 6, {}},
+      {"R Y", 6, {2, 6}},
+      {"R F", 0, {4}},
+      {"R S modem", 0, {1, 4, 6}},
+      {"R S 1200 | 300", 0, {4, 6}},
+      {"R T 6", 0, {1, 4, 6}},
+      {"R S HELLO", 0, {2}},
   };
   for (const Case &c : cases) {
     SetLastReadPointer(&Caller.User, 0, c.pointer);
@@ -129,14 +146,10 @@ TEST_F(Reading, NumbersThatNameNoMessage) {
     const char *line;
     const char *answer;
   } cases[] = {
-      {"R 5", "Message # 5 Has Been Killed!"},
-      {"R 99", "Message # 99 Does Not Exist!\r\nMessages are 1 to 6."},
-      {"R 0", "Invalid Message Selection!"},
-      {"R 1x", "Invalid Message Selection!"},
-      {"R what", "Invalid Message Selection!"},
-      {"K 99", "Message # 99 Does Not Exist!"},
-      {"K x", "Invalid Message Number!"},
-      {"RE 99", "No Such Message to Reply to!"},
+      {"R 5", "Message # 5 Has Been Killed!"},  {"R 99", "Message # 99 Does Not Exist!\r\nMessages are 1 to 6."},
+      {"R 0", "Invalid Message Selection!"},    {"R 1x", "Invalid Message Selection!"},
+      {"R what", "Invalid Message Selection!"}, {"K 99", "Message # 99 Does Not Exist!"},
+      {"K x", "Invalid Message Number!"},       {"RE 99", "No Such Message to Reply to!"},
       {"RE 3", "No Such Message to Reply to!"},  // private to others
   };
   for (const Case &c : cases) EXPECT_NE(std::string::npos, Run(c.line, "S\r").find(c.answer)) << c.line;
@@ -161,7 +174,7 @@ TEST_F(Reading, LongMessagesStopAtTheMorePrompt) {
   std::vector<std::string> lines;
   for (int i = 1; i <= 40; i++) lines.push_back("line " + std::to_string(i));
   Post("ED MILLER", "ALL", "Long", lines);  // 7
-  std::string out = Run("R 7", "N\rS\r");  // No at the first More prompt
+  std::string out = Run("R 7", "N\rS\r");   // No at the first More prompt
   EXPECT_NE(std::string::npos, out.find("More: (Y)es"));
   EXPECT_NE(std::string::npos, out.find("line 10\r\n"));
   EXPECT_EQ(std::string::npos, out.find("line 30"));
@@ -191,10 +204,14 @@ TEST(MessageNames, TheReaderIsFoundInAnyCase) {
     const char *stored, *name;
     bool same;
   } cases[] = {
-      {"JOHN SMITH", "JOHN SMITH", true},  {"John Smith   ", "JOHN SMITH", true},
-      {"JOHN SMITH", "john smith  ", true}, {"\x84SA BERG", "\x8eSA BERG", true},  // code page 437 a umlaut
-      {"JOHN SMITHS", "JOHN SMITH", false}, {"JOHN", "JOHN SMITH", false},
-      {" JOHN SMITH", "JOHN SMITH", false}, {"", "", false},
+      {"JOHN SMITH", "JOHN SMITH", true},
+      {"John Smith   ", "JOHN SMITH", true},
+      {"JOHN SMITH", "john smith  ", true},
+      {"\x84SA BERG", "\x8eSA BERG", true},  // code page 437 a umlaut
+      {"JOHN SMITHS", "JOHN SMITH", false},
+      {"JOHN", "JOHN SMITH", false},
+      {" JOHN SMITH", "JOHN SMITH", false},
+      {"", "", false},
       {"JOHN SMITH", "", false},
   };
   for (const Case &c : cases) {
@@ -258,7 +275,8 @@ TEST_F(Reading, DamagedBaseIsReportedAndLeftAlone) {
   dir->Write("MSGS/CONF0.NDX", ndx);
   std::string dat = dir->Read("MSGS/CONF0.DAT");
   for (const char *line : {"R 2", "K 2", "RE 2", "S 1+"})
-    EXPECT_NE(std::string::npos, Run(line, "S\r").find("Tarnwick Message Base is Damaged!  Please Tell the SysOp.")) << line;
+    EXPECT_NE(std::string::npos, Run(line, "S\r").find("Tarnwick Message Base is Damaged!  Please Tell the SysOp."))
+        << line;
   EXPECT_EQ(dat, dir->Read("MSGS/CONF0.DAT"));
   EXPECT_EQ(ndx, dir->Read("MSGS/CONF0.NDX"));
 }

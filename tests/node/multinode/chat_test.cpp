@@ -136,10 +136,10 @@ TEST_F(ChatTest, RecordsDecodeOnlyAsTheKindsNodesWrite) {
     uint8_t channel, code, data;
     int result;
   } cases[] = {
-      {0, 0xFE, 1, 0},    {99, 0xFF, 99, 0},  {5, 0xFD, 7, 0},    {0, 7, 'a', 0},     {0, 7, 0x0D, 0},
-      {0, 7, 0x08, 0},    {0, 7, 0xFC, 0},    {0, 99, ' ', 0},    {0, 1, 0x80, 0},    {100, 7, 'a', -1},
-      {0, 0, 'a', -1},    {0, 100, 'a', -1},  {0, 0xFC, 'a', -1}, {0, 7, 0x1B, -1},   {0, 7, 0x7F, -1},
-      {0, 7, 0x0A, -1},   {0, 7, 0x00, -1},   {0, 7, 0xFD, -1},   {0, 0xFE, 0, -1},   {0, 0xFF, 100, -1},
+      {0, 0xFE, 1, 0},  {99, 0xFF, 99, 0}, {5, 0xFD, 7, 0},    {0, 7, 'a', 0},   {0, 7, 0x0D, 0},
+      {0, 7, 0x08, 0},  {0, 7, 0xFC, 0},   {0, 99, ' ', 0},    {0, 1, 0x80, 0},  {100, 7, 'a', -1},
+      {0, 0, 'a', -1},  {0, 100, 'a', -1}, {0, 0xFC, 'a', -1}, {0, 7, 0x1B, -1}, {0, 7, 0x7F, -1},
+      {0, 7, 0x0A, -1}, {0, 7, 0x00, -1},  {0, 7, 0xFD, -1},   {0, 0xFE, 0, -1}, {0, 0xFF, 100, -1},
   };
   for (const Case &c : cases) {
     uint8_t raw[3] = {c.channel, c.code, c.data};
@@ -161,12 +161,15 @@ TEST_F(ChatTest, EnteringAloneThenAnotherNodeEntersAndTheCallerQuits) {
   KeysAt(1000, "\x1bQ\r");
   Chat("CH");
 
-  EXPECT_TRUE(Shows("\r\nNode Chat (Main Channel) Entered.  (Esc) for Command Menu.\r\n\r\n"
-                    " (You are alone in this Channel) \r\n"
-                    " (Node 2 entered this channel, there are now 2 of you in this channel) \r\n"
-                    "\r\n" + rule + "\r\n"
-                    "\r\n(T)oggle Availability, (C)hange Channel, (P)age User, (Q)uit, (Enter)=return\r\n"
-                    "Node Chat Command? Q\r\n\r\n"))
+  EXPECT_TRUE(
+      Shows("\r\nNode Chat (Main Channel) Entered.  (Esc) for Command Menu.\r\n\r\n"
+            " (You are alone in this Channel) \r\n"
+            " (Node 2 entered this channel, there are now 2 of you in this channel) \r\n"
+            "\r\n" +
+            rule +
+            "\r\n"
+            "\r\n(T)oggle Availability, (C)hange Channel, (P)age User, (Q)uit, (Enter)=return\r\n"
+            "Node Chat Command? Q\r\n\r\n"))
       << AllSent();
   EXPECT_FALSE(Shows("earlier text"));
   EXPECT_EQ((std::vector<Rec>{{0, 0xFE, 1}, {0, 0xFE, 2}, {0, 0xFF, 1}}), OwnSession());
@@ -268,8 +271,9 @@ TEST_F(ChatTest, APartnerKilledInChatIsToldAsForcedOff) {
   At(2000, [&] { PutStaleNode(2, 'l', "MARY JONES"); });
   KeysAt(5000, "\x1bQ\r");
   Chat("CH");
-  EXPECT_TRUE(Shows(" (Node 2 entered this channel, there are now 2 of you in this channel) \r\n"
-                    " (Node 2 was forced off, you are now alone in this channel) \r\n"))
+  EXPECT_TRUE(
+      Shows(" (Node 2 entered this channel, there are now 2 of you in this channel) \r\n"
+            " (Node 2 was forced off, you are now alone in this channel) \r\n"))
       << AllSent();
   EXPECT_EQ(1u, Count(AllSent(), "Node 2 was forced off"));
 }
@@ -295,7 +299,7 @@ TEST_F(ChatTest, ForeignRecordsAreSkipped) {
   Types(2, 0, "a");
   Append(0, 2, 0x1B);  // an escape sequence would reach the caller
   Append(0, 2, '[');
-  Append(0, 0, 'x');    // no node 0
+  Append(0, 0, 'x');  // no node 0
   Append(0, 2, 0x7F);
   Append(0, 0xFE, 0);   // no node 0 entered
   Append(120, 2, 'x');  // no channel 120
@@ -319,14 +323,8 @@ TEST_F(ChatTest, TheCallersKeysGoToTheFileAndTheScreens) {
   KeysAt(600, "\x1bQ\r");
   Chat("NO");
   EXPECT_TRUE(Shows(" (There are 2 of you in this Channel)\r\n (N1) a (N2) xy (N1) b\b \b\r\n")) << AllSent();
-  EXPECT_EQ((std::vector<Rec>{{0, 0xFE, 1},
-                              {0, 1, 'a'},
-                              {0, 2, 'x'},
-                              {0, 2, 'y'},
-                              {0, 1, 'b'},
-                              {0, 1, 8},
-                              {0, 1, 13},
-                              {0, 0xFF, 1}}),
+  EXPECT_EQ((std::vector<Rec>{
+                {0, 0xFE, 1}, {0, 1, 'a'}, {0, 2, 'x'}, {0, 2, 'y'}, {0, 1, 'b'}, {0, 1, 8}, {0, 1, 13}, {0, 0xFF, 1}}),
             OwnSession());
 }
 
@@ -363,7 +361,10 @@ TEST_F(ChatTest, ChangingChannels) {
     FakeSerialReset();
     FakeSerialOnStatus(RunSchedule);
     uint8_t during = 0;
-    KeysAt(100, "\x1b" "C\r" + c.answer + "\r");
+    KeysAt(100,
+           "\x1b"
+           "C\r" +
+               c.answer + "\r");
     At(300, [&] { during = NodeOnDisk(1).Status; });
     KeysAt(500, "Q\r");
     Chat("CH");
@@ -412,9 +413,9 @@ TEST_F(ChatTest, PagingAnotherNodeToTheMainChannel) {
     std::string node;
     bool sent;
   } cases[] = {
-      {'d', 20, "2", true},  {'e', 20, "2", false}, {'e', 100, "2", true}, {'l', 100, "2", false},
-      {0, 100, "2", false},  {'m', 100, "2", false}, {'d', 20, "9", false}, {'d', 20, "x", false},
-      {'d', 20, "", false},
+      {'d', 20, "2", true},   {'e', 20, "2", false}, {'e', 100, "2", true},
+      {'l', 100, "2", false}, {0, 100, "2", false},  {'m', 100, "2", false},
+      {'d', 20, "9", false},  {'d', 20, "x", false}, {'d', 20, "", false},
   };
   for (const Case &c : cases) {
     PutNode(2, c.status, "MARY JONES");

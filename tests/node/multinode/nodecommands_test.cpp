@@ -63,8 +63,7 @@ TEST_F(NodeCommandsTest, NodeNumbersTypedAtTheQuestions) {
   struct Case {
     const char *answer;
     int node;
-  } cases[] = {{"1", 1}, {"3", 3}, {"03", 3}, {"", 0}, {"0", 0}, {"4", 0},
-               {"x", 0}, {"1x", 0}, {"-1", 0}, {"123", 0}};
+  } cases[] = {{"1", 1}, {"3", 3}, {"03", 3}, {"", 0}, {"0", 0}, {"4", 0}, {"x", 0}, {"1x", 0}, {"-1", 0}, {"123", 0}};
   for (const Case &c : cases) EXPECT_EQ(c.node, NodeNumberAnswer(c.answer)) << c.answer;
   SystemConfig.NodeCount = 120;  // beyond the file's 99 records
   EXPECT_EQ(99, NodeNumberAnswer("99"));

@@ -47,7 +47,7 @@ TEST_F(NodeListTest, ANameIsOnAnotherNodeOnlyWhileThatNodeRuns) {
   EXPECT_TRUE(IsUserOnAnotherNode("JOHN SMITH"));
   EXPECT_FALSE(IsUserOnAnotherNode("MARY JONES"));
   EXPECT_FALSE(IsUserOnAnotherNode("john smith"));  // byte for byte
-  PutNode(2, 'm', "JOHN SMITH");                      // any status but 0 counts
+  PutNode(2, 'm', "JOHN SMITH");                    // any status but 0 counts
   EXPECT_TRUE(IsUserOnAnotherNode("JOHN SMITH"));
 
   // The own node never counts, and the buffer keeps the own record.
@@ -195,11 +195,12 @@ TEST_F(NodeListTest, TheListWithoutColours) {
   PutNode(2, 0, "GONE CALLER");
   PutNode(3, 'g', "DOOR CALLER", "CHESS");
   ShowNodeList(false);
-  EXPECT_EQ("#  Status                         User                      Via\r\n"
-            "-- ------------------------------ ------------------------- ------\r\n"
-            "1  Available for Chat             OWN CALLER\r\n"
-            "3  In CHESS Door                  DOOR CALLER\r\n",
-            Sent());
+  EXPECT_EQ(
+      "#  Status                         User                      Via\r\n"
+      "-- ------------------------------ ------------------------- ------\r\n"
+      "1  Available for Chat             OWN CALLER\r\n"
+      "3  In CHESS Door                  DOOR CALLER\r\n",
+      Sent());
   EXPECT_EQ("OWN CALLER", NodeOnDisk(1).UserName);
 }
 
@@ -231,34 +232,32 @@ TEST_F(NodeListTest, TheWhoListShowsHowEachCallCameAndTheSysopFromWhere) {
   PutNodeCall(5, "", "");
   PutNode(6, 0, "GONE CALLER");
   PutNodeCall(6, "web", "192.0.2.6:80");
-  const std::string lines =
-      Columns(1, "Available for Chat", "OWN CALLER") + "telnet\r\n" +
-      Columns(2, "Unavailable for Chat", "SSH CALLER") + "ssh\r\n" +
-      Columns(3, "Entering a Message", "WEB CALLER") + "web\r\n" +
-      "4  Waiting for Calls\r\n"
-      "5  Available for Chat             LOCAL CALLER\r\n";
+  const std::string lines = Columns(1, "Available for Chat", "OWN CALLER") + "telnet\r\n" +
+                            Columns(2, "Unavailable for Chat", "SSH CALLER") + "ssh\r\n" +
+                            Columns(3, "Entering a Message", "WEB CALLER") + "web\r\n" +
+                            "4  Waiting for Calls\r\n"
+                            "5  Available for Chat             LOCAL CALLER\r\n";
   struct Case {
     int level;
     std::string shown;
   } cases[] = {
       {20, lines},
       {SystemConfig.SysopMenuLevel,
-       Columns(1, "Available for Chat", "OWN CALLER") + "telnet\r\n" +
-       "   From: 198.51.100.7:4100\r\n" +
-       Columns(2, "Unavailable for Chat", "SSH CALLER") + "ssh\r\n" +
-       "   From: [2001:db8::2]:50022\r\n" +
-       Columns(3, "Entering a Message", "WEB CALLER") + "web\r\n" +
-       "   From: 203.0.113.9:443\r\n"
-       "4  Waiting for Calls\r\n"
-       "5  Available for Chat             LOCAL CALLER\r\n"},
+       Columns(1, "Available for Chat", "OWN CALLER") + "telnet\r\n" + "   From: 198.51.100.7:4100\r\n" +
+           Columns(2, "Unavailable for Chat", "SSH CALLER") + "ssh\r\n" + "   From: [2001:db8::2]:50022\r\n" +
+           Columns(3, "Entering a Message", "WEB CALLER") + "web\r\n" +
+           "   From: 203.0.113.9:443\r\n"
+           "4  Waiting for Calls\r\n"
+           "5  Available for Chat             LOCAL CALLER\r\n"},
   };
   for (const Case &c : cases) {
     Caller.User.SecurityLevel = static_cast<int16_t>(c.level);
     ShowNodeList(false);
-    EXPECT_EQ("#  Status                         User                      Via\r\n"
-              "-- ------------------------------ ------------------------- ------\r\n" +
-                  c.shown,
-              Sent())
+    EXPECT_EQ(
+        "#  Status                         User                      Via\r\n"
+        "-- ------------------------------ ------------------------- ------\r\n" +
+            c.shown,
+        Sent())
         << "level " << c.level;
   }
 

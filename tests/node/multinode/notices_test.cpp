@@ -13,8 +13,8 @@
 #include "multinode/noderecord.h"
 #include "terminal/console.h"
 #include "terminal/lineinput.h"
-#include "terminal/termstate.h"
 #include "terminal/output.h"
+#include "terminal/termstate.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ class NoticesTest : public CallTest {
 TEST_F(NoticesTest, LogOffAndLockOutEndTheCallAtTheNextCheck) {
   struct Case {
     uint8_t command;
-    int carrier;         /* the line stays up through the message */
-    const char *shown;   /* before the off-hook command */
+    int carrier;       /* the line stays up through the message */
+    const char *shown; /* before the off-hook command */
     int16_t levelAfter;
     const char *logged;
   } cases[] = {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "call/callerlog.h"
-#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"
@@ -29,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/serial.h"
 #include "records/conference_record.h"
+#include "records/config.h"
 #include "records/limits_record.h"
 #include "records/password.h"
 #include "records/user_index.h"

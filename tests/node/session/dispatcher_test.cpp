@@ -238,6 +238,7 @@ TEST_F(Goodbyes, IdleAndTimeExpired) {
   FakeSerialFeedAt(MonotonicMs() + 150 * 1000, "x");
   EXPECT_EQ(0, ExitCodeOf([] { DispatchOneCommand(); }));
   sent = Sent();
-  EXPECT_NE(std::string::npos, sent.find("\r\n\r\nDaily Time Limit Exceeded ...\r\n\r\nThanks for calling!\r\n")) << sent;
+  EXPECT_NE(std::string::npos, sent.find("\r\n\r\nDaily Time Limit Exceeded ...\r\n\r\nThanks for calling!\r\n"))
+      << sent;
   EXPECT_EQ(LogOff(" Time Expired", "10:47"), Log());
 }

@@ -24,9 +24,7 @@ class LogonTest : public CallTest {
     WriteLimits({{15, 30}, {20, 60}, {30, 90}});
   }
   /* Keys of a standard logon up to the command prompt, then G. */
-  static std::string Keys(const std::string &password = "SECRET") {
-    return "N\rjohn smith\r" + password + "\r G\r";
-  }
+  static std::string Keys(const std::string &password = "SECRET") { return "N\rjohn smith\r" + password + "\r G\r"; }
 };
 
 /* The caller waits five minutes at the password question, then hangs up. */
@@ -52,12 +50,12 @@ TEST_F(LogonTest, TheTerminalAnswerAndItsSuffix) {
     int quick;
     bool welcome;
   } cases[] = {
-      {"C", 1, 2, 0, true},  {"c", 1, 2, 0, true},   {"B", 1, 1, 0, true},  {"X", 1, 0, 0, true},
-      {"", 1, 0, 0, true},   {"C Q", 1, 2, 1, false}, {"c;q", 1, 2, 1, false},
-      {"C Q", 0, 2, 1, true},  // a welcome that may not be aborted is shown anyway
-      {"CQ", 1, 2, 0, true},   // no separator: simply colour ANSI
-      {"C X", 1, 2, 0, true},  // another suffix is ignored
-      {"C =", 1, 2, 0, true},  // no node password configured: a normal logon
+      {"C", 1, 2, 0, true},    {"c", 1, 2, 0, true},   {"B", 1, 1, 0, true},
+      {"X", 1, 0, 0, true},    {"", 1, 0, 0, true},    {"C Q", 1, 2, 1, false},
+      {"c;q", 1, 2, 1, false}, {"C Q", 0, 2, 1, true},  // a welcome that may not be aborted is shown anyway
+      {"CQ", 1, 2, 0, true},                            // no separator: simply colour ANSI
+      {"C X", 1, 2, 0, true},                           // another suffix is ignored
+      {"C =", 1, 2, 0, true},                           // no node password configured: a normal logon
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.answer);
@@ -311,7 +309,8 @@ TEST_F(LogonTest, ARecordOfAnotherNameLogsNobodyOn) {
   ASSERT_EQ(0, AppendUserIndex(SystemConfig.UserFileBase, "MARY JONES", 1));
   std::string before = RecordBytes(1);
   EXPECT_EQ(EXIT_CALL_ENDED, Call("N\rmary jones\rfresh\r G\r"));
-  EXPECT_NE(std::string::npos, AllSent().find("Sorry, your User Record belongs to Another Name!  Please tell the SysOp."));
+  EXPECT_NE(std::string::npos,
+            AllSent().find("Sorry, your User Record belongs to Another Name!  Please tell the SysOp."));
   EXPECT_EQ(std::string::npos, AllSent().find("Enter Password"));
   EXPECT_TRUE(Logged("User Record 1 of MARY JONES holds Another Name!"));
   EXPECT_TRUE(Logged("MARY JONES Forced Off"));
@@ -370,9 +369,8 @@ TEST_F(LogonTest, ExpiryIsAppliedOnce) {
     const char *expires;
     bool expired;
   } cases[] = {
-      {"ADA YESTERDAY", "12/19/91", true},  {"BOB TODAY", "12/20/91", true},
-      {"CY TOMORROW", "12/21/91", false},   {"DEE NEVER", "00/00/00", false},
-      {"EVE NEXTYEAR", "01/05/92", false},
+      {"ADA YESTERDAY", "12/19/91", true}, {"BOB TODAY", "12/20/91", true},     {"CY TOMORROW", "12/21/91", false},
+      {"DEE NEVER", "00/00/00", false},    {"EVE NEXTYEAR", "01/05/92", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.expires);

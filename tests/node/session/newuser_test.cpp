@@ -30,16 +30,16 @@ class NewUserTest : public CallTest {
 
 /* The answers of a whole registration after the name is confirmed. */
 const char *const DETAILS =
-    "\r"                 // Would you like to register: Y
-    "pass1\rPASS1\r"     // the password twice, letter case aside
-    "555-1234\r"         // data phone
-    "555-9876\r"         // voice phone
-    "tarnwick, oh\r"     // city
-    "031570\r"           // birth date, slashes typed by the node
-    "\r"                 // page length: 24
-    "y\r"                // full-screen editor
-    "\r"                 // clear the screen before each message: Y
-    "\r";                // the transfer protocol menu: none
+    "\r"              // Would you like to register: Y
+    "pass1\rPASS1\r"  // the password twice, letter case aside
+    "555-1234\r"      // data phone
+    "555-9876\r"      // voice phone
+    "tarnwick, oh\r"  // city
+    "031570\r"        // birth date, slashes typed by the node
+    "\r"              // page length: 24
+    "y\r"             // full-screen editor
+    "\r"              // clear the screen before each message: Y
+    "\r";             // the transfer protocol menu: none
 
 }  // namespace
 
@@ -193,7 +193,8 @@ TEST_F(NewUserTest, AFullUserFileTakesNoMore) {
   ASSERT_EQ(0, FileSetLength(&DataFiles.UserFile, static_cast<int64_t>(MAX_USER_RECORD_NUMBER + 1) * USER_RECORD_SIZE));
   EXPECT_EQ(EXIT_CALL_ENDED, Call(std::string("N\rnew caller\rY\r") + DETAILS));
   EXPECT_NE(std::string::npos, AllSent().find("\r\nSorry, the User File is Full!\r\n"));
-  EXPECT_EQ(static_cast<long>(MAX_USER_RECORD_NUMBER + 1) * static_cast<long>(USER_RECORD_SIZE), dir->Size("USERS.DAT"));
+  EXPECT_EQ(static_cast<long>(MAX_USER_RECORD_NUMBER + 1) * static_cast<long>(USER_RECORD_SIZE),
+            dir->Size("USERS.DAT"));
   EXPECT_FALSE(dir->Exists("USERS.N"));
 }
 
@@ -219,10 +220,10 @@ TEST_F(NewUserTest, PageLengths) {
     int stored;
     const char *said;
   } cases[] = {
-      {"0", 0, "Page Length Set To 0 ..."},   {"15", 15, "Page Length Set To 15 ..."},
+      {"0", 0, "Page Length Set To 0 ..."},       {"15", 15, "Page Length Set To 15 ..."},
       {"255", 255, "Page Length Set To 255 ..."}, {"14", 50, "Invalid Page Length!"},
-      {"300", 50, "Invalid Page Length!"},     {"abc", 50, "Invalid Page Length!"},
-      {"", 50, "Page Length Set To 50 ..."},   // the current length is the default
+      {"300", 50, "Invalid Page Length!"},        {"abc", 50, "Invalid Page Length!"},
+      {"", 50, "Page Length Set To 50 ..."},  // the current length is the default
   };
   for (const Case &c : cases) {
     Caller.User.PageLength = 50;
@@ -237,9 +238,7 @@ TEST_F(NewUserTest, PageLengths) {
 }
 
 TEST_F(NewUserTest, TheWindowsRowsAreTheDefaultPageLength) {
-  const struct {
-    int rows, length;
-  } cases[] = {{50, 49}, {25, 24}, {16, 15}, {15, 24}, {0, 24}, {400, 24}};
+  const struct { int rows, length; } cases[] = {{50, 49}, {25, 24}, {16, 15}, {15, 24}, {0, 24}, {400, 24}};
   for (const auto &c : cases) {
     SerialCallerInfo info;
     info.rows = c.rows;

@@ -6,14 +6,14 @@
 #include <unistd.h>
 
 #include "call/callerlog.h"
-#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "multinode/noderecord.h"
+#include "nodefixture.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "nodefixture.h"
 #include "records/bytes.h"
+#include "records/config.h"
 #include "startup/datafiles.h"
 
 using DataFiles_ = NodeTest;
@@ -26,9 +26,9 @@ TEST_F(DataFiles_, FreshDirectoryGetsEmptyFilesAndNodeFile) {
   EXPECT_EQ('m', Node.NodeBuffer.Status);
   WriteNodeRecord(OwnNodeIndex(), true);
   std::string file = dir->Read("NODEINFO.DAT");
-  EXPECT_EQ('m', file[73]);   // node 2's record
-  EXPECT_EQ(0, file[0]);      // node 1 untouched
-  EXPECT_EQ(1, file[2]);      // PageBell of a blank record
+  EXPECT_EQ('m', file[73]);  // node 2's record
+  EXPECT_EQ(0, file[0]);     // node 1 untouched
+  EXPECT_EQ(1, file[2]);     // PageBell of a blank record
   EXPECT_EQ("00/00/00", std::string(&file[4]));
   EXPECT_EQ("00:00", std::string(&file[13]));
 }

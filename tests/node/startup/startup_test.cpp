@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "call/exit.h"
 #include "nodefixture.h"
 #include "platform/dos.h"
-#include "call/exit.h"
 
 TEST(Arguments, OnlyTheFirstArgumentAndItsFirstLetterCount) {
   struct Case {

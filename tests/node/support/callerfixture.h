@@ -12,13 +12,13 @@
 #include <functional>
 #include <string>
 
-#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "nodefixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
 

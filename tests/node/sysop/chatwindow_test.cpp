@@ -62,7 +62,10 @@ class SplitScreenChat : public CallTest {
 }  // namespace
 
 TEST_F(SplitScreenChat, EachHalfKeepsToItsRows) {
-  std::string sent = Chat("hello sysop\r\x1b" "fine\b\bne", "hi there\rhow are you");
+  std::string sent = Chat(
+      "hello sysop\r\x1b"
+      "fine\b\bne",
+      "hi there\rhow are you");
   ScreenModel m = SplitScreenOf(sent);
   EXPECT_EQ(BROKEN_IN_TEXT, Row(m, 1));
   EXPECT_EQ("hi there", Row(m, 2));

@@ -56,8 +56,8 @@ TEST_F(PageTest, SysopHoursIncludeBothEnds) {
     const char *start, *end;
     int hour, minute, within;
   } cases[] = {
-      {"08:00", "22:00", 22, 0, 0}, {"08:00", "22:00", 22, 1, 1}, {"08:00", "22:00", 8, 0, 0},
-      {"08:00", "22:00", 7, 59, 1}, {"22:00", "08:00", 23, 0, 1}, {"22:00", "08:00", 3, 0, 1},
+      {"08:00", "22:00", 22, 0, 0},  {"08:00", "22:00", 22, 1, 1}, {"08:00", "22:00", 8, 0, 0},
+      {"08:00", "22:00", 7, 59, 1},  {"22:00", "08:00", 23, 0, 1}, {"22:00", "08:00", 3, 0, 1},
       {"00:00", "23:59", 23, 59, 0},
   };
   for (const Case &c : cases) {
@@ -102,9 +102,10 @@ TEST_F(PageTest, EachRepetitionPlaysTheWholeTuneAndShowsADot) {
   int64_t start = MonotonicMs();
   FakeSerialOnStatus(WatchSysopPaged);
   PageSysop(PAGE_MODE_NORMAL);
-  EXPECT_EQ("\r\nPaging SysOp, (Ctrl-X) Aborts, Please Wait ..."
-            "\r\nSysOp Not Responding, Try Leaving a Message.\r\n\r\n",
-            Sent());
+  EXPECT_EQ(
+      "\r\nPaging SysOp, (Ctrl-X) Aborts, Please Wait ..."
+      "\r\nSysOp Not Responding, Try Leaving a Message.\r\n\r\n",
+      Sent());
   ASSERT_EQ(12u, Beeps());
   for (size_t i = 0; i < 12; i++) EXPECT_EQ(start + 500 * static_cast<int64_t>(i), FakeConsoleBeepTimes()[i]) << i;
   EXPECT_EQ(start + 6000, MonotonicMs());
@@ -183,15 +184,17 @@ TEST_F(PageTest, NoTuneToPlayEndsThePageAtOnce) {
     const char *text;
     size_t dots;
   } cases[] = {
-      {false, "", 0},                    // no file
-      {true, "", 0},                     // an empty one
-      {true, "30000\r\n", 1},            // repetitions and nothing to play
-      {true, "2\r\nXYZ;\r\n", 1},        // nothing playable in it
-      {true, "-4\r\nC\r\n", 0},          // no repetitions
+      {false, "", 0},              // no file
+      {true, "", 0},               // an empty one
+      {true, "30000\r\n", 1},      // repetitions and nothing to play
+      {true, "2\r\nXYZ;\r\n", 1},  // nothing playable in it
+      {true, "-4\r\nC\r\n", 0},    // no repetitions
   };
   for (const Case &c : cases) {
-    if (c.exists) dir->Write("PAGE.TUN", c.text);
-    else FileDelete("PAGE.TUN");
+    if (c.exists)
+      dir->Write("PAGE.TUN", c.text);
+    else
+      FileDelete("PAGE.TUN");
     int64_t start = MonotonicMs();
     PageSysop(PAGE_MODE_NORMAL);
     std::string sent = Sent();
@@ -205,7 +208,9 @@ TEST_F(PageTest, NoTuneToPlayEndsThePageAtOnce) {
 TEST_F(PageTest, TheTuneFileIsReadAsDosText) {
   // A Ctrl-Z ends the text; a tune line of more than 510 characters goes
   // on as the next line (the notes all play).
-  dir->Write("PAGE.TUN", "1\nC\n\x1a" "D\n");
+  dir->Write("PAGE.TUN",
+             "1\nC\n\x1a"
+             "D\n");
   PageSysop(PAGE_MODE_NORMAL);
   EXPECT_EQ(1u, Beeps());
   dir->Write("PAGE.TUN", "1\r\nL64" + std::string(520, 'C') + "\r\n");
@@ -229,9 +234,21 @@ TEST_F(PageTest, NotesLastTheirLengthAtTheirTempo) {
     int64_t ms;
     size_t rings;
   } cases[] = {
-      {"C", 500, 1},         {"c8", 250, 1},        {"C4.", 750, 1},       {"C4..", 875, 1},   {"P4", 500, 0},
-      {"T60 C", 1000, 1},    {"L16 CDEF", 500, 4},  {"N0", 500, 0},        {"N46", 500, 1},    {"C99", 500, 1},
-      {"MS C ML C", 1000, 2}, {"T999 C", 235, 1},   {"O9 C# D- >C <C", 2000, 4}, {"XYZ;,!", 0, 0}, {"", 0, 0},
+      {"C", 500, 1},
+      {"c8", 250, 1},
+      {"C4.", 750, 1},
+      {"C4..", 875, 1},
+      {"P4", 500, 0},
+      {"T60 C", 1000, 1},
+      {"L16 CDEF", 500, 4},
+      {"N0", 500, 0},
+      {"N46", 500, 1},
+      {"C99", 500, 1},
+      {"MS C ML C", 1000, 2},
+      {"T999 C", 235, 1},
+      {"O9 C# D- >C <C", 2000, 4},
+      {"XYZ;,!", 0, 0},
+      {"", 0, 0},
       {"T32 L1 C", 7500, 1},
   };
   for (const Case &c : cases) {

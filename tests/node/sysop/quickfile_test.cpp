@@ -132,7 +132,7 @@ TEST_F(QuickFileEdit, AnswersThatChangeNothing) {
       {"6 NONE X.ZIP", "", "No Directory NONE."},
       {"6 DOCS NOFILE.TXT", "", "NOFILE.TXT is Not in DOCS."},
       {"6 UTIL DOC1.TXT", "", "DOC1.TXT is Not in UTIL."},  // it is in DOCS
-      {"6", "\r", ""},                                       // Enter: none
+      {"6", "\r", ""},                                      // Enter: none
       {"6 DOCS DOC1.TXT", "D\rChanged\r\r\r\r\rQ\r", "Nothing Saved."},
       {"6 DOCS DOC1.TXT", "M\rNONE\r\r", "No Directory NONE."},
       {"6 DOCS DOC1.TXT", "K\rN\r", ""},  // the delete not confirmed

@@ -90,8 +90,8 @@ TEST_F(SysopKeyTest, TimeKeysGiveAndTakeOneMinuteUnderSixteenElseFive) {
 TEST_F(SysopKeyTest, KeysThatNeedACallerDoNothingWhileWaitingForCalls) {
   Connection.WaitingForCall = 1;
   int64_t logonTime = CallTime.LogonTime;
-  for (int scan : {SCAN_ALT_EQUALS, SCAN_ALT_MINUS, SCAN_ALT_L, SCAN_ALT_H, SCAN_ALT_C, SCAN_ALT_X, SCAN_ALT_N,
-                   SCAN_ALT_U}) {
+  for (int scan :
+       {SCAN_ALT_EQUALS, SCAN_ALT_MINUS, SCAN_ALT_L, SCAN_ALT_H, SCAN_ALT_C, SCAN_ALT_X, SCAN_ALT_N, SCAN_ALT_U}) {
     EXPECT_EQ(-1, PressToEnd(scan)) << scan;  // the run goes on
     EXPECT_EQ(0, Term.LastExtendedKey) << scan;
   }
@@ -255,8 +255,8 @@ TEST_F(SysopKeyTest, UserEditLevelAnswers) {
     int level;
     bool ends;
   } cases[] = {
-      {"30", 30, false}, {"300", 255, false}, {"", 20, false}, {"abc", 20, false},
-      {"x5", 20, false},  // a digit later in the answer is no level: the caller keeps his
+      {"30", 30, false},  {"300", 255, false}, {"", 20, false},
+      {"abc", 20, false}, {"x5", 20, false},  // a digit later in the answer is no level: the caller keeps his
       {"0", 0, true},     {"-3", 0, true},
   };
   for (const Case &c : cases) {
@@ -377,8 +377,10 @@ TEST_F(SysopKeyTest, TheShellRunsTheCommandInterpreter) {
   std::string saved = was ? was : "";
   setenv("COMSPEC", (dir->path() + "/shell.sh").c_str(), 1);
   Press(SCAN_ALT_J);
-  if (was) setenv("COMSPEC", saved.c_str(), 1);
-  else unsetenv("COMSPEC");
+  if (was)
+    setenv("COMSPEC", saved.c_str(), 1);
+  else
+    unsetenv("COMSPEC");
   EXPECT_EQ("ran\n", dir->Read("shell-ran"));
   EXPECT_EQ(1, FakeConsoleIsOpen());
 }

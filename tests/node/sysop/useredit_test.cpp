@@ -86,13 +86,13 @@ void OtherNodeWritesBeforeTheSave(const std::string &text) {
 
 TEST_F(QuickUserEdit, FindsByNameAndChangesTheFieldsAsked) {
   std::string out = Run("9 mary jones", Answers({{CITY, "OAKDALE, CA"},
-                                                  {LEVEL, "30"},
-                                                  {EXPIRES, "01/31/93"},
-                                                  {BANK, "15"},
-                                                  {COMMENT, "Good caller"},
-                                                  {REGISTRATIONS, "Y\rX\r\r\r"},
-                                                  {PASSWORD, "Y\rNewPass\rNewPass"}}) +
-                                             "\r");
+                                                 {LEVEL, "30"},
+                                                 {EXPIRES, "01/31/93"},
+                                                 {BANK, "15"},
+                                                 {COMMENT, "Good caller"},
+                                                 {REGISTRATIONS, "Y\rX\r\r\r"},
+                                                 {PASSWORD, "Y\rNewPass\rNewPass"}}) +
+                                            "\r");
   EXPECT_NE(std::string::npos, out.find("Record #1  MARY JONES")) << out;
   EXPECT_NE(std::string::npos, out.find("City/State  : TARNWICK, OH"));
   EXPECT_NE(std::string::npos, out.find("Conferences : 0 1"));
@@ -103,7 +103,7 @@ TEST_F(QuickUserEdit, FindsByNameAndChangesTheFieldsAsked) {
   EXPECT_EQ("01/31/93", m.ExpireDate);
   EXPECT_EQ(15, m.TimeBankMinutes);
   EXPECT_EQ("Good caller", m.SysopComment);
-  EXPECT_EQ(41, m.TimesOn);  // not asked, not touched
+  EXPECT_EQ(41, m.TimesOn);             // not asked, not touched
   EXPECT_EQ(0x01, m.RegisteredMap[0]);  // row 1 became "X": conference 0 alone
   EXPECT_EQ(1, CheckUserPassword(m, "NewPass"));
   EXPECT_TRUE(Logged("Quick User Edit: MARY JONES"));

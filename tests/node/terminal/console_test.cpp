@@ -252,10 +252,10 @@ TEST_F(ConsoleTest, WaitingScreenLayout) {
     int row, col;
     uint8_t ch, attr;
   } cells[] = {
-      {1, 1, 0xC9, 0x03},  {1, 80, 0xBB, 0x03}, {5, 1, 0xC8, 0x03},  {5, 80, 0xBC, 0x03},
-      {2, 1, 0xBA, 0x03},  {1, 2, 0xCD, 0x03},  {25, 27, 0xC8, 0x03}, {25, 54, 0xBC, 0x03},
-      {7, 35, 'W', 0x0C},  {9, 37, 'C', 0x0C},  {7, 9, 'D', 0x0E},   {7, 57, '(', 0x0B},
-      {7, 63, 'E', 0x0E},  {6, 55, 0xC9, 0x03}, {21, 80, 0xBC, 0x03}, {15, 1, ' ', 0x07},
+      {1, 1, 0xC9, 0x03}, {1, 80, 0xBB, 0x03}, {5, 1, 0xC8, 0x03},   {5, 80, 0xBC, 0x03},
+      {2, 1, 0xBA, 0x03}, {1, 2, 0xCD, 0x03},  {25, 27, 0xC8, 0x03}, {25, 54, 0xBC, 0x03},
+      {7, 35, 'W', 0x0C}, {9, 37, 'C', 0x0C},  {7, 9, 'D', 0x0E},    {7, 57, '(', 0x0B},
+      {7, 63, 'E', 0x0E}, {6, 55, 0xC9, 0x03}, {21, 80, 0xBC, 0x03}, {15, 1, ' ', 0x07},
   };
   for (const Case &c : cells) {
     EXPECT_EQ(c.ch, Cell(c.row, c.col).ch) << c.row << "," << c.col;
@@ -268,16 +268,17 @@ TEST_F(ConsoleTest, WaitingScreenLayout) {
   EXPECT_NE(std::string::npos, Row(12).find("( Modem Session )"));
   EXPECT_NE(std::string::npos, Row(16).find("( Events )"));
   const char *labels[] = {"Date:", "Time:", "Status:", "Beeps:", "Page Bell:", "BPS Rate:", "Idle Time:"};
-  for (int i = 0; i < 7; i++) EXPECT_EQ(labels[i], Row(7 + i).substr(13 - std::string(labels[i]).size(), std::string(labels[i]).size()));
+  for (int i = 0; i < 7; i++)
+    EXPECT_EQ(labels[i], Row(7 + i).substr(13 - std::string(labels[i]).size(), std::string(labels[i]).size()));
   const char *commands[] = {"(Esc) Exit BBS",    "(L) Local Logon",   "(S) Snoop Logon",
                             "(Alt-J) DOS Shell", "(Alt-P) Page Bell", "(Alt-B) Beeps"};
   for (int i = 0; i < 6; i++) EXPECT_NE(std::string::npos, Row(7 + i).find(commands[i])) << commands[i];
 
   // Every field the waiting loop fills lies on blanks inside its box.
-  const ScreenField fields[] = {WAIT_INFO_LINE1, WAIT_INFO_LINE2, WAIT_INFO_LINE3, WAIT_DATE,
-                                WAIT_TIME, WAIT_STATUS, WAIT_BEEPS, WAIT_PAGE_BELL, WAIT_BPS_RATE,
-                                WAIT_IDLE_TIME, WAIT_LAST_EVENT_DATE, WAIT_LAST_EVENT_TIME,
-                                WAIT_NEXT_EVENT_DATE, WAIT_NEXT_EVENT_TIME};
+  const ScreenField fields[] = {
+      WAIT_INFO_LINE1,      WAIT_INFO_LINE2,      WAIT_INFO_LINE3,      WAIT_DATE,           WAIT_TIME,
+      WAIT_STATUS,          WAIT_BEEPS,           WAIT_PAGE_BELL,       WAIT_BPS_RATE,       WAIT_IDLE_TIME,
+      WAIT_LAST_EVENT_DATE, WAIT_LAST_EVENT_TIME, WAIT_NEXT_EVENT_DATE, WAIT_NEXT_EVENT_TIME};
   for (const ScreenField &f : fields) {
     for (int c = f.column; c < f.column + f.width; c++) EXPECT_EQ(' ', Cell(f.row, c).ch) << f.row << "," << c;
     int c = f.column + f.width;

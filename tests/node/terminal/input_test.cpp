@@ -68,7 +68,9 @@ TEST_F(InputTest, AControlKeyIsDroppedAndOnlyOneTypeAheadKeyIsLookedAt) {
 }
 
 TEST_F(InputTest, CtrlXStopsAndThrowsAwayWhatCameBefore) {
-  Term.TypeAheadBuffer = "ab\x18" "cd";
+  Term.TypeAheadBuffer =
+      "ab\x18"
+      "cd";
   EXPECT_EQ(1, CheckAbort());
   EXPECT_EQ("cd", Term.TypeAheadBuffer);
   Term.TypeAheadBuffer.clear();
@@ -89,7 +91,9 @@ TEST_F(InputTest, CtrlSHoldsUntilAnyKeyWhichIsNotKept) {
   EXPECT_EQ(KEY_CTRL_Q, GetKey());  // Ctrl-Q passes while paused, and resumes
   EXPECT_EQ(0, Term.Paused);
   // A Ctrl-S typed ahead: the key after it in the buffer resumes.
-  Term.TypeAheadBuffer = "ab\x13" "cd";
+  Term.TypeAheadBuffer =
+      "ab\x13"
+      "cd";
   EXPECT_EQ(0, CheckAbort());
   EXPECT_EQ("d", Term.TypeAheadBuffer);
 }
@@ -248,8 +252,7 @@ TEST_F(InputTest, ASignalDropsTheLineOfAnyCallAsALostCarrier) {
     Connection.EndingCall = 0;
     Connection.LocalLogon = c.localLogon;
     if (!FileIsOpen(&DataFiles.CallerLog)) {  // the last exit closed it
-      ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
-                            FILE_CREATE));
+      ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite, FILE_CREATE));
     }
     FileSetLength(&DataFiles.CallerLog, 0);
     LogEntryCount = 0;

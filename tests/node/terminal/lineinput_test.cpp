@@ -178,8 +178,16 @@ TEST_F(LineInputTest, EditingKeys) {
     int markWithX;
     const char *answer;
   } cases[] = {
-      {"abcdef\r", 3, 0, "abc"},   {"abc\x1b" "d\r", 10, 0, "d"}, {"ab\x7f\r", 10, 0, "a"},
-      {"a\x01\x02" "b\r", 10, 0, "ab"}, {"a b\r", 10, 1, "X X"},   {"\b\bab\r", 10, 0, "ab"},
+      {"abcdef\r", 3, 0, "abc"},
+      {"abc\x1b"
+       "d\r",
+       10, 0, "d"},
+      {"ab\x7f\r", 10, 0, "a"},
+      {"a\x01\x02"
+       "b\r",
+       10, 0, "ab"},
+      {"a b\r", 10, 1, "X X"},
+      {"\b\bab\r", 10, 0, "ab"},
   };
   for (const Case &c : cases) {
     Term.MarkWithX = c.markWithX;
@@ -207,7 +215,9 @@ TEST_F(LineInputTest, SevenE1Callers) {
   Term.Check7E1 = 1;
   Connection.PortBps = 2400;
   SystemConfig.Allow7E1 = 1;
-  Ask("ab\x8d" "cd\r", 10, 10, nullptr);
+  Ask("ab\x8d"
+      "cd\r",
+      10, 10, nullptr);
   EXPECT_EQ("cd", Answer());
   EXPECT_EQ(0xBA, FakeSerialLineByte());
   EXPECT_EQ(0, Connection.EightBitLine);
@@ -216,7 +226,8 @@ TEST_F(LineInputTest, SevenE1Callers) {
   FakeSerialFeed("ab\x8d");
   Sent();
   EXPECT_EQ(0, ExitCodeOf([] { InputLine(10, 10, 0, "Q", nullptr); }));
-  EXPECT_NE(std::string::npos, FakeSerialOutput().find("\r\n\r\nSorry, 7E1 Callers Are Not Allowed!  Call Back At 8N1.\r\n"));
+  EXPECT_NE(std::string::npos,
+            FakeSerialOutput().find("\r\n\r\nSorry, 7E1 Callers Are Not Allowed!  Call Back At 8N1.\r\n"));
 }
 
 TEST_F(LineInputTest, IdleAtAQuestionEndsTheCall) {
@@ -315,13 +326,22 @@ TEST_F(TextLineTest, BackspaceNeverJoinsLinesAndEscapeDependsOnTheMode) {
   EXPECT_EQ(0, Edit("\b\b\b\r", 3));
   EXPECT_EQ("", Line(3));
   EXPECT_EQ("\x1b[37;1m\b \b\b \b\r\n", Sent());
-  EXPECT_EQ(0, Edit("a\x1b" "b\r", 4));
+  EXPECT_EQ(0, Edit("a\x1b"
+                    "b\r",
+                    4));
   EXPECT_EQ("ab", Line(4));  // ESC ignored
   Editor.AllowEscInMessages = 1;
-  EXPECT_EQ(0, Edit("a\x1b" "b\r", 5));
-  EXPECT_EQ("a\x1b" "b", Line(5));
+  EXPECT_EQ(0, Edit("a\x1b"
+                    "b\r",
+                    5));
+  EXPECT_EQ(
+      "a\x1b"
+      "b",
+      Line(5));
   Editor.DescriptionMode = 1;
-  EXPECT_EQ(0, Edit("a\x1b" "b\r", 6));
+  EXPECT_EQ(0, Edit("a\x1b"
+                    "b\r",
+                    6));
   EXPECT_EQ("ab", Line(6));
   Editor.DescriptionMode = 0;
   Term.SysopChatActive = 1;

@@ -188,7 +188,9 @@ TEST_F(OutputTest, TextsShownAsWrittenStaySoWhenTheTimeCheckPrints) {
 }
 
 TEST_F(OutputTest, AnsiMusicIsPlayedLocallyOnlyInALocalLogonWithBeeps) {
-  const std::string music = "ab\x1b[MFT120L8CDE\x0e" "cd";
+  const std::string music =
+      "ab\x1b[MFT120L8CDE\x0e"
+      "cd";
   Connection.LocalLogon = 1;
   Node.BeepsOn = 1;
   Print(0, music);

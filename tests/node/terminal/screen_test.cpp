@@ -99,16 +99,16 @@ TEST_F(ScreenTest, ThirtyLinesScrollTheWindowAndKeepTheStatusRows) {
 
 TEST_F(ScreenTest, CursorSequencesAreClampedToTheWindow) {
   struct Case {
-    int row, col;     /* start */
+    int row, col; /* start */
     const char *text;
     int wantRow, wantCol;
   } cases[] = {
-      {7, 12, "\x1b[10;5H", 10, 5},  {7, 12, "\x1b[30;90H", 23, 80}, {7, 12, "\x1b[H", 7, 1},
-      {7, 12, "\x1b[f", 7, 1},       {7, 12, "\x1b[;5H", 7, 5},      {7, 12, "\x1b[4;H", 4, 12},
-      {7, 12, "\x1b[0;0H", 7, 12},   {7, 12, "\x1b[4H", 4, 1},       {3, 3, "\x1b[5A", 1, 3},
-      {3, 3, "\x1b[A", 2, 3},        {3, 3, "\x1b[0A", 2, 3},        {3, 3, "\x1b[40B", 23, 3},
-      {3, 3, "\x1b[2B", 5, 3},       {3, 3, "\x1b[99C", 3, 80},      {3, 70, "\x1b[5C", 3, 75},
-      {3, 9, "\x1b[99D", 3, 1},      {3, 9, "\x1b[D", 3, 8},         {3, 9, "\x1b[?25h", 3, 9},
+      {7, 12, "\x1b[10;5H", 10, 5}, {7, 12, "\x1b[30;90H", 23, 80}, {7, 12, "\x1b[H", 7, 1},
+      {7, 12, "\x1b[f", 7, 1},      {7, 12, "\x1b[;5H", 7, 5},      {7, 12, "\x1b[4;H", 4, 12},
+      {7, 12, "\x1b[0;0H", 7, 12},  {7, 12, "\x1b[4H", 4, 1},       {3, 3, "\x1b[5A", 1, 3},
+      {3, 3, "\x1b[A", 2, 3},       {3, 3, "\x1b[0A", 2, 3},        {3, 3, "\x1b[40B", 23, 3},
+      {3, 3, "\x1b[2B", 5, 3},      {3, 3, "\x1b[99C", 3, 80},      {3, 70, "\x1b[5C", 3, 75},
+      {3, 9, "\x1b[99D", 3, 1},     {3, 9, "\x1b[D", 3, 8},         {3, 9, "\x1b[?25h", 3, 9},
       {3, 9, "\x1b[5;5r", 3, 9},
   };
   for (const Case &c : cases) {
@@ -135,11 +135,10 @@ TEST_F(ScreenTest, GraphicRenditionTable) {
     const char *text;
     uint8_t attr; /* of the X written after it, starting from 7 on 0 */
   } cases[] = {
-      {"\x1b[1;31mX", 0x0C},     {"\x1b[31;1mX", 0x0C},   {"\x1b[31mX", 0x04},
-      {"\x1b[1m\x1b[34mX", 0x09}, {"\x1b[44;33mX", 0x16},  {"\x1b[5;32mX", 0x82},
-      {"\x1b[7mX", 0x70},        {"\x1b[1;31;44m\x1b[7mX", 0x41}, {"\x1b[8mX", 0x08},
-      {"\x1b[4mX", 0x09},        {"\x1b[1;31m\x1b[mX", 0x07}, {"\x1b[1;31m\x1b[0mX", 0x07},
-      {"\x1b[99;3mX", 0x07},     {"\x1b[;1mX", 0x0F},     {"\x1b[47;30mX", 0x70},
+      {"\x1b[1;31mX", 0x0C},  {"\x1b[31;1mX", 0x0C}, {"\x1b[31mX", 0x04},         {"\x1b[1m\x1b[34mX", 0x09},
+      {"\x1b[44;33mX", 0x16}, {"\x1b[5;32mX", 0x82}, {"\x1b[7mX", 0x70},          {"\x1b[1;31;44m\x1b[7mX", 0x41},
+      {"\x1b[8mX", 0x08},     {"\x1b[4mX", 0x09},    {"\x1b[1;31m\x1b[mX", 0x07}, {"\x1b[1;31m\x1b[0mX", 0x07},
+      {"\x1b[99;3mX", 0x07},  {"\x1b[;1mX", 0x0F},   {"\x1b[47;30mX", 0x70},
   };
   for (const Case &c : cases) {
     Write("\x1b[0m");
@@ -169,7 +168,7 @@ TEST_F(ScreenTest, EscapesThatAreNotOursNeverShowAsText) {
   Write("\x1b[=7h\x1b[?7lc");  // private sequences of other terminals
   Write("\x1b[2;3zd");         // an unknown final letter
   EXPECT_EQ("aXbcd", ScreenRowText(&m, 1));
-  Write("\x1b[1\re");          // a control cuts the sequence short and acts
+  Write("\x1b[1\re");  // a control cuts the sequence short and acts
   EXPECT_EQ("eXbcd", ScreenRowText(&m, 1));
 }
 

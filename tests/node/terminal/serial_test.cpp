@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "records/config.h"
 #include "call/exit.h"
 #include "call/state.h"
 #include "callerfixture.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "records/config.h"
 
 using SerialLine = CallerTest;
 
@@ -18,7 +18,7 @@ TEST_F(SerialLine, LineParameterBytes) {
     int eightBit;
     int expect;
   } cases[] = {
-      {2400, 1, 0xA3}, {2400, 0, 0xBA}, {300, 1, 0x43},   {1200, 1, 0x83},  {4800, 1, 0xC3},
+      {2400, 1, 0xA3}, {2400, 0, 0xBA},  {300, 1, 0x43},   {1200, 1, 0x83},  {4800, 1, 0xC3},
       {9600, 1, 0xE3}, {19200, 1, 0x03}, {38400, 1, 0x23}, {38400, 0, 0x3A},
   };
   for (const Case &c : cases) {

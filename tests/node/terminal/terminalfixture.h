@@ -13,7 +13,6 @@
 #include <string>
 
 #include "call/callerlog.h"
-#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/exit.h"
 #include "call/state.h"
@@ -22,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "records/config.h"
 #include "terminal/charset.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
@@ -33,8 +33,7 @@ class TerminalTest : public CallerTest {
     Caller.TerminalType = TerminalKind::AnsiColour;
     CallTime.LogonTime = ClockSeconds();
     CallTime.AllowedSeconds = 24 * 3600;
-    ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite,
-                          FILE_CREATE));
+    ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite, FILE_CREATE));
   }
   std::string Row(int row) { return ScreenRowText(&LocalScreen(), row); }
   const ConsoleCell &Cell(int row, int col) { return LocalScreen().screen.cells[row - 1][col - 1]; }

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "call/callerlog.h"
-#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "nodefixture.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "terminal/console.h"
 #include "terminal/screen.h"
 
@@ -32,8 +32,7 @@ class LimitsTest : public NodeTest {
  protected:
   void SetUp() override {
     NodeTest::SetUp();
-    ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite,
-                          FileShare::DenyWrite, FILE_CREATE));
+    ASSERT_EQ(0, FileOpen(&DataFiles.CallerLog, "CALLER1", FileAccess::ReadWrite, FileShare::DenyWrite, FILE_CREATE));
     Connection.LocalLogon = 1;  // the notice goes to the local screen only
     CallTime.LogonTime = ClockSeconds();
     // Values the lookup must replace.
@@ -58,8 +57,7 @@ class LimitsTest : public NodeTest {
 }  // namespace
 
 TEST_F(LimitsTest, FirstRecordOfTheLevelCounts) {
-  dir->Write("LIMITS.DAT", Limits(10, 30, 1, 1, 0, 500) + Limits(20, 60, 5, 3, 2, 2000) +
-                               Limits(20, 90, 9, 9, 9, 9));
+  dir->Write("LIMITS.DAT", Limits(10, 30, 1, 1, 0, 500) + Limits(20, 60, 5, 3, 2, 2000) + Limits(20, 90, 9, 9, 9, 9));
   Lookup(20);
   EXPECT_EQ(3600, CallTime.AllowedSeconds);
   EXPECT_EQ(5, Caller.DownloadKRatio);
@@ -99,9 +97,9 @@ TEST_F(LimitsTest, UnknownLevelOrMissingFileTakesTheDefaultsAndIsLogged) {
     std::string want = "10:42    Security Level " + std::to_string(c.level) + " not in Limits File!";
     EXPECT_EQ(want, Log().substr(0, want.size()));
     EXPECT_EQ(79u, Log().size());
-    EXPECT_NE(std::string::npos,
-              ScreenDump(&LocalScreen())
-                  .find("Security Level not found in Limits File, Using Default Time/Ratio Settings."));
+    EXPECT_NE(
+        std::string::npos,
+        ScreenDump(&LocalScreen()).find("Security Level not found in Limits File, Using Default Time/Ratio Settings."));
   }
 }
 
@@ -128,34 +126,28 @@ TEST_F(LimitsTest, AliasesFileLines) {
     const char *name;
     bool alias;
   } cases[] = {
-      {"SYSOP", true},        // trailing blanks ignored, any case
-      {"sysop", true},
-      {"SYS", false},         // whole lines only
-      {"SYSOP   ", true},
-      {"THE WIZARD", true},
-      {"WIZARD", false},
-      {"LEADING BLANK", false},  // leading blanks count
-      {"  LEADING BLANK", true},
-      {"JOHN SMITH", true},   // a ';' reads as the blank the name prompt makes of it
-      {"JOHN;SMITH", true},
-      {"ALL", true},          // ALL is a name like any other
-      {"ALLAN SMITH", false},
-      {"MARY JONES", true},
-      {"LAST LINE", true},    // a last line without line end
-      {"LAST", false},
-      {"", false},            // the empty line reserves nothing
+      {"SYSOP", true},                            // trailing blanks ignored, any case
+      {"sysop", true},           {"SYS", false},  // whole lines only
+      {"SYSOP   ", true},        {"THE WIZARD", true}, {"WIZARD", false},
+      {"LEADING BLANK", false},                         // leading blanks count
+      {"  LEADING BLANK", true}, {"JOHN SMITH", true},  // a ';' reads as the blank the name prompt makes of it
+      {"JOHN;SMITH", true},      {"ALL", true},         // ALL is a name like any other
+      {"ALLAN SMITH", false},    {"MARY JONES", true}, {"LAST LINE", true},  // a last line without line end
+      {"LAST", false},           {"", false},                                // the empty line reserves nothing
   };
   for (const Case &c : cases) EXPECT_EQ(c.alias, IsAliasName(c.name)) << "'" << c.name << "'";
 }
 
 TEST_F(LimitsTest, AliasesFileEdges) {
   EXPECT_FALSE(IsAliasName("SYSOP"));  // no aliases file: every name allowed
-  dir->Write("ALIASES.TXT", "SYSOP\r\n\x1a" "AFTER EOF\r\n");
+  dir->Write("ALIASES.TXT",
+             "SYSOP\r\n\x1a"
+             "AFTER EOF\r\n");
   EXPECT_TRUE(IsAliasName("SYSOP"));
   EXPECT_FALSE(IsAliasName("AFTER EOF"));  // text ends at Ctrl-Z
   dir->Write("ALIASES.TXT", std::string(600, 'A') + "\nSYSOP\n" + std::string(30000, 'B') + "\nLAST");
   EXPECT_TRUE(IsAliasName("SYSOP"));
-  EXPECT_TRUE(IsAliasName("LAST"));  // across the 25000-byte buffer
+  EXPECT_TRUE(IsAliasName("LAST"));                  // across the 25000-byte buffer
   EXPECT_FALSE(IsAliasName(std::string(100, 'B')));  // a long line is no name
   SystemConfig.AliasesPath = "CONFIG/ALIASES";
   dir->Write("config/aliases", "THE WIZARD\n");

@@ -68,12 +68,15 @@ TEST_F(SettingsCommandTest, EachOptionChangesTheRecordThatEnterSaves) {
       {"L\r30\r\r", [](const UserRecord &u) { EXPECT_EQ(30, u.PageLength); }, "Page Length Set To 30 ..."},
       {"L\r300\r\r", [](const UserRecord &u) { EXPECT_EQ(24, u.PageLength); }, "Invalid Page Length!"},
       {"L\r0\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.PageLength); }, "Page Length Set To 0 ..."},
-      {"F\ry\r\r", [](const UserRecord &u) { EXPECT_EQ(1, u.FullScreenEditor); }, "Use Full Screen Editor: (Y)es, (N)o, (A)sk? A"},
+      {"F\ry\r\r", [](const UserRecord &u) { EXPECT_EQ(1, u.FullScreenEditor); },
+       "Use Full Screen Editor: (Y)es, (N)o, (A)sk? A"},
       {"F\rN\r\r", [](const UserRecord &u) { EXPECT_EQ(2, u.FullScreenEditor); }, nullptr},
       {"F\r\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.FullScreenEditor); }, nullptr},  // the default: ask
       {"F\rq\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.FullScreenEditor); }, nullptr},
-      {"M\r\r", [](const UserRecord &u) { EXPECT_EQ(1, u.ClearBeforeMessage); }, "Clear Screen Before Each Message On ...\r\n"},
-      {"M\rm\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.ClearBeforeMessage); }, "Clear Screen Before Each Message Off ...\r\n"},
+      {"M\r\r", [](const UserRecord &u) { EXPECT_EQ(1, u.ClearBeforeMessage); },
+       "Clear Screen Before Each Message On ...\r\n"},
+      {"M\rm\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.ClearBeforeMessage); },
+       "Clear Screen Before Each Message Off ...\r\n"},
       {"X\r\r", [](const UserRecord &u) { EXPECT_EQ(1, u.ExpertMode); }, "Expert Mode On ...\r\n"},
       {"X\rX\r\r", [](const UserRecord &u) { EXPECT_EQ(0, u.ExpertMode); }, "Expert Mode Off ...\r\n"},
       // The protocol menu: Enter alone is no default, a letter offered is taken.
@@ -87,11 +90,11 @@ TEST_F(SettingsCommandTest, EachOptionChangesTheRecordThatEnterSaves) {
        nullptr},
       {"P\r\r\r", [](const UserRecord &u) { EXPECT_EQ(1, CheckUserPassword(u, "Secret")); }, nullptr},
       {"P\rone\rtwo\r\r\r",  // no match, asked again, then given up
-       [](const UserRecord &u) { EXPECT_EQ(1, CheckUserPassword(u, "Secret")); },
-       "Passwords Do Not Match!\r\n\r\n"},
+       [](const UserRecord &u) { EXPECT_EQ(1, CheckUserPassword(u, "Secret")); }, "Passwords Do Not Match!\r\n\r\n"},
       // Scan marks by the yes/no walk (registered in 0 and 1, 0 scanned):
       // Enter for the method, Enter keeps 0, y marks 1.
-      {"S\r\r\ry\r\r", [](const UserRecord &u) { EXPECT_EQ(0x03, u.ScanMap[0]); }, "Scan Amiga Users (1) Conference, (Q)uit? "},
+      {"S\r\r\ry\r\r", [](const UserRecord &u) { EXPECT_EQ(0x03, u.ScanMap[0]); },
+       "Scan Amiga Users (1) Conference, (Q)uit? "},
       // ... and by the grid: only conference 1 marked.
       {"S\rN\r X\r\r\r\r\r", [](const UserRecord &u) { EXPECT_EQ(0x02, u.ScanMap[0]); }, "Place an 'X' Below"},
       {"I\r\r", [](const UserRecord &u) { EXPECT_EQ(0x01, u.ScanMap[0]); }, "Registered In Conferences:\r\n"},

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "records/config.h"
 #include "call/datafiles.h"
 #include "call/state.h"
 #include "nodefixture.h"
 #include "platform/files.h"
+#include "records/config.h"
 #include "records/user_index.h"
 
 namespace {
@@ -17,8 +17,7 @@ class UserFileNodeTest : public NodeTest {
  protected:
   void SetUp() override {
     NodeTest::SetUp();
-    ASSERT_EQ(0, FileOpen(&DataFiles.UserFile, "USERS.DAT", FileAccess::ReadWrite,
-                          FileShare::DenyNone, FILE_CREATE));
+    ASSERT_EQ(0, FileOpen(&DataFiles.UserFile, "USERS.DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE));
   }
   // Record n on disk: name, level and the registered conferences.
   void Store(int32_t n, const std::string &name, int level, std::initializer_list<int> conferences) {

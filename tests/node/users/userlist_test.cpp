@@ -23,7 +23,7 @@ class UserListTest : public CallTest {
     WriteConferences({"Main Board", "Amiga Users"});
     ASSERT_EQ(0, OpenConference(0));
     UserRecord caller = StandardUser();  // JOHN SMITH, in 0 and 1
-    caller.PageLength = 0;                // no More prompts unless a test wants them
+    caller.PageLength = 0;               // no More prompts unless a test wants them
     Caller.RecordNumber = StoreUser(caller);
     ASSERT_EQ(0, LoadUser());
     Sent();
@@ -79,18 +79,24 @@ TEST_F(UserListTest, EveryoneOfTheConferenceInOrderOfTheIndexFiles) {
   Add("NOT HERE", {1});  // another conference only
   Add("ANNA COLE");
   Add("~TILDE MAN");
-  Add(".DOT USER");       // a first character no DOS file name could take
-  Add("\x8E" "RIK OLSEN");  // code page 437 above the tilde
+  Add(".DOT USER");  // a first character no DOS file name could take
+  Add("\x8E"
+      "RIK OLSEN");  // code page 437 above the tilde
   Add("MARY JONES");
   EXPECT_EQ((Names{".DOT USER", "1ST CALLER", "ADAM BAKER", "ANNA COLE", "JOHN SMITH", "MARY JONES", "ZED ALPHA",
-                   "~TILDE MAN", "\x8E" "RIK OLSEN"}),
+                   "~TILDE MAN",
+                   "\x8E"
+                   "RIK OLSEN"}),
             List("\r"));
   EXPECT_EQ(0u, shown.find("\r\nSearch Limited to Users with Access to the Main Board Conference.\r\n\r\n"
                            "Enter Search String for User List, (Enter)=all users? \r\n\r\n"
                            "User Name                 City/State           Last Date On\r\n"
-                           "------------------------- -------------------- ------------\r\n"
-                           + Row(".DOT USER")));
-  std::string last = Row("~TILDE MAN") + Row("\x8E" "RIK OLSEN") + "\r\n";
+                           "------------------------- -------------------- ------------\r\n" +
+                           Row(".DOT USER")));
+  std::string last = Row("~TILDE MAN") +
+                     Row("\x8E"
+                         "RIK OLSEN") +
+                     "\r\n";
   EXPECT_EQ(last, shown.substr(shown.size() - last.size()));
   EXPECT_TRUE(Logged("   User List (Full)"));
 
@@ -137,7 +143,7 @@ TEST_F(UserListTest, PagesOfTheCallersLength) {
       {"y ", 30, 2},  // Y and any other key go on
       {"n", 11, 1},   // No stops
       {"N", 11, 1},
-      {"c", 30, 1},   // Continuous: no more prompts
+      {"c", 30, 1},  // Continuous: no more prompts
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.keys);

@@ -129,11 +129,9 @@ TEST_F(StatsTest, SysopPageFollowsTheBellAndTheHours) {
     int hour, minute;
     const char *shown;
   } cases[] = {
-      {1, "23:00", "23:30", 3, 0, "On"},  // the bell on: any hour
-      {0, "08:00", "22:00", 10, 42, "On"},
-      {0, "08:00", "22:00", 22, 0, "On"},  // both ends included
-      {0, "08:00", "22:00", 22, 1, "Off"},
-      {0, "08:00", "22:00", 7, 59, "Off"},
+      {1, "23:00", "23:30", 3, 0, "On"},                                         // the bell on: any hour
+      {0, "08:00", "22:00", 10, 42, "On"},  {0, "08:00", "22:00", 22, 0, "On"},  // both ends included
+      {0, "08:00", "22:00", 22, 1, "Off"},  {0, "08:00", "22:00", 7, 59, "Off"},
       {0, "23:00", "01:00", 23, 30, "Off"},  // a start after the end is never within
   };
   for (const Case &c : cases) {
@@ -159,7 +157,7 @@ TEST_F(StatsTest, ValuesOfADamagedRecordStayInTheirColumns) {
   Caller.User.DownloadKTotal = 1e30;
   Caller.User.UploadKTotal = 1e60;
   std::string line = UserStatisticsLines()[2];
-  ASSERT_EQ(79u, line.size());  // cut at the end of the line
+  ASSERT_EQ(79u, line.size());                                                // cut at the end of the line
   EXPECT_EQ(" Download K: 100000000000000001988462483", line.substr(0, 40));  // cut at column 40
   EXPECT_EQ("   Upload K: 9999999999999999", line.substr(40, 29));
   // Totals that are no numbers at all show 0.
@@ -173,7 +171,8 @@ TEST_F(StatsTest, TheScreenIsShownAsItIs) {
   Caller.User.CityState = "$CLS$ $USERNAME$";
   ShowUserStatistics();
   std::string shown = Sent();
-  EXPECT_EQ(0u, shown.find("\r\n  User Name: John Smith                  City/State: $CLS$ $USERNAME$\r\n# Downloads: "));
+  EXPECT_EQ(0u,
+            shown.find("\r\n  User Name: John Smith                  City/State: $CLS$ $USERNAME$\r\n# Downloads: "));
   EXPECT_EQ(17, std::count(shown.begin(), shown.end(), '\n'));  // a line end, then 16 lines
   EXPECT_EQ(std::string::npos, shown.find("Secret"));
   EXPECT_EQ(std::string::npos, shown.find("SECRET"));

@@ -22,18 +22,40 @@ std::string SystemPrefs(const std::string &root, const std::string &name, int ow
   for (const char *sub : {"", "/in", "/out", "/tmp", "/echo", "/bad", "/net"}) mkdir((d + sub).c_str(), 0777);
   std::string self = "2:200/" + std::to_string(own) + ".0";
   std::string link = "2:200/" + std::to_string(peer) + ".0";
-  std::string prefs = "SYSOP \"Test Sysop\"\n"
-                      "LOGFILE \"" + d + "/cm.log\"\nLOGLEVEL 3\n"
-                      "DUPEFILE \"" + d + "/cm.dupes\" 200\nDUPEMODE IGNORE\n"
-                      "INBOUND \"" + d + "/in\"\nOUTBOUND \"" + d + "/out\"\n"
-                      "TEMPDIR \"" + d + "/tmp\"\nCREATEPKTDIR \"" + d + "/tmp\"\nPACKETDIR \"" + d + "/out\"\n"
-                      "STATSFILE \"" + d + "/cm.stats\"\nDEFAULTZONE 2\n"
-                      "AKA " + self + "\nDOMAIN \"FidoNet\"\n"
-                      "NODE " + link + " \"\" \"\"\n"
-                      "NETMAIL \"NETMAIL\" " + self + " MSG \"" + d + "/net\"\n"
-                      "AREA \"BAD\" " + self + " MSG \"" + d + "/bad\"\n"
-                      "AREA \"TEST_ECHO\" " + self + " MSG \"" + d + "/echo\"\n"
-                      "EXPORT " + link + "\n";
+  std::string prefs =
+      "SYSOP \"Test Sysop\"\n"
+      "LOGFILE \"" +
+      d +
+      "/cm.log\"\nLOGLEVEL 3\n"
+      "DUPEFILE \"" +
+      d +
+      "/cm.dupes\" 200\nDUPEMODE IGNORE\n"
+      "INBOUND \"" +
+      d + "/in\"\nOUTBOUND \"" + d +
+      "/out\"\n"
+      "TEMPDIR \"" +
+      d + "/tmp\"\nCREATEPKTDIR \"" + d + "/tmp\"\nPACKETDIR \"" + d +
+      "/out\"\n"
+      "STATSFILE \"" +
+      d +
+      "/cm.stats\"\nDEFAULTZONE 2\n"
+      "AKA " +
+      self +
+      "\nDOMAIN \"FidoNet\"\n"
+      "NODE " +
+      link +
+      " \"\" \"\"\n"
+      "NETMAIL \"NETMAIL\" " +
+      self + " MSG \"" + d +
+      "/net\"\n"
+      "AREA \"BAD\" " +
+      self + " MSG \"" + d +
+      "/bad\"\n"
+      "AREA \"TEST_ECHO\" " +
+      self + " MSG \"" + d +
+      "/echo\"\n"
+      "EXPORT " +
+      link + "\n";
   std::string path = d + "/crashmail.prefs";
   AppendTextFile(path, prefs);
   return path;
@@ -68,8 +90,8 @@ TEST_F(Crashmail, EchoMailItTossesIsImported) {
   mkdir("pkt", 0777);
   dir.Write("text.txt", "Hello from the network.\nA second line.\n");
   ProgramRun w = RunProgram(CRASHWRITE, {"DIR", root + "/pkt", "FROMNAME", "Remote Person", "FROMADDR", "2:200/2",
-                                         "TONAME", "Test Sysop", "TOADDR", "2:200/1", "SUBJECT", "Greetings",
-                                         "AREA", "TEST_ECHO", "ORIGIN", "Remote BBS", "TEXT", root + "/text.txt"});
+                                         "TONAME", "Test Sysop", "TOADDR", "2:200/1", "SUBJECT", "Greetings", "AREA",
+                                         "TEST_ECHO", "ORIGIN", "Remote BBS", "TEXT", root + "/text.txt"});
   ASSERT_EQ(0, w.code) << w.out;
   ProgramRun t = RunProgram(CRASHMAIL, {"SETTINGS", prefs1, "TOSSDIR", root + "/pkt", "NOSECURITY"});
   ASSERT_EQ(0, t.code) << t.out;

@@ -109,11 +109,17 @@ TEST_F(Import, LongLinesAreWrappedIntoSegments) {
   ASSERT_EQ(0, RunImport().code);
   StoredMessage m = MessageOf("BASE", 1);
   std::vector<std::string> want = {
-      std::string(53, 'x'), std::string(53, 'x'), std::string(53, 'x'), std::string(41, 'x'),
-      std::string(79, 'a'), "",
+      std::string(53, 'x'),
+      std::string(53, 'x'),
+      std::string(53, 'x'),
+      std::string(41, 'x'),
+      std::string(79, 'a'),
+      "",
       exactly79,
-      std::string(60, 'c'), std::string(39, 'd'),
-      std::string(55, 'e') + " " + std::string(10, 'f'), std::string(20, 'g'),
+      std::string(60, 'c'),
+      std::string(39, 'd'),
+      std::string(55, 'e') + " " + std::string(10, 'f'),
+      std::string(20, 'g'),
   };
   EXPECT_EQ(want, m.Lines);
 }
@@ -287,8 +293,10 @@ TEST_F(Import, ImportStoppedByAFullDiskLosesNothing) {
     auto file = [&](int n) { return fido + "/" + std::to_string(n) + ".MSG"; };
     mkdir(fido.c_str(), 0777);
     for (int n = 2; n <= 11; n++)
-      WriteFido(file(n), Fido("A", "B", "number " + std::to_string(n), std::string(500, static_cast<char>('a' + n)) + "\r"));
-    ProgramRun r = RunProgram("/bin/sh", {"-c", std::string(c.trap) + "ulimit -f 8; exec " NETXCHG_PATH " /I " + base + " " + fido});
+      WriteFido(file(n),
+                Fido("A", "B", "number " + std::to_string(n), std::string(500, static_cast<char>('a' + n)) + "\r"));
+    ProgramRun r = RunProgram(
+        "/bin/sh", {"-c", std::string(c.trap) + "ulimit -f 8; exec " NETXCHG_PATH " /I " + base + " " + fido});
     EXPECT_EQ(c.code, r.code) << c.how << ": " << r.out;
     if (c.code == 1) {
       EXPECT_NE(std::string::npos, r.out.find("Cannot Write Tarnwick Message File!")) << r.out;

@@ -84,7 +84,8 @@ TEST(ImportKilled, EveryMessageComesInExactlyOnceAcrossKills) {
     seen[s.Header.Subject]++;
   }
   EXPECT_EQ(subjects, high) << kills << " kills";
-  for (int i = 0; i < subjects; i++) EXPECT_EQ(1, seen["m" + std::to_string(i)]) << "m" << i << " after " << kills << " kills";
+  for (int i = 0; i < subjects; i++)
+    EXPECT_EQ(1, seen["m" + std::to_string(i)]) << "m" << i << " after " << kills << " kills";
   EXPECT_EQ("", BaseProblem("BASE"));
 }
 
@@ -120,7 +121,8 @@ TEST(ImportKilled, TheNoteOfAStoppedRunIsSettledByTheNext) {
     ProgramRun r = Netxchg({"/I", "BASE", "FIDO"});
     EXPECT_EQ(0, r.code) << c.what << ": " << r.out;
     int copies = 0;
-    for (int32_t m = 1; m <= BaseHeaderOf("BASE").HighMessage; m++) copies += MessageOf("BASE", m).Header.Subject == "mail";
+    for (int32_t m = 1; m <= BaseHeaderOf("BASE").HighMessage; m++)
+      copies += MessageOf("BASE", m).Header.Subject == "mail";
     EXPECT_EQ(c.copies, copies) << c.what;
     EXPECT_FALSE(dir.Exists("FIDO/2.MSG")) << c.what;
     EXPECT_FALSE(dir.Exists("BASE.IMP")) << c.what;

@@ -18,8 +18,14 @@ const char *const USAGE = "Usage: NETXCHG [/i|/e] Tarnwick_Message_Prefix FIDO_M
 TEST(NetxchgProgram, BadCommandLinesGetTheUsage) {
   TempDir dir;
   std::vector<std::vector<std::string>> cases = {
-      {}, {"/I"}, {"/I", "BASE"}, {"/X", "BASE", "DIR"}, {"I", "BASE", "DIR"}, {"/IE", "BASE", "DIR"},
-      {"-i", "BASE", "DIR"}, {"/", "BASE", "DIR"},
+      {},
+      {"/I"},
+      {"/I", "BASE"},
+      {"/X", "BASE", "DIR"},
+      {"I", "BASE", "DIR"},
+      {"/IE", "BASE", "DIR"},
+      {"-i", "BASE", "DIR"},
+      {"/", "BASE", "DIR"},
   };
   for (const auto &args : cases) {
     ProgramRun r = Netxchg(args);

@@ -40,8 +40,8 @@ ProgramRun RunProgram(const std::string &path, const std::vector<std::string> &a
 ProgramRun Netxchg(const std::vector<std::string> &args) { return RunProgram(NETXCHG_PATH, args); }
 ProgramRun Msgview(const std::vector<std::string> &args) { return RunProgram(MSGVIEW_PATH, args); }
 
-FidoMessage Fido(const std::string &from, const std::string &to, const std::string &subject,
-                 const std::string &text, uint16_t attribute, int16_t replyTo, const std::string &date) {
+FidoMessage Fido(const std::string &from, const std::string &to, const std::string &subject, const std::string &text,
+                 uint16_t attribute, int16_t replyTo, const std::string &date) {
   FidoMessage m;
   m.FromUserName = from;
   m.ToUserName = to;
@@ -65,8 +65,7 @@ FidoMessage ReadFido(const std::string &path) {
   std::string bytes;
   FidoMessage m;
   m.TextTerminated = false;
-  if (ReadWholeFile(path, &bytes))
-    DecodeFidoMessage(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &m);
+  if (ReadWholeFile(path, &bytes)) DecodeFidoMessage(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &m);
   return m;
 }
 

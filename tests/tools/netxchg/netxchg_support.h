@@ -24,9 +24,8 @@ ProgramRun Netxchg(const std::vector<std::string> &args);
 ProgramRun Msgview(const std::vector<std::string> &args);
 
 /* A stored message with the fields most tests set. */
-FidoMessage Fido(const std::string &from, const std::string &to, const std::string &subject,
-                 const std::string &text, uint16_t attribute = 0, int16_t replyTo = 0,
-                 const std::string &date = "14 Mar 24  09:26:53");
+FidoMessage Fido(const std::string &from, const std::string &to, const std::string &subject, const std::string &text,
+                 uint16_t attribute = 0, int16_t replyTo = 0, const std::string &date = "14 Mar 24  09:26:53");
 
 /* Write a message file (bytes as encoded). */
 void WriteFido(const std::string &path, const FidoMessage &m);
@@ -45,8 +44,7 @@ StoredMessage MessageOf(const std::string &prefix, int32_t m);
 
 /* Append messages to a base as a node would. */
 int32_t AddMessage(const std::string &prefix, const std::string &from, const std::string &to,
-                   const std::string &subject, const std::vector<std::string> &lines, int echo,
-                   int priv = 0);
+                   const std::string &subject, const std::vector<std::string> &lines, int echo, int priv = 0);
 
 /* Check the base's invariants; empty when sound, else the problem. */
 std::string BaseProblem(const std::string &prefix);

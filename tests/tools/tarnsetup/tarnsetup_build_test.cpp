@@ -11,14 +11,14 @@
 #include "build.h"
 #include "description.h"
 #include "displayfiles.h"
+#include "platform/clock.h"
 #include "records/bulletin_record.h"
 #include "records/conference_record.h"
+#include "records/config.h"
 #include "records/door_record.h"
 #include "records/filebase_file.h"
 #include "records/limits_record.h"
 #include "records/node_record.h"
-#include "platform/clock.h"
-#include "records/config.h"
 #include "tempdir.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST(Build, RecordsOfTheDescription) {
   EXPECT_EQ("../data/CONF0/BLT1", blt.BulletinFile);
   EXPECT_EQ(20, blt.BulletinSecurity);
   EXPECT_EQ("RULES", blt.BulletinPassword); /* as the node compares it: upper case */
-  EXPECT_EQ(0u, blts->mode & 0007);          /* a password in the clear: not for all */
+  EXPECT_EQ(0u, blts->mode & 0007);         /* a password in the clear: not for all */
   EXPECT_EQ(FILE_MODE_READ, doors->mode);
   ASSERT_TRUE(Find(b, "data/CONF0/BLT1"));
   ASSERT_TRUE(Find(b, "data/CONF0/BLT1G"));
@@ -178,16 +178,17 @@ TEST(Build, MenusListTheCommandsOpenToAll) {
   TempDir dir;
   SystemBuild b;
   std::string error;
-  ASSERT_EQ(0, BuildSystem(Parse("[[level]]\nSecurityLevel = 5\n[[conference]]\nNumber = 1\n"), dir.path(), &b,
-                           &error))
+  ASSERT_EQ(0, BuildSystem(Parse("[[level]]\nSecurityLevel = 5\n[[conference]]\nNumber = 1\n"), dir.path(), &b, &error))
       << error;
   const SystemFile *menu5 = Find(b, "data/CONF0/MENU.5");
   ASSERT_TRUE(menu5);
   for (const char *open : {"[T]", "[C]", "[?]"}) EXPECT_NE(std::string::npos, menu5->bytes.find(open)) << open;
   EXPECT_EQ(std::string::npos, menu5->bytes.find("[J]")); /* level 10 */
   const std::string all = Find(b, "data/CONF1/MENU")->bytes;
-  for (const char *shown : {"[A]", "[W]", "[WH]", "[CH]", "[J]"}) EXPECT_NE(std::string::npos, all.find(shown)) << shown;
-  for (const char *hidden : {"[WHO]", "[CHAT]", "[NO]", "[NODE]"}) EXPECT_EQ(std::string::npos, all.find(hidden)) << hidden;
+  for (const char *shown : {"[A]", "[W]", "[WH]", "[CH]", "[J]"})
+    EXPECT_NE(std::string::npos, all.find(shown)) << shown;
+  for (const char *hidden : {"[WHO]", "[CHAT]", "[NO]", "[NODE]"})
+    EXPECT_EQ(std::string::npos, all.find(hidden)) << hidden;
 }
 
 // No menu and no help file promises a command the node does not have
@@ -218,7 +219,8 @@ TEST(Build, MenusAndHelpOnlyForCommandsTheNodeHas) {
         EXPECT_TRUE(help) << w.word;
       }
     }
-    for (const char *built : {"[R]", "[E]", "[J]", "[T]", "[TI]", "[US]"}) EXPECT_NE(std::string::npos, menu.find(built)) << built;
+    for (const char *built : {"[R]", "[E]", "[J]", "[T]", "[TI]", "[US]"})
+      EXPECT_NE(std::string::npos, menu.find(built)) << built;
     EXPECT_EQ(std::string::npos, menu.find("[BI]"));  // no protocol here can send both ways
     EXPECT_EQ(c.remoteDos, sysop.find("[7]") != std::string::npos);
     EXPECT_NE(std::string::npos, sysop.find("[2]"));
@@ -338,8 +340,8 @@ TEST(Build, PathsTooLongForTheirFields) {
     const char *prefix;
     const char *problem;
   } cases[] = {
-      {"[system]\nDataDir = \"/srv/bbs/a-rather-long-data-directory\"\n", "system.toml:2: system.DataDir:",
-       "MessageBasePrefix"},
+      {"[system]\nDataDir = \"/srv/bbs/a-rather-long-data-directory\"\n",
+       "system.toml:2: system.DataDir:", "MessageBasePrefix"},
       {"[system]\nDataDir = \"/srv/bbs/data-directory\"\n[[conference]]\nNumber = 0\n[[conference.door]]\n"
        "Name = \"HELLO\"\nScript = \"exit 0\"\n",
        "system.toml:2: system.DataDir:", "\"sh /srv/bbs/data-directory/CONF0/DOOR1.SH\" 41 characters long"},
@@ -380,14 +382,13 @@ TEST(Build, RebuildKeepsTheSystemsOwnData) {
   ASSERT_EQ(0, BuildSystem(Parse(TWO_NODES), dir.path(), &first, &error)) << error;
   ASSERT_EQ(0, WriteSystem(dir.path(), first, &report, &error)) << error;
 
-  const std::vector<std::string> own = {"data/USERS.DAT", "data/NODEINFO.DAT", "data/CALLERS.NUM",
-                                        "data/BBSLIST.DAT", "data/CALLER1", "data/CONF0/MSGS.DAT",
-                                        "data/USERS.J", "data/PAGE.TUN"};
+  const std::vector<std::string> own = {"data/USERS.DAT", "data/NODEINFO.DAT",   "data/CALLERS.NUM", "data/BBSLIST.DAT",
+                                        "data/CALLER1",   "data/CONF0/MSGS.DAT", "data/USERS.J",     "data/PAGE.TUN"};
   for (const std::string &name : own) dir.Write(name, "callers' data of " + name);
   std::string cnames = dir.Read("data/CNAMES.DAT");
-  cnames[213] = 'S';                              /* Spare213 of conference 0 */
-  cnames[CONFERENCE_RECORD_SIZE + 500] = 'T';     /* Spare410 of conference 1 */
-  cnames[ConferenceOffset::EntryCount] = 1;       /* conference 0: one entry */
+  cnames[213] = 'S';                          /* Spare213 of conference 0 */
+  cnames[CONFERENCE_RECORD_SIZE + 500] = 'T'; /* Spare410 of conference 1 */
+  cnames[ConferenceOffset::EntryCount] = 1;   /* conference 0: one entry */
   cnames.replace(ConferenceOffset::EntryTable, 4, "ABC\0", 4);
   dir.Write("data/CNAMES.DAT", cnames);
 

@@ -45,7 +45,7 @@ TEST(Show, KindFromNameOrSize) {
       {"SOMETHING", 2717 * 3, "conferences"}, /* by size: only one kind fits */
       {"SOMETHING", 7227, "nodeinfo"},
       {"SOMETHING", 4, "callernum"},
-      {"SOMETHING", 64 * 98, ""},            /* bulletins or doors: ask */
+      {"SOMETHING", 64 * 98, ""}, /* bulletins or doors: ask */
       {"SOMETHING", 13, ""},
   };
   for (const Case &c : cases) {

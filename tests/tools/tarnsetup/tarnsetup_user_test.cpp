@@ -2,8 +2,8 @@
 // account made as a registration makes one, levels and passwords changed,
 // names and passwords a caller could not use refused, the password typed
 // on a terminal without echo, and the care taken beside running nodes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "records/node_record.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "records/node_record.h"
 #include "records/password.h"
 #include "records/user_index.h"
 #include "records/user_record.h"
@@ -175,7 +175,8 @@ class UserCommandTest : public ::testing::Test {
   /* Every file the command may write, to compare before and after. */
   std::string UserFiles() {
     std::string all = "DAT:" + dir.Read("demo/data/USERS.DAT");
-    for (const char *x : {"A", "G", "J", "S", "_20"}) all += std::string("|") + x + ":" + dir.Read(std::string(USERS) + "." + x);
+    for (const char *x : {"A", "G", "J", "S", "_20"})
+      all += std::string("|") + x + ":" + dir.Read(std::string(USERS) + "." + x);
     return all;
   }
 
@@ -274,7 +275,8 @@ TEST_F(UserCommandTest, ChangesLevelAndPasswordOfAnExistingUser) {
   // The level alone: no password asked, nothing else of the record moves.
   Result r = Tarnsetup({"user", "demo", "john smith", "--level", "100"});
   ASSERT_EQ(0, r.code) << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("changed JOHN SMITH, user 0 of demo/data/USERS.DAT: level 20 -> 100, password unchanged"))
+  EXPECT_NE(std::string::npos,
+            r.out.find("changed JOHN SMITH, user 0 of demo/data/USERS.DAT: level 20 -> 100, password unchanged"))
       << r.out;
   UserRecord u = Record(0);
   EXPECT_EQ(100, u.SecurityLevel);

@@ -48,8 +48,7 @@ Result RunUsrpatch(const std::vector<std::string> &args) {
   return r;
 }
 
-const char *const kNoDoorFile =
-    "TARN.SYS does not exist!  USRPATCH must be run from the Tarnwick directory.\n";
+const char *const kNoDoorFile = "TARN.SYS does not exist!  USRPATCH must be run from the Tarnwick directory.\n";
 const char *const kManual = "Read the Tarnwick manual for instructions on use of USRPATCH!\n";
 const char *const kNoUserFile = "User File cannot be opened!  Check command line parameters.\n";
 
@@ -163,13 +162,13 @@ TEST_F(UsrpatchTest, MinutesAndNumbersAsTheyAreRead) {
 // the caller out, no value clipped without a word.
 TEST_F(UsrpatchTest, NumbersThatAreNotWholeOrInRangeChangeNothing) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-5", "USERS", "1", "1", "1", "1"},          // a negative level
-      {"32768", "USERS", "1", "1", "1", "1"},       // past a 16-bit level
+      {"-5", "USERS", "1", "1", "1", "1"},     // a negative level
+      {"32768", "USERS", "1", "1", "1", "1"},  // past a 16-bit level
       {"x", "USERS", "1", "1", "1", "1"},
       {"30", "USERS", "abc", "1", "1", "1"},
-      {"30", "USERS", "1", "12abc", "1", "1"},      // trailing text
+      {"30", "USERS", "1", "12abc", "1", "1"},  // trailing text
       {"30", "USERS", "70000", "1", "1", "1"},
-      {"30", "USERS", "1", "-1", "1", "1"},         // a negative ratio
+      {"30", "USERS", "1", "-1", "1", "1"},  // a negative ratio
       {"30", "USERS", "1", "1", "", "1"},
       {"30", "USERS", "1", "1", "1.5", "1"},
       {"30", "USERS", "1", "1", " 1", "1"},
@@ -232,7 +231,7 @@ TEST_F(UsrpatchTest, MissingUserFileChangesNothing) {
 TEST_F(UsrpatchTest, MissingDoorFileIsReportedFirst) {
   const std::vector<std::vector<std::string>> cases = {
       {"30", "USERS", "5", "6", "10", "5000"},
-      {"30", "USERS", "5"},                       // before the argument count
+      {"30", "USERS", "5"},                      // before the argument count
       {"30", "NOSUCH", "5", "6", "10", "5000"},  // before the user file
   };
   dir.Write("USERS.DAT", std::string(1170, '\0'));
