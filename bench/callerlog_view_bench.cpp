@@ -27,6 +27,7 @@
 #include "records/config.h"
 #include "startup/startup.h"
 #include "support/telnetcall.h"
+#include "support/timereporter.h"
 #include "terminal/console.h"
 #include "terminal/termstate.h"
 
@@ -122,15 +123,6 @@ BENCHMARK(BM_ViewWholeLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_TacSed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SearchLog)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_TacGrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

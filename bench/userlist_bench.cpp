@@ -28,6 +28,7 @@
 #include "records/user_record.h"
 #include "startup/startup.h"
 #include "support/telnetcall.h"
+#include "support/timereporter.h"
 #include "terminal/console.h"
 #include "terminal/termstate.h"
 #include "users/userlist.h"
@@ -146,15 +147,6 @@ void BM_PythonLister(benchmark::State &state) {
 
 BENCHMARK(BM_ListUsers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PythonLister)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-class TimeReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ms;
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &r : runs) ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "display/prompts.h"
 #include "messages/msgplace.h"
 #include "platform/clock.h"
+#include "platform/console_keys.h"
 #include "platform/wait.h"
 #include "terminal/console.h"
 #include "terminal/input.h"
@@ -45,22 +46,11 @@ static const int FIRST_ROW = 6, ROWS = 18;
 static const int SCROLL = 9;
 static const int TAB_SPACES = 8;
 
-/* Extended keys (PC scan codes) as keys of the loop. */
+/* Extended keys (PC scan codes, platform/console_keys.h) as keys of the
+** loop; Ctrl-Left and Ctrl-Right are the editor's own. */
 static const int EXT = 0x100;
-enum ScanCode {
-  SCAN_HOME = 0x47,
-  SCAN_UP = 0x48,
-  SCAN_PGUP = 0x49,
-  SCAN_LEFT = 0x4B,
-  SCAN_RIGHT = 0x4D,
-  SCAN_END = 0x4F,
-  SCAN_DOWN = 0x50,
-  SCAN_PGDN = 0x51,
-  SCAN_INS = 0x52,
-  SCAN_DEL = 0x53,
-  SCAN_CTRL_LEFT = 0x73,
-  SCAN_CTRL_RIGHT = 0x74,
-};
+static const int SCAN_CTRL_LEFT = 0x73;
+static const int SCAN_CTRL_RIGHT = 0x74;
 
 /* What a key does. */
 enum EditorAction {
