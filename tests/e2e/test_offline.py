@@ -3,8 +3,9 @@ lrzsz's rz and sz as her terminal program's protocol) downloads a QWK
 packet with ZMODEM and an independent reader (qwkreader, written from
 the published layouts) reads it; the last-read pointers move only once
 she says it arrived whole.  She then uploads a REP packet of replies,
-which come back in her next packet as her own messages, and a REP that
-names another sender, which enters nothing."""
+which come back in her next packet as her own messages, once though she
+sent the packet twice, and a REP that names another sender, which
+enters nothing."""
 
 import os
 import struct
@@ -103,11 +104,16 @@ class Offline(zmodemcaller.CallerOnTheLine):
         at = self.caller.expect("No New Messages for a Packet.", at)
         at = self.caller.expect(PROMPT, at)
 
-        # Replies: one to her message, one private to herself.
-        at = self.upload(at, [
+        # Replies: one to her message, one private to herself; her reader
+        # sends the same packet again, which enters nothing twice.
+        replies = [
             qwkreader.reply(0, "ALL", "Ada Lovelace", "Re: Old modems", ["Mine, at 300 baud.", "", "Ada"], refer=1),
-            qwkreader.reply(1, "ADA LOVELACE", "Ada Lovelace", "Note to self", ["Oil the 5150."], private=True)])
+            qwkreader.reply(1, "ADA LOVELACE", "Ada Lovelace", "Note to self", ["Oil the 5150."], private=True)]
+        at = self.upload(at, replies)
         at = self.caller.expect("2 of 2 Message(s) Entered.", at)
+        at = self.caller.expect(PROMPT, at)
+        at = self.upload(at, replies)
+        at = self.caller.expect("0 of 2 Message(s) Entered, 2 Skipped as Already Entered.", at)
         at = self.caller.expect(PROMPT, at)
         # Another sender: refused whole.
         at = self.upload(at, [
@@ -129,6 +135,8 @@ class Offline(zmodemcaller.CallerOnTheLine):
         log = self.demo.log()
         self.assertIn("QWK Packet Downloaded: 2 Message(s) (Z)", log)
         self.assertIn("REP Packet Uploaded: 2 Message(s) Entered", log)
+        self.assertIn("Message Already Entered: # 2 (Conf # 1)", log)
+        self.assertIn("REP Packet Uploaded: 0 Message(s) Entered, 2 Skipped", log)
         self.assertIn("REP Packet Refused: Message 2: Sent as MARY JONES, not as You.", log)
 
 

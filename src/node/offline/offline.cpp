@@ -8,6 +8,8 @@
 **      end and the caller's yes to "Did the Packet Arrive Whole".
 **   2. A REP packet that fails any check enters nothing; the caller is
 **      told why and the caller log says so.
+**   3. The caller is told how many messages of his packet were entered
+**      and how many were skipped as entered before (a packet sent again).
 */
 #include "offline/offline.h"
 
@@ -153,15 +155,20 @@ void UploadRepPacket() {
   std::string why = done[0].find('/') != std::string::npos || done[0] == ".."
                         ? "The Packet has no File Name."
                         : ReadRepPacket(dir.path + "/" + done[0], &messages);
+  RepEntry entry;
+  if (why.empty()) why = EnterRepMessages(messages, &entry);
   if (!why.empty()) {
     Say(COLOR_RED, 1, "Packet Refused: " + why);
     Say(COLOR_RED, 2, "Nothing was Entered.");
     LogCaller(0, "REP Packet Refused: " + why);
     return;
   }
-  int entered = EnterRepMessages(messages);
-  Say(COLOR_GREEN, 2, std::to_string(entered) + " of " + std::to_string(messages.size()) + " Message(s) Entered.");
-  LogCaller(0, "REP Packet Uploaded: " + std::to_string(entered) + " Message(s) Entered");
+  std::string skipped = entry.Skipped > 0 ? ", " + std::to_string(entry.Skipped) + " Skipped" : std::string();
+  Say(COLOR_GREEN, 2,
+      std::to_string(entry.Entered) + " of " + std::to_string(messages.size()) + " Message(s) Entered" + skipped +
+          (entry.Skipped > 0 ? " as Already Entered." : "."));
+  /* The log's line is short: each skipped message has a line of its own. */
+  LogCaller(0, "REP Packet Uploaded: " + std::to_string(entry.Entered) + " Message(s) Entered" + skipped);
 }
 
 /* -------------------------------------------------------------- QWK */

@@ -12,6 +12,7 @@
 #include "messages/entry.h"
 #include "messages/msgplace.h"
 #include "offline/qwkpacket.h"
+#include "offline/repmarks.h"
 #include "platform/text.h"
 #include "records/config.h"
 #include "records/qwk.h"
@@ -130,9 +131,19 @@ std::string ReadRepPacket(const std::string &path, std::vector<RepMessage> *out)
 
 /* ----------------------------------------------------------- entering */
 
-int EnterRepMessages(const std::vector<RepMessage> &messages) {
-  int entered = 0;
+std::string EnterRepMessages(const std::vector<RepMessage> &messages, RepEntry *entry) {
+  *entry = RepEntry();
+  RepMarks marks;
+  std::string why = OpenRepMarks(RepMarksPathOf(Caller.RecordNumber), &marks);
+  if (!why.empty()) return why;
   for (const RepMessage &m : messages) {
+    RepDigest digest = RepMessageDigest(m, Caller.UserName);
+    if (const RepMark *before = FindRepMark(marks, digest)) {
+      entry->Skipped++;
+      LogCaller(0, "Message Already Entered: # " + std::to_string(before->Number) + " (Conf # " +
+                       std::to_string(before->Conference) + ")");
+      continue;
+    }
     MessageBase other;
     MessagePlace place;
     if (!PlaceOfConference(m.Conference, &other, &place)) continue;
@@ -142,11 +153,13 @@ int EnterRepMessages(const std::vector<RepMessage> &messages) {
     int32_t number = 0;
     int r = StoreMessage(place.Base, msg, &number, ShowMessageBaseLocked, nullptr);
     if (r == MSGBASE_OK) {
-      entered++;
+      bool marked = AddRepMark(&marks, {digest, number, m.Conference});
+      entry->Entered++;
       int16_t &count = Caller.User.MessagesEntered;
       if (count < INT16_MAX) count++;
       LogCaller(0, "Message Left: # " + std::to_string(number) + " to " + msg.To + " (Conf # " +
                        std::to_string(m.Conference) + ")");
+      if (!marked) LogCaller(0, "Message # " + std::to_string(number) + " not Marked as Entered");
     } else if (r == MSGBASE_CORRUPT) {
       ReportDamagedBase(place);
     } else {
@@ -156,5 +169,6 @@ int EnterRepMessages(const std::vector<RepMessage> &messages) {
     }
     LeavePlace(place, &other);
   }
-  return entered;
+  CloseRepMarks(&marks);
+  return "";
 }

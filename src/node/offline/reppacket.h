@@ -12,6 +12,9 @@
 **   3. A packet is entered whole or not at all: any message that fails a
 **      check refuses the packet with the reason, before anything is
 **      stored, and the caller's last-read pointers never move here.
+**   4. A message the caller entered before, from this packet or another
+**      (repmarks.h), is skipped: a packet sent again enters only the
+**      messages that did not get in the first time.
 */
 #ifndef TARN_NODE_OFFLINE_REPPACKET_H
 #define TARN_NODE_OFFLINE_REPPACKET_H
@@ -48,9 +51,16 @@ std::string RepMessageRefusal(const RepMessage &m, int n);
 ** refused (nothing in *out). */
 std::string ReadRepPacket(const std::string &path, std::vector<RepMessage> *out);
 
-/* Store the checked messages, each in its conference; the count entered.
-** A store that fails (a full disk, a damaged base) is told and the rest
-** are still tried. */
-int EnterRepMessages(const std::vector<RepMessage> &messages);
+/* What entering a packet did. */
+struct RepEntry {
+  int Entered = 0; /* stored now */
+  int Skipped = 0; /* entered before */
+};
+
+/* Store the checked messages, each in its conference, but those the
+** caller entered before: "" and the counts in *entry, or why nothing
+** could be entered (his marks cannot be had).  A store that fails (a
+** full disk, a damaged base) is told and the rest are still tried. */
+std::string EnterRepMessages(const std::vector<RepMessage> &messages, RepEntry *entry);
 
 #endif

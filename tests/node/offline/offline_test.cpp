@@ -10,11 +10,15 @@
 #include <map>
 #include <random>
 
+#include <unistd.h>
+
 #include "../messages/messagefixture.h"
 #include "files/archive.h"
 #include "messages/reader.h"
 #include "offline/qwkpacket.h"
+#include "offline/repmarks.h"
 #include "offline/reppacket.h"
+#include "platform/serial.h"
 #include "records/qwk.h"
 
 namespace {
@@ -23,7 +27,7 @@ namespace {
 struct Reply {
   char status = ' ';
   int conference = 0;
-  std::string to = "ALL", from = "John Smith", subject = "Hi";
+  std::string to = "ALL", from = "John Smith", subject = "Hi", time = "10:00";
   std::vector<std::string> lines = {"Hello there."};
   int32_t referTo = 0;
   uint8_t active = QWK_ACTIVE;
@@ -37,7 +41,7 @@ std::string RepBytes(const std::string &id, const std::vector<Reply> &replies) {
     h.Number = r.conference;
     h.Conference = static_cast<uint16_t>(r.conference);
     h.Date = "12-20-91";
-    h.Time = "10:00";
+    h.Time = r.time;
     h.To = r.to;
     h.From = r.from;
     h.Subject = r.subject;
@@ -98,6 +102,13 @@ class Offline : public MessageTest {
     std::string path = dir->path() + "/TARNWICK.REP";
     EXPECT_TRUE(WriteZipArchive(path, {{id + ".MSG", RepBytes(id, replies)}}));
     return path;
+  }
+
+  /* The packet read, checked and entered: "" and the counts, or why not. */
+  std::string Enter(const std::vector<Reply> &replies, RepEntry *entry) {
+    std::vector<RepMessage> messages;
+    std::string why = ReadRepPacket(Rep(replies), &messages);
+    return why.empty() ? EnterRepMessages(messages, entry) : why;
   }
 
   int Count(int c) {
@@ -204,7 +215,10 @@ TEST_F(Offline, RepliesGoInAsTheCallersOwnMessages) {
   std::vector<RepMessage> messages;
   ASSERT_EQ("", ReadRepPacket(Rep({answer, killed, vintage}), &messages));
   ASSERT_EQ(2u, messages.size());
-  EXPECT_EQ(2, EnterRepMessages(messages));
+  RepEntry entry;
+  ASSERT_EQ("", EnterRepMessages(messages, &entry));
+  EXPECT_EQ(2, entry.Entered);
+  EXPECT_EQ(0, entry.Skipped);
   StoredMessage m = Stored(2);
   EXPECT_EQ("JOHN SMITH", m.Header.From);
   EXPECT_EQ("MARY JONES", m.Header.To);
@@ -301,6 +315,146 @@ TEST_F(Offline, ABadPacketIsRefusedWholeAndEntersNothing) {
   EXPECT_EQ("Message 1: Insufficient Security to Enter Messages.", ReadRepPacket(rep({Reply()}), &messages));
   EXPECT_EQ(0, Count(0));
   EXPECT_EQ(0, Count(1));
+  EXPECT_EQ(0, Caller.User.MessagesEntered);
+}
+
+TEST_F(Offline, APacketSentAgainEntersOnlyWhatIsNotInYet) {
+  Post("MARY JONES", "ALL", "Old modems", {"Who still runs one?"});
+  Reply a, b;
+  a.subject = "First";
+  b.subject = "Second";
+  b.conference = 1;
+  RepEntry entry;
+  ASSERT_EQ("", Enter({a, b}, &entry));
+  EXPECT_EQ(2, entry.Entered);
+
+  // Each packet after the first: what counts as a message not yet in.
+  auto changed = [&](const std::function<void(Reply *)> &change) {
+    Reply r = a;
+    change(&r);
+    return r;
+  };
+  Reply c = changed([](Reply *r) { r->subject = "Third"; });
+  Reply twice = changed([](Reply *r) { r->subject = "Twice"; });
+  struct Case {
+    const char *what;
+    std::vector<Reply> packet;
+    int entered, skipped;
+  } cases[] = {
+      {"the same packet", {a, b}, 0, 2},
+      {"one more reply at its end", {a, b, c}, 1, 2},
+      {"the reader's new time stamp", {changed([](Reply *r) { r->time = "23:59"; })}, 0, 1},
+      {"the sender as typed", {changed([](Reply *r) { r->from = "JOHN SMITH "; })}, 0, 1},
+      {"a reply twice in one packet", {twice, twice}, 1, 1},
+      {"another conference", {changed([](Reply *r) { r->conference = 1; })}, 1, 0},
+      {"another addressee", {changed([](Reply *r) { r->to = "MARY JONES"; })}, 1, 0},
+      {"another subject", {changed([](Reply *r) { r->subject = "first"; })}, 1, 0},
+      {"private", {changed([](Reply *r) { r->status = '+'; })}, 1, 0},
+      {"an answer", {changed([](Reply *r) { r->referTo = 1; })}, 1, 0},
+      {"a line more", {changed([](Reply *r) { r->lines.push_back("PS"); })}, 1, 0},
+      {"a line split in two",
+       {changed([](Reply *r) {
+         r->lines = {"Hello", "there."};
+       })},
+       1,
+       0},
+  };
+  int entered = 2;
+  for (const Case &k : cases) {
+    ASSERT_EQ("", Enter(k.packet, &entry)) << k.what;
+    EXPECT_EQ(k.entered, entry.Entered) << k.what;
+    EXPECT_EQ(k.skipped, entry.Skipped) << k.what;
+    entered += entry.Entered;
+  }
+  EXPECT_EQ(entered, Count(0) - 1 + Count(1));
+  EXPECT_EQ(entered, Caller.User.MessagesEntered);
+  EXPECT_TRUE(Logged("Message Already Entered: # 2 (Conf # 0)"));
+  EXPECT_TRUE(Logged("Message Already Entered: # 1 (Conf # 1)"));
+
+  // The marks are the caller's own: another caller's same message is his.
+  Caller.RecordNumber = john + 1;
+  Caller.UserName = "MARY JONES";
+  std::vector<RepMessage> messages;
+  ASSERT_EQ("", ParseRepMessages(RepBytes("TARNWICK", {changed([](Reply *r) { r->from = "MARY JONES"; })}), "TARNWICK",
+                                 &messages));
+  ASSERT_EQ("", EnterRepMessages(messages, &entry));
+  EXPECT_EQ(1, entry.Entered);
+  EXPECT_EQ("", Problem(0));
+  EXPECT_EQ("", Problem(1));
+}
+
+TEST_F(Offline, APacketCutShortByADroppedCallEntersTheRestWhenSentAgain) {
+  // Two replies in conference 1 go in; the third waits for conference 0,
+  // which another node holds, and the caller hangs up while it waits.
+  Reply v1, v2, m1, m2;
+  v1.conference = v2.conference = 1;
+  v1.subject = "V1";
+  v2.subject = "V2";
+  m1.subject = "M1";
+  m2.subject = "M2";
+  std::vector<RepMessage> messages;
+  ASSERT_EQ("", ReadRepPacket(Rep({v1, v2, m1, m2}), &messages));
+  MessageBase holder;
+  ASSERT_EQ(MSGBASE_OK, OpenMessageBase(&holder, "MSGS/CONF0", 1));
+  ASSERT_EQ(MSGBASE_OK, LockMessageBase(&holder));
+  FakeSerialSetCarrier(0);
+  RepEntry entry;
+  EXPECT_EQ(EXIT_CALL_ENDED, ExitCodeOf([&] { EnterRepMessages(messages, &entry); }));
+  EXPECT_EQ(2, Count(1));
+  EXPECT_EQ(0, Count(0));
+  CloseMessageBase(&holder);
+
+  // He calls again and his reader sends the whole packet again.
+  FakeSerialSetCarrier(1);
+  Caller.RecordNumber = john;
+  Caller.UserName = "JOHN SMITH";
+  RepMarksWaitMs = 20;  // the dropped call let its marks go
+  ASSERT_EQ("", EnterRepMessages(messages, &entry));
+  RepMarksWaitMs = 10000;
+  EXPECT_EQ(2, entry.Entered);
+  EXPECT_EQ(2, entry.Skipped);
+  EXPECT_EQ("M1", Stored(1).Header.Subject);
+  EXPECT_EQ("M2", Stored(2).Header.Subject);
+  EXPECT_EQ(2, Count(0));
+  EXPECT_EQ(2, Count(1));
+}
+
+TEST_F(Offline, TheMarksStayFewAndSurviveATornWrite) {
+  std::vector<Reply> replies(5);
+  for (size_t i = 0; i < replies.size(); i++) replies[i].subject = "Number " + std::to_string(i + 1);
+  RepMarksKept = 3;
+  RepEntry entry;
+  ASSERT_EQ("", Enter(replies, &entry));
+  std::string path = RepMarksPathOf(john);
+  EXPECT_EQ(5 * REP_MARK_SIZE, dir->Read(path).size());
+  dir->Write(path, dir->Read(path) + "torn");  // a write cut short
+
+  // The oldest two are forgotten, the newest three known still.
+  ASSERT_EQ("", Enter(replies, &entry));
+  RepMarksKept = 2000;
+  EXPECT_EQ(2, entry.Entered);
+  EXPECT_EQ(3, entry.Skipped);
+  std::string marks = dir->Read(path);
+  ASSERT_EQ(5 * REP_MARK_SIZE, marks.size());
+  std::vector<int32_t> numbers;
+  for (size_t at = 0; at < marks.size(); at += REP_MARK_SIZE)
+    numbers.push_back(DecodeRepMark(reinterpret_cast<const uint8_t *>(marks.data() + at)).Number);
+  EXPECT_EQ((std::vector<int32_t>{3, 4, 5, 6, 7}), numbers);
+}
+
+TEST_F(Offline, MarksThatCannotBeHadEnterNothing) {
+  RepMarks other;  // another node enters this caller's packet
+  RepMarksWaitMs = 20;
+  std::string path = RepMarksPathOf(john);
+  ASSERT_EQ("", OpenRepMarks(path, &other));
+  RepEntry entry;
+  EXPECT_EQ("Your Replies are being Entered on another Node.", Enter({Reply()}, &entry));
+  CloseRepMarks(&other);
+  RepMarksWaitMs = 10000;
+  ASSERT_EQ(0, unlink(path.c_str()));
+  dir->Write(path + "/x", "");  // a directory in the file's place
+  EXPECT_EQ("Your Earlier Replies cannot be Checked.", Enter({Reply()}, &entry));
+  EXPECT_EQ(0, Count(0));
   EXPECT_EQ(0, Caller.User.MessagesEntered);
 }
 
