@@ -289,7 +289,8 @@ const CommandWord COMMAND_WORDS[] = {
      "scan (M), for your offline mail reader; your last-read pointers move\n"
      "once you say it arrived whole.  QWK U takes your reader's packet of\n"
      "replies (the .REP file) and enters its messages, or none of them\n"
-     "when one cannot be entered.",
+     "when one cannot be entered; a packet sent again enters only the\n"
+     "messages that did not get in the first time.",
      false},
     {"R", false, "Read messages",
      "R reads the messages of this conference: R 25 one message, R 25+ and\n"
