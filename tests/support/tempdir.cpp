@@ -24,8 +24,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   if (!previous_.empty() && chdir(previous_.c_str()) != 0) {
   }
+  /* A program under test may have left a background remover deleting
+  ** files in the tree (platform/setaside.h): a name it took first stops
+  ** one pass, and the next goes on. */
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  for (int pass = 0; pass < 100 && std::filesystem::exists(path_, ec); pass++) std::filesystem::remove_all(path_, ec);
 }
 
 void TempDir::Write(const std::string &name, const std::string &content) const {
