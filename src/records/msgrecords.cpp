@@ -118,15 +118,21 @@ MessageIndexEntry IndexEntryFor(const MessageHeader &h, int32_t block) {
 
 /* --------------------------------------------------------------- text */
 
-std::string EncodeMessageText(const std::vector<std::string> &lines) {
-  std::string out;
+size_t EncodedTextSize(const std::vector<std::string> &lines) {
   size_t total = 1;
   for (const std::string &l : lines) total += l.size() + 1;
-  out.reserve(total);
+  return total;
+}
+
+std::string EncodeMessageText(const std::vector<std::string> &lines) {
+  std::string out;
+  out.reserve(EncodedTextSize(lines));
   for (const std::string &l : lines) {
-    for (char c : l) {
-      uint8_t u = static_cast<uint8_t>(c);
-      out.push_back(u == MSG_LINE_END || u == MSG_TEXT_END ? ' ' : c);
+    size_t at = out.size();
+    out += l;
+    for (size_t i = at; i < out.size(); i++) {
+      uint8_t u = static_cast<uint8_t>(out[i]);
+      if (u == MSG_LINE_END || u == MSG_TEXT_END) out[i] = ' ';
     }
     out.push_back(static_cast<char>(MSG_LINE_END));
   }

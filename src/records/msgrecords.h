@@ -154,6 +154,9 @@ void SetMessagePassword(MessageHeader *h, const std::string &password);
 ** 0x02 inside a line become blanks. */
 std::string EncodeMessageText(const std::vector<std::string> &lines);
 
+/* The length EncodeMessageText gives, without encoding. */
+size_t EncodedTextSize(const std::vector<std::string> &lines);
+
 /* Blocks the encoded text takes: ceil(bytes / 150), at least 1. */
 int TextBlocksFor(size_t textBytes);
 

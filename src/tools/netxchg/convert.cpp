@@ -91,13 +91,14 @@ std::vector<std::string> ImportedLines(const std::string &text, bool keepSeenBy)
     if (!control && !(seenBy && !keepSeenBy)) lines.push_back(line);
     line.clear();
   };
-  for (char c : text) {
-    if (Removed(static_cast<unsigned char>(c))) continue;
-    if (c == '\r') {
-      finish();
-      continue;
-    }
-    line.push_back(c);
+  /* Runs between the bytes that end or leave a line go in whole. */
+  size_t p = 0;
+  while (p < text.size()) {
+    size_t q = p;
+    while (q < text.size() && text[q] != '\r' && !Removed(static_cast<unsigned char>(text[q]))) q++;
+    line.append(text, p, q - p);
+    if (q < text.size() && text[q] == '\r') finish();
+    p = q + 1;
   }
   finish();
   return lines;
