@@ -19,29 +19,38 @@
 **     stored as no reference (0).
 ** Messages go in by groups of IMPORT_GROUP files: each message of a group
 ** is committed in turn (AppendMessage writes the base header), and the
-** group's files are deleted once the last is in, so an import that stops
-** early leaves a sound base and every file that was not committed in
-** place.
+** group's files are taken out of the directory once the last is in, so an
+** import that stops early leaves a sound base and every file that was not
+** committed in place.  A committed group's files are set aside (moved
+** into the directory's hidden set-aside folder, platform/setaside.h) by a
+** second thread while the next group is read and committed, and deleted
+** in the background once the run is over: on disks where deleting a file
+** costs far more than its import, the base lock the nodes wait for is
+** held only as long as the messages take.
 **
 ** Exactly once across kills: before a group is committed, the import
 ** note (prefix.IMP, written under the lock) names every file of it with
-** the number and block its message is to get; the files are deleted
-** after the commits and the note after the files.  A run killed in
-** between leaves the note, and the next import settles it under the lock
-** before anything else, file by file: when the base holds that message at
-** that block, made from what the file still holds, only the deletion was
-** lost and the file is deleted now; otherwise the commit never happened
-** (its leftovers were cut by the next writer) and the file stays to be
-** imported.  Either way nothing is lost and nothing comes in twice.
+** the number and block its message is to get, and every file of the
+** group before it that may not be set aside yet; the note goes once the
+** last group's files are gone.  A run killed in between leaves the note,
+** and the next import settles it under the lock before anything else,
+** file by file: when the base holds that message at that block, made
+** from what the file still holds, only the deletion was lost and the file
+** is set aside now; otherwise the commit never happened (its leftovers
+** were cut by the next writer) and the file stays to be imported.  Either
+** way nothing is lost and nothing comes in twice.
 */
 #include <cstdio>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "convert.h"
 #include "netxchg.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/setaside.h"
 #include "records/fidomsg.h"
 
 /* Sixteen times the buffer the text was once read into: far more than any
@@ -53,7 +62,7 @@ enum ImportResult { IMPORTED, SKIPPED, STOP_WRITE, STOP_MEMORY };
 /* The whole file, or false with a note. */
 static bool ReadMessageFile(const std::string &path, std::string *bytes) {
   DosFile f;
-  if (FileOpen(&f, path, FileAccess::Read, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) {
+  if (FileOpen(&f, path, FileAccess::Read, FileShare::DenyNone, FILE_AS_NAMED) != 0) {
     Note("%s cannot be opened; kept", path.c_str());
     return false;
   }
@@ -130,9 +139,9 @@ static std::string NotePath(const NetxchgRun *run) { return run->Prefix + ".IMP"
 
 /* The note is one file kept open for the whole run and written over in
 ** place, in one write for each group: "number block" and the path, on two
-** lines for every message of the group, ended by a NUL.  A NUL at its
-** start drops it.  Creating and deleting a file for every group would
-** cost more than the group itself. */
+** lines for every message noted, ended by a NUL (so that a shorter note
+** over a longer one ends where it should).  Creating and deleting a file
+** for every group would cost more than the group itself. */
 static bool WriteImportNote(NetxchgRun *run, const std::vector<ImportNote> &notes) {
   if (!FileIsOpen(&run->NoteFile) &&
       FileOpen(&run->NoteFile, NotePath(run), FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE) != 0)
@@ -174,10 +183,6 @@ static bool ReadImportNote(const NetxchgRun *run, std::vector<ImportNote> *notes
   return !notes->empty();
 }
 
-static void DropImportNote(NetxchgRun *run) {
-  if (FileIsOpen(&run->NoteFile)) FileWriteAt(&run->NoteFile, 0, "", 1);
-}
-
 /* The note file goes once the run is over (or settled). */
 static void RemoveImportNote(NetxchgRun *run) {
   FileClose(&run->NoteFile);
@@ -205,7 +210,7 @@ static void SettleImportNote(NetxchgRun *run) {
   if (ReadImportNote(run, &notes)) {
     for (const ImportNote &note : notes) {
       if (!FileExists(note.Path) || !NotedMessageCommitted(run, note)) continue;
-      if (FileDelete(note.Path) == 0)
+      if (FileSetAside(note.Path) == 0)
         Note("%s was imported as message %ld by a run that was stopped; deleted now", note.Path.c_str(),
              static_cast<long>(note.Number));
     }
@@ -234,10 +239,10 @@ static bool ReadIntoGroup(NetxchgRun *run, long n, int64_t number, const std::st
   bool ownExport = false;
   if (!ImportedMessage(run, n, number, path, &pending->Header, &pending->Segments, &ownExport)) return false;
   if (ownExport) {
-    if (FileDelete(path) != 0) Note("%s cannot be deleted", path.c_str());
+    if (FileSetAside(path) != 0) Note("%s cannot be deleted", path.c_str());
     return false;
   }
-  pending->TextBytes = EncodeMessageText(pending->Segments).size();
+  pending->TextBytes = EncodedTextSize(pending->Segments);
   if (pending->TextBytes > MSG_MAX_TEXT_BYTES) {
     Note("%s holds more text than a message can; kept", path.c_str());
     return false;
@@ -269,14 +274,56 @@ static std::vector<ImportNote> GroupNote(const NetxchgRun *run, const std::vecto
   return notes;
 }
 
-/* Commit the group's messages in turn, then delete their files.  *done
-** is how many of the group were settled (committed, or skipped with a
-** note); the rest are read again for the next group. */
+/* -------------------------------------------- setting the files aside */
+
+/* The files of the group committed last, being set aside by a thread of
+** their own while the main thread reads and commits the next group.  Its
+** notes stay in the import note until the thread is done. */
+struct SetAsideWork {
+  std::thread Thread;
+  std::vector<ImportNote> Notes;
+  std::vector<std::string> Failed; /* files still in place, noted after the join */
+};
+
+static void SetAsideFiles(SetAsideWork *work) {
+  for (const ImportNote &note : work->Notes)
+    if (FileSetAside(note.Path) != 0) work->Failed.push_back(note.Path);
+}
+
+/* Wait for the files of the last group to be gone, and say which stay. */
+static void FinishSettingAside(SetAsideWork *work) {
+  if (work->Thread.joinable()) work->Thread.join();
+  for (const std::string &path : work->Failed) Note("%s was imported but cannot be deleted", path.c_str());
+  work->Notes.clear();
+  work->Failed.clear();
+}
+
+/* Set aside the files of a committed group: on the thread, or here where
+** no thread can be had. */
+static void StartSettingAside(SetAsideWork *work, std::vector<ImportNote> notes) {
+  FinishSettingAside(work);
+  work->Notes = std::move(notes);
+  try {
+    work->Thread = std::thread(SetAsideFiles, work);
+  } catch (const std::system_error &) {
+    SetAsideFiles(work);
+  }
+}
+
+/* ------------------------------------------------- committing a group */
+
+/* Commit the group's messages in turn, then start setting their files
+** aside.  *done is how many of the group were settled (committed, or
+** skipped with a note); the rest are read again for the next group. */
 static ImportResult CommitGroup(NetxchgRun *run, std::vector<PendingMessage> &group, bool advanceExported,
-                                size_t *done) {
+                                SetAsideWork *aside, size_t *done) {
   *done = 0;
   std::vector<ImportNote> notes = GroupNote(run, group);
-  if (!notes.empty() && !WriteImportNote(run, notes)) return STOP_WRITE;
+  if (!notes.empty()) {
+    std::vector<ImportNote> written = aside->Notes;
+    written.insert(written.end(), notes.begin(), notes.end());
+    if (!WriteImportNote(run, written)) return STOP_WRITE;
+  }
   ImportResult result = IMPORTED;
   size_t committed = 0;
   for (; committed < group.size(); committed++) {
@@ -296,9 +343,8 @@ static ImportResult CommitGroup(NetxchgRun *run, std::vector<PendingMessage> &gr
     break;
   }
   if (result == IMPORTED) *done = committed;
-  for (size_t i = 0; i < committed; i++)
-    if (FileDelete(group[i].Path) != 0) Note("%s was imported but cannot be deleted", group[i].Path.c_str());
-  DropImportNote(run);
+  if (committed < notes.size()) notes.resize(committed); /* every committed message was noted */
+  StartSettingAside(aside, std::move(notes));
   return result;
 }
 
@@ -321,6 +367,7 @@ int RunImport(NetxchgRun *run) {
     return NETXCHG_FAILED;
   }
   std::vector<PendingMessage> group;
+  SetAsideWork aside;
   long n = FirstMessageNumber(run);
   bool last = false;
   while (!last) {
@@ -339,7 +386,7 @@ int RunImport(NetxchgRun *run) {
         n++;
       }
       size_t done = 0;
-      if (!group.empty()) r = CommitGroup(run, group, advanceExported, &done);
+      if (!group.empty()) r = CommitGroup(run, group, advanceExported, &aside, &done);
       if (done < group.size()) {
         n = group[done].N; /* the rest of the group comes again */
         last = false;
@@ -358,6 +405,7 @@ int RunImport(NetxchgRun *run) {
       break;
     }
   }
+  FinishSettingAside(&aside);
   if (advanceExported) run->Base.Header.LastExported = run->Base.Header.HighMessage;
   WriteBaseHeader(&run->Base);
   RemoveImportNote(run);

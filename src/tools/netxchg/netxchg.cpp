@@ -14,6 +14,7 @@
 
 #include "netxchg.h"
 #include "platform/files.h"
+#include "platform/setaside.h"
 #include "platform/text.h"
 
 static const char *const USAGE = "Usage: NETXCHG [/i|/e] Tarnwick_Message_Prefix FIDO_Message_Directory [/s] [/n]\n";
@@ -98,5 +99,8 @@ int main(int argc, char **argv) {
   int code = run.Import ? RunImport(&run) : RunExport(&run);
   if (code == NETXCHG_DONE) fputs("\n", stdout);
   CloseMessageBase(&run.Base);
+  /* The imported files left the directory as each group went in; their
+  ** space is given back in the background, once the base is free again. */
+  if (run.Import) DeleteSetAsideFiles(run.RealDirectory);
   return code;
 }

@@ -1,5 +1,7 @@
 // netxchg /I killed (SIGKILL) at random moments, run after run: every
 // message comes in exactly once, none is lost, and the base stays whole.
+// Batches of one group and of several: with several, kills also fall
+// while one group's files are being set aside and the next is committed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,12 +17,12 @@
 
 namespace {
 
-const int FILES_PER_BATCH = 40;
-
 int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+class ImportKilledAtRandom : public ::testing::TestWithParam<int> {};
 
 // Start netxchg /I on BASE and FIDO, its output thrown away.
 pid_t StartImport() {
@@ -33,15 +35,16 @@ pid_t StartImport() {
   return pid;
 }
 
-bool AnyFileLeft() {
-  for (int n = 2; n < 2 + FILES_PER_BATCH; n++)
+bool AnyFileLeft(int files) {
+  for (int n = 2; n < 2 + files; n++)
     if (access(("FIDO/" + std::to_string(n) + ".MSG").c_str(), F_OK) == 0) return true;
   return false;
 }
 
 }  // namespace
 
-TEST(ImportKilled, EveryMessageComesInExactlyOnceAcrossKills) {
+TEST_P(ImportKilledAtRandom, EveryMessageComesInExactlyOnceAcrossKills) {
+  const int FILES_PER_BATCH = GetParam();
   TempDir dir;
   mkdir("FIDO", 0777);
   int subjects = 0;
@@ -62,7 +65,7 @@ TEST(ImportKilled, EveryMessageComesInExactlyOnceAcrossKills) {
   const int64_t deadline = NowUs() + 20 * 1000 * 1000;
   int kills = 0;
   while (kills < 300 && NowUs() < deadline) {
-    if (!AnyFileLeft()) batch();
+    if (!AnyFileLeft(FILES_PER_BATCH)) batch();
     pid_t pid = StartImport();
     ASSERT_GT(pid, 0);
     usleep(static_cast<useconds_t>(moment(random)));
@@ -73,7 +76,7 @@ TEST(ImportKilled, EveryMessageComesInExactlyOnceAcrossKills) {
   }
   ProgramRun last = Netxchg({"/I", "BASE", "FIDO"});
   ASSERT_EQ(0, last.code) << last.out;
-  EXPECT_FALSE(AnyFileLeft());
+  EXPECT_FALSE(AnyFileLeft(FILES_PER_BATCH));
 
   std::map<std::string, int> seen;
   int32_t high = BaseHeaderOf("BASE").HighMessage;
@@ -88,6 +91,8 @@ TEST(ImportKilled, EveryMessageComesInExactlyOnceAcrossKills) {
     EXPECT_EQ(1, seen["m" + std::to_string(i)]) << "m" << i << " after " << kills << " kills";
   EXPECT_EQ("", BaseProblem("BASE"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Batches, ImportKilledAtRandom, ::testing::Values(40, 700));
 
 // The note a killed run leaves, as the next run finds it: only a message
 // the base holds at the noted number and block, made from what the file
