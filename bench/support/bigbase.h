@@ -1,7 +1,8 @@
 /*
 ** bigbase.h -- a large message base for the benchmarks, written straight
 ** into its files as appends lay them down: three lines of text each,
-** every seventh message to JOHN SMITH, every thousandth holding ZEBRA.
+** every seventh message to JOHN SMITH, every thousandth holding ZEBRA,
+** and, when asked, every killEvery-th killed (for the pack).
 */
 #ifndef TARN_BENCH_SUPPORT_BIGBASE_H
 #define TARN_BENCH_SUPPORT_BIGBASE_H
@@ -17,8 +18,9 @@ inline const char *const BIG_BASE_WORDS[] = {"modem", "board", "sysop", "baud", 
                                              "file",  "echo",  "node",  "call", "line"};
 
 // A base of count messages written straight into its files, as appends
-// lay them down; every thousandth message holds ZEBRA.
-inline void WriteBase(const std::string &prefix, int32_t count) {
+// lay them down; every thousandth message holds ZEBRA, every killEvery-th
+// (none when 0) is killed.
+inline void WriteBase(const std::string &prefix, int32_t count, int32_t killEvery = 0) {
   FILE *dat = fopen((prefix + ".DAT").c_str(), "wb");
   FILE *ndx = fopen((prefix + ".NDX").c_str(), "wb");
   MessageBaseHeader bh;
@@ -35,6 +37,7 @@ inline void WriteBase(const std::string &prefix, int32_t count) {
     h.Subject = "About the " + std::string(BIG_BASE_WORDS[m % 10]);
     h.Date = "12/20/91";
     h.Time = "10:42";
+    h.Active = killEvery > 0 && m % killEvery == 0 ? 0 : 1;
     std::vector<std::string> lines;
     for (int l = 0; l < 3; l++) {
       std::string line;

@@ -1,0 +1,146 @@
+// msgview over a message base of 1,000,000 messages on the local disk,
+// every tenth killed; the real program is run, its output to /dev/null:
+//
+//   /C         the check: every index entry, header and text.
+//   list       every header listed.
+//   /B         the rebuild of a sound base: the chain of messages walked
+//              and the index compared with it, nothing to write.
+//   /P, /P /R  the pack, keeping numbers and numbering anew: the packed
+//              base written to new files and synced to disk.
+//
+// The reads are compared with a sequential read of the .NDX and the .DAT
+// (both in the page cache, as they are for the program); the packs with
+// a copy of both files synced to disk, as cp and sync would do it.  The
+// pack's input is copied and synced before the clock starts.  Each figure
+// is the median of three runs, printed with its reference and the ratio.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../support/bigbase.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const int32_t kMessages = 1000000;
+const int32_t kKillEvery = 10;
+
+double TimeMs(const std::function<void()> &run) {
+  Clock::time_point t0 = Clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
+// Median of three runs, each after its untimed preparation.
+double MedianMs(const std::function<void()> &prepare, const std::function<void()> &run) {
+  std::vector<double> ms;
+  for (int i = 0; i < 3; i++) {
+    prepare();
+    ms.push_back(TimeMs(run));
+  }
+  return Median(ms);
+}
+
+int Msgview(const std::vector<std::string> &args) {
+  fflush(stdout); /* else the child writes what is buffered once more */
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(MSGVIEW_PATH));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(MSGVIEW_PATH, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (rc != 0) fprintf(stderr, "msgview exited with %d\n", rc);
+  return rc;
+}
+
+// The files read from start to end a megabyte at a time, as cat would.
+void ReadSequentially(const std::vector<std::string> &paths) {
+  static std::vector<char> buf(1 << 20);
+  for (const std::string &path : paths) {
+    int fd = open(path.c_str(), O_RDONLY);
+    while (read(fd, buf.data(), buf.size()) > 0) {
+    }
+    close(fd);
+  }
+}
+
+// Each file copied to its name with a $ a megabyte at a time and synced.
+void CopyAndSync(const std::vector<std::string> &paths) {
+  static std::vector<char> buf(1 << 20);
+  for (const std::string &path : paths) {
+    int in = open(path.c_str(), O_RDONLY);
+    int out = open((path + "$").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    long got;
+    while ((got = read(in, buf.data(), buf.size())) > 0)
+      if (write(out, buf.data(), static_cast<size_t>(got)) != got) abort();
+    fsync(out);
+    close(out);
+    close(in);
+  }
+}
+
+void CopyBase(const std::string &from, const std::string &to) {
+  for (const char *ext : {".DAT", ".NDX"})
+    std::filesystem::copy_file(from + ext, to + ext, std::filesystem::copy_options::overwrite_existing);
+  sync();
+}
+
+void Report(const char *what, double ms, const char *reference, double refMs) {
+  printf("msgview %-5s over %d messages: %8.1f ms; %s %7.1f ms; ratio %.1f\n", what, kMessages, ms, reference, refMs,
+         ms / refMs);
+}
+
+}  // namespace
+
+int main() {
+  char templ[] = "/tmp/tarnbench-XXXXXX";
+  std::string dir = mkdtemp(templ);
+  std::filesystem::current_path(dir);
+  WriteBase("BIG", kMessages, kKillEvery);
+  const std::vector<std::string> files = {"BIG.NDX", "BIG.DAT"};
+  ReadSequentially(files); /* both in the page cache, for every run alike */
+  auto none = [] {};
+
+  double read = MedianMs(none, [&] { ReadSequentially(files); });
+  double check = MedianMs(none, [] { Msgview({"/C", "BIG"}); });
+  double list = MedianMs(none, [] { Msgview({"BIG"}); });
+  double rebuild = MedianMs(none, [] { Msgview({"/B", "BIG"}); });
+  const char *readRef = "sequential read of the .NDX and .DAT";
+  Report("/C", check, readRef, read);
+  Report("list", list, readRef, read);
+  Report("/B", rebuild, readRef, read);
+
+  auto fresh = [] { CopyBase("BIG", "PACK"); };
+  double copy = MedianMs(fresh, [] { CopyAndSync({"PACK.NDX", "PACK.DAT"}); });
+  double pack = MedianMs(fresh, [] { Msgview({"/P", "PACK"}); });
+  double renumber = MedianMs(fresh, [] { Msgview({"/P", "PACK", "/R"}); });
+  const char *copyRef = "copy of the .NDX and .DAT, synced";
+  Report("/P", pack, copyRef, copy);
+  Report("/P /R", renumber, copyRef, copy);
+
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(dir);
+  return 0;
+}
