@@ -22,11 +22,11 @@
 #define TARN_NODE_MESSAGES_MSGSTORE_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "records/msgbase.h"
+#include "records/msgwalk.h"
 
 /* Longest name, subject and line of a message. */
 constexpr size_t MESSAGE_NAME_MAX = 25;
@@ -78,31 +78,10 @@ bool MayKillMessage(const MessageIndexEntry &e, const MessageReader &r);
 ** AskClearPassword). */
 bool HasMessagePassword(const MessageHeader &h);
 
-/* Visit the index entries from number first towards last (either
-** direction, both included), reading the index a slice at a time; the
-** visitor returns false to stop.  Returns the number where it stopped, or
-** 0 when it ran out.  WalkIndex visits killed messages' entries too,
-** WalkMessages only the active ones. */
-typedef std::function<bool(int32_t number, const MessageIndexEntry &e)> MessageVisitor;
-int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit);
+/* The walks of msgwalk.h with block 0 read afresh first: WalkMessages
+** visits the active messages' entries from first towards last, as
+** WalkIndex does all of them. */
 int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit);
-
-/* A window on the .DAT for reading many messages in file order (the
-** text search): the file is read a megabyte at a time instead of twice
-** per message. */
-struct MessageWindow {
-  std::vector<uint8_t> bytes;
-  int64_t offset = 0; /* file offset of bytes[0] */
-};
-
-/* The header at block, through the window.  false when it cannot be
-** read or holds no message of number m. */
-bool WindowHeader(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h);
-
-/* The header at block and its raw text (TextBlocks x 150 bytes, fewer at
-** the end of the file), through the window.  false when the header cannot
-** be read or holds no message of number m. */
-bool WindowMessage(MessageBase *b, MessageWindow *w, int32_t m, int32_t block, MessageHeader *h, std::string *rawText);
 
 /* Read block 0 afresh (another node may have added messages since), even
 ** while a writer holds the lock.  MSGBASE_OK or MSGBASE_FAILED. */
