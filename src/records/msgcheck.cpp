@@ -1,12 +1,15 @@
 /*
 ** msgcheck.cpp -- see msgcheck.h.  One pass over the index in order,
-** following each entry to its header and text; the blocks of consecutive
-** messages must follow one another as appends lay them down.
+** following each entry to its header and text (msgwalk.h: both files in
+** large pieces); the blocks of consecutive messages must follow one
+** another as appends lay them down.
 */
 #include "records/msgcheck.h"
 
 #include <cstdio>
 #include <vector>
+
+#include "records/msgwalk.h"
 
 static std::string Describe(const char *format, long a, long b = 0, long c = 0) {
   char buf[160];
@@ -19,13 +22,6 @@ static bool CopiesMatch(const MessageIndexEntry &e, const MessageHeader &h) {
   MessageIndexEntry want = IndexEntryFor(h, e.HeaderBlock);
   return want.To == e.To && want.From == e.From && want.Private == e.Private && want.Active == e.Active &&
          want.Subject == e.Subject;
-}
-
-/* The text behind the header ends with 0x02 inside its blocks. */
-static bool TextComplete(MessageBase *b, int32_t block, const MessageHeader &h) {
-  std::vector<std::string> lines;
-  bool complete = false;
-  return ReadMessageText(b, block, h, &lines, &complete) == MSGBASE_OK && complete;
 }
 
 int CheckMessageBase(MessageBase *b, std::string *problem) {
@@ -46,38 +42,44 @@ int CheckMessageBase(MessageBase *b, std::string *problem) {
   int64_t expectBlock = 1;
   std::vector<uint8_t> replied(static_cast<size_t>(counted), 0);
   std::vector<uint8_t> answered(static_cast<size_t>(counted), 0);
-  for (int64_t i = 0; i < counted; i++) {
-    int32_t m = static_cast<int32_t>(bh.LowMessage + i);
-    MessageIndexEntry e;
-    MessageHeader h;
-    int found = ReadIndexedHeader(b, m, &e, &h);
-    if (found == MSGBASE_NOT_FOUND) {
-      *problem = Describe("message %ld: index entry cannot be read", m);
-      return MSGBASE_CORRUPT;
-    }
-    if (found != MSGBASE_OK) {
+  /* The index a slice at a time, the headers and texts through a window:
+  ** both files are read in order, a large piece at a time. */
+  MessageWindow window;
+  MessageHeader h;
+  std::string text;
+  int64_t walked = 0;
+  WalkIndex(b, bh.LowMessage, bh.HighMessage, [&](int32_t m, const MessageIndexEntry &e) {
+    h.MessageNumber = 0;
+    if (!WindowMessage(b, &window, m, e.HeaderBlock, &h, &text)) {
       *problem = Describe("message %ld: index names block %ld, which holds message %ld", m, e.HeaderBlock,
                           h.MessageNumber);
-      return MSGBASE_CORRUPT;
+      return false;
     }
     if (!CopiesMatch(e, h)) {
       *problem = Describe("message %ld: index copies differ from the header", m);
-      return MSGBASE_CORRUPT;
+      return false;
     }
     /* Maintenance may have removed older messages, so the first counted
     ** message may begin past block 1; after it they follow closely. */
-    if (i > 0 && e.HeaderBlock != expectBlock) {
+    if (walked > 0 && e.HeaderBlock != expectBlock) {
       *problem = Describe("message %ld: header at block %ld, expected at %ld", m, e.HeaderBlock,
                           static_cast<long>(expectBlock));
-      return MSGBASE_CORRUPT;
+      return false;
     }
-    if (!TextComplete(b, e.HeaderBlock, h)) {
+    if (!MessageTextComplete(reinterpret_cast<const uint8_t *>(text.data()), text.size())) {
       *problem = Describe("message %ld: text has no end within its %ld blocks", m, h.TextBlocks);
-      return MSGBASE_CORRUPT;
+      return false;
     }
     expectBlock = static_cast<int64_t>(e.HeaderBlock) + h.TextBlocks + 1;
-    replied[static_cast<size_t>(i)] = h.HasReplies != 0;
+    replied[static_cast<size_t>(walked)] = h.HasReplies != 0;
     if (h.ReferTo >= bh.LowMessage && h.ReferTo < m) answered[static_cast<size_t>(h.ReferTo - bh.LowMessage)] = 1;
+    walked++;
+    return true;
+  });
+  if (!problem->empty()) return MSGBASE_CORRUPT;
+  if (walked < counted) {
+    *problem = Describe("message %ld: index entry cannot be read", static_cast<long>(bh.LowMessage + walked));
+    return MSGBASE_CORRUPT;
   }
   for (int64_t i = 0; i < counted; i++) {
     if (answered[static_cast<size_t>(i)] && !replied[static_cast<size_t>(i)]) {

@@ -3,25 +3,60 @@
 */
 #include "records/msgpack.h"
 
-#include <map>
+#include <algorithm>
 
 #include "records/msgcheck.h"
+#include "records/msgwalk.h"
+
+/* Bytes gathered for one file of the packed base before they are written:
+** the pack lays both files down in order, so a write mostly follows the
+** one before and many go out as one. */
+static const size_t GATHER_BYTES = 1 << 20;
+
+/* One file of the packed base and its writes not yet made. */
+struct PackedFile {
+  DosFile File;
+  std::string Pending;
+  int64_t PendingAt = 0; /* file offset of Pending[0] */
+};
 
 /* The packed base being written. */
 struct PackedBase {
-  DosFile Dat, Ndx;
+  PackedFile Dat, Ndx;
   MessageBaseHeader Header;
   bool ok = true;
   ~PackedBase() {
-    FileClose(&Dat);
-    FileClose(&Ndx);
+    FileClose(&Dat.File);
+    FileClose(&Ndx.File);
   }
 };
+
+static void Flush(PackedBase *p, PackedFile *f) {
+  if (f->Pending.empty()) return;
+  if (FileWriteAt(&f->File, f->PendingAt, f->Pending.data(), f->Pending.size()) != static_cast<long>(f->Pending.size()))
+    p->ok = false;
+  f->Pending.clear();
+}
+
+/* Write n bytes at offset at, gathered with the writes before when they
+** follow them.  A text's last block may end early: up to a block of zeros
+** fills the gap to the next header, as reading the gap would give them. */
+static void Put(PackedBase *p, PackedFile *f, int64_t at, const void *data, size_t n) {
+  int64_t end = f->PendingAt + static_cast<int64_t>(f->Pending.size());
+  if (f->Pending.empty() || at < end || at > end + static_cast<int64_t>(MSG_BLOCK_SIZE) ||
+      f->Pending.size() >= GATHER_BYTES) {
+    Flush(p, f);
+    f->PendingAt = at;
+  } else {
+    f->Pending.append(static_cast<size_t>(at - end), '\0');
+  }
+  f->Pending.append(static_cast<const char *>(data), n);
+}
 
 static void PutBlockZero(PackedBase *p) {
   uint8_t raw[MSG_BLOCK_SIZE];
   EncodeBaseHeader(p->Header, raw);
-  if (FileWriteAt(&p->Dat, 0, raw, sizeof raw) != static_cast<long>(sizeof raw)) p->ok = false;
+  if (FileWriteAt(&p->Dat.File, 0, raw, sizeof raw) != static_cast<long>(sizeof raw)) p->ok = false;
 }
 
 /* Append one message (header with its number set, text) to the packed base. */
@@ -29,48 +64,47 @@ static void PutMessage(PackedBase *p, MessageHeader h, const std::vector<std::st
   std::string text = EncodeMessageText(lines);
   h.TextBlocks = static_cast<uint8_t>(TextBlocksFor(text.size()));
   int32_t block = p->Header.NextFreeBlock;
-  std::string out(MSG_BLOCK_SIZE, '\0');
-  EncodeMessageHeader(h, reinterpret_cast<uint8_t *>(&out[0]));
-  out += text;
+  uint8_t header[MSG_BLOCK_SIZE];
+  EncodeMessageHeader(h, header);
   int64_t at = static_cast<int64_t>(block) * static_cast<int64_t>(MSG_BLOCK_SIZE);
-  if (FileWriteAt(&p->Dat, at, out.data(), out.size()) != static_cast<long>(out.size())) p->ok = false;
+  Put(p, &p->Dat, at, header, sizeof header);
+  Put(p, &p->Dat, at + static_cast<int64_t>(MSG_BLOCK_SIZE), text.data(), text.size());
   uint8_t raw[MSG_INDEX_ENTRY_SIZE];
   EncodeIndexEntry(IndexEntryFor(h, block), raw);
   int64_t entry = (static_cast<int64_t>(h.MessageNumber) - p->Header.LowMessage) *
                   static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
-  if (FileWriteAt(&p->Ndx, entry, raw, sizeof raw) != static_cast<long>(sizeof raw)) p->ok = false;
+  Put(p, &p->Ndx, entry, raw, sizeof raw);
   p->Header.NextFreeBlock += h.TextBlocks + 1;
   if (h.MessageNumber > p->Header.HighMessage) p->Header.HighMessage = h.MessageNumber;
 }
 
-/* The numbers of the old base, in order, with their active marks. */
-static int CollectNumbers(MessageBase *b, std::vector<int32_t> *active, int32_t *firstActive) {
-  *firstActive = 0;
-  for (int32_t m = b->Header.LowMessage; m >= 1 && m <= b->Header.HighMessage; m++) {
-    MessageIndexEntry e;
-    MessageHeader h;
-    if (ReadIndexedHeader(b, m, &e, &h) != MSGBASE_OK) return MSGBASE_CORRUPT;
-    if (e.Active) {
-      active->push_back(m);
-      if (*firstActive == 0) *firstActive = m;
-    }
-  }
-  return MSGBASE_OK;
+/* The active numbers of the old base, in order (the check before the
+** pack found every entry to agree with its header). */
+static std::vector<int32_t> ActiveNumbers(MessageBase *b) {
+  std::vector<int32_t> active;
+  WalkIndex(b, b->Header.LowMessage, b->Header.HighMessage, [&](int32_t m, const MessageIndexEntry &e) {
+    if (e.Active) active.push_back(m);
+    return true;
+  });
+  return active;
+}
+
+/* The new number of old number m when the pack renumbers: its place
+** among the active ones, 0 when it is not one of them. */
+static int32_t NewNumber(const std::vector<int32_t> &active, int32_t m) {
+  auto at = std::lower_bound(active.begin(), active.end(), m);
+  return at != active.end() && *at == m ? static_cast<int32_t>(at - active.begin()) + 1 : 0;
 }
 
 static int WritePacked(MessageBase *b, bool renumber, PackedBase *p, PackReport *report) {
-  std::vector<int32_t> active;
-  int32_t firstActive = 0;
-  if (CollectNumbers(b, &active, &firstActive) != MSGBASE_OK) return MSGBASE_CORRUPT;
+  const std::vector<int32_t> active = ActiveNumbers(b);
+  const int32_t firstActive = active.empty() ? 0 : active.front();
   const MessageBaseHeader &old = b->Header;
-  std::map<int32_t, int32_t> renumbered;
-  if (renumber)
-    for (size_t i = 0; i < active.size(); i++) renumbered[active[i]] = static_cast<int32_t>(i) + 1;
   p->Header = MessageBaseHeader();
   if (renumber) {
     p->Header.LowMessage = active.empty() ? 0 : 1;
-    for (const auto &pair : renumbered)
-      if (pair.first <= old.LastExported) p->Header.LastExported = pair.second;
+    p->Header.LastExported = static_cast<int32_t>(std::upper_bound(active.begin(), active.end(), old.LastExported) -
+                                                  active.begin());
   } else {
     /* Numbers stay: the base starts at its first active message (or,
     ** all killed, after its last one, holding no entries). */
@@ -81,30 +115,47 @@ static int WritePacked(MessageBase *b, bool renumber, PackedBase *p, PackReport 
   }
   PutBlockZero(p);
   int32_t start = renumber ? old.LowMessage : (firstActive ? firstActive : old.HighMessage + 1);
-  for (int32_t m = start; m >= 1 && m <= old.HighMessage && p->ok; m++) {
-    MessageIndexEntry e;
-    MessageHeader h;
-    std::vector<std::string> lines;
-    if (ReadIndexedHeader(b, m, &e, &h) != MSGBASE_OK) return MSGBASE_CORRUPT;
-    if (!e.Active) {
-      report->Dropped++;
-      if (renumber) continue;
-      h.Active = 0;
-      PutMessage(p, h, {}); /* the number stays, the text goes */
-      continue;
-    }
-    if (ReadMessageText(b, e.HeaderBlock, h, &lines) != MSGBASE_OK) return MSGBASE_CORRUPT;
-    if (renumber) {
-      h.MessageNumber = renumbered[m];
-      auto refer = renumbered.find(h.ReferTo);
-      h.ReferTo = refer == renumbered.end() ? 0 : refer->second;
-    }
-    PutMessage(p, h, lines);
-    report->Kept++;
-  }
+  /* The old base is read in order through a window, like the check. */
+  MessageWindow window;
+  MessageHeader h;
+  std::string raw;
+  int64_t expect = start;
+  bool damaged = false;
+  if (start >= 1 && start <= old.HighMessage)
+    WalkIndex(b, start, old.HighMessage, [&](int32_t m, const MessageIndexEntry &e) {
+      expect = static_cast<int64_t>(m) + 1;
+      if (!WindowMessage(b, &window, m, e.HeaderBlock, &h, &raw)) {
+        damaged = true;
+        return false;
+      }
+      if (!e.Active) {
+        report->Dropped++;
+        if (renumber) return p->ok;
+        h.Active = 0;
+        PutMessage(p, h, {}); /* the number stays, the text goes */
+        return p->ok;
+      }
+      if (raw.empty() && h.TextBlocks > 0) {
+        damaged = true; /* the text cannot be read */
+        return false;
+      }
+      std::vector<std::string> lines = DecodeMessageText(reinterpret_cast<const uint8_t *>(raw.data()), raw.size(),
+                                                         nullptr);
+      if (renumber) {
+        h.MessageNumber = NewNumber(active, m);
+        h.ReferTo = NewNumber(active, h.ReferTo);
+      }
+      PutMessage(p, h, lines);
+      report->Kept++;
+      return p->ok;
+    });
+  /* Stopped short of the end without a failed write: the index ended. */
+  if (damaged || (p->ok && start >= 1 && expect <= old.HighMessage)) return MSGBASE_CORRUPT;
   if (!renumber) report->Dropped += start > old.LowMessage && old.LowMessage > 0 ? start - old.LowMessage : 0;
+  Flush(p, &p->Dat);
+  Flush(p, &p->Ndx);
   PutBlockZero(p);
-  if (p->ok && (FileSync(&p->Dat) != 0 || FileSync(&p->Ndx) != 0)) p->ok = false;
+  if (p->ok && (FileSync(&p->Dat.File) != 0 || FileSync(&p->Ndx.File) != 0)) p->ok = false;
   return p->ok ? MSGBASE_OK : MSGBASE_WRITE_FAILED;
 }
 
@@ -123,8 +174,10 @@ int PackMessageBase(MessageBase *b, bool renumber, PackReport *report, MessageBa
   int r;
   {
     PackedBase p;
-    if (FileOpen(&p.Dat, dat + "$", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) != 0 ||
-        FileOpen(&p.Ndx, ndx + "$", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) != 0) {
+    if (FileOpen(&p.Dat.File, dat + "$", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) !=
+            0 ||
+        FileOpen(&p.Ndx.File, ndx + "$", FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_TRUNCATE) !=
+            0) {
       r = MSGBASE_WRITE_FAILED;
     } else {
       r = WritePacked(b, renumber, &p, report);

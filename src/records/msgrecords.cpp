@@ -176,3 +176,5 @@ std::vector<std::string> DecodeMessageText(const uint8_t *text, size_t n, bool *
   if (complete) *complete = done;
   return lines;
 }
+
+bool MessageTextComplete(const uint8_t *text, size_t n) { return n > 0 && memchr(text, MSG_TEXT_END, n) != nullptr; }

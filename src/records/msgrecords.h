@@ -166,4 +166,9 @@ int TextBlocksFor(size_t textBytes);
 ** tells whether the 0x02 was found. */
 std::vector<std::string> DecodeMessageText(const uint8_t *text, size_t n, bool *complete);
 
+/* What DecodeMessageText tells in *complete, without making the lines:
+** whether the stored text holds its 0x02 (a line stops at the first
+** 0x01 or 0x02, so any 0x02 ends the text). */
+bool MessageTextComplete(const uint8_t *text, size_t n);
+
 #endif

@@ -5,35 +5,44 @@
 
 #include <vector>
 
+#include "records/msgwalk.h"
+
 /* One message of the chain: its number and the block of its header. */
 struct ChainLink {
   int32_t Block;
   MessageHeader Header;
 };
 
+/* The .DAT read in order through a window, and its length. */
+struct ChainReader {
+  MessageBase *Base;
+  MessageWindow Window;
+  int64_t DatLength;
+  std::string Text;
+};
+
 /* The header at block, when it is one of a message whose number is
 ** number (any number when number is 0), whose blocks the file reaches
 ** into (the last may end early) and whose text ends inside them. */
-static bool MessageAt(MessageBase *b, int64_t block, int32_t number, MessageHeader *h) {
+static bool MessageAt(ChainReader *r, int64_t block, int32_t number, MessageHeader *h) {
   if (block < 1 || block > INT32_MAX) return false;
-  if (ReadMessageHeader(b, static_cast<int32_t>(block), h) != MSGBASE_OK) return false;
+  if (!WindowBlock(r->Base, &r->Window, block, h)) return false;
   if (h->MessageNumber < 1 || (number != 0 && h->MessageNumber != number) || h->TextBlocks < 1) return false;
-  if (FileLength(&b->Dat) <= (block + h->TextBlocks) * static_cast<int64_t>(MSG_BLOCK_SIZE)) return false;
-  std::vector<std::string> lines;
-  bool complete = false;
-  return ReadMessageText(b, static_cast<int32_t>(block), *h, &lines, &complete) == MSGBASE_OK && complete;
+  if (r->DatLength <= (block + h->TextBlocks) * static_cast<int64_t>(MSG_BLOCK_SIZE)) return false;
+  WindowText(r->Base, &r->Window, block, *h, &r->Text);
+  return MessageTextComplete(reinterpret_cast<const uint8_t *>(r->Text.data()), r->Text.size());
 }
 
 /* Where the chain starts: block 1, or the block index entry 0 names when
 ** that holds a message and block 1 does not (older blocks left in front). */
-static int64_t FirstBlock(MessageBase *b) {
+static int64_t FirstBlock(ChainReader *r) {
   MessageHeader h;
-  if (MessageAt(b, 1, 0, &h)) return 1;
+  if (MessageAt(r, 1, 0, &h)) return 1;
   uint8_t raw[MSG_INDEX_ENTRY_SIZE];
-  if (FileReadAt(&b->Ndx, 0, raw, sizeof raw) == static_cast<long>(sizeof raw)) {
+  if (FileReadAt(&r->Base->Ndx, 0, raw, sizeof raw) == static_cast<long>(sizeof raw)) {
     MessageIndexEntry e;
     DecodeIndexEntry(raw, &e);
-    if (MessageAt(b, e.HeaderBlock, 0, &h)) return e.HeaderBlock;
+    if (MessageAt(r, e.HeaderBlock, 0, &h)) return e.HeaderBlock;
   }
   return 1;
 }
@@ -41,10 +50,11 @@ static int64_t FirstBlock(MessageBase *b) {
 /* The messages in block order from the first, each numbered one past the
 ** one before; *end is the block past the last. */
 static void WalkChain(MessageBase *b, std::vector<ChainLink> *chain, int64_t *end) {
-  int64_t block = FirstBlock(b);
+  ChainReader r{b, {}, FileLength(&b->Dat), {}};
+  int64_t block = FirstBlock(&r);
   int32_t next = 0;
   MessageHeader h;
-  while (MessageAt(b, block, next, &h)) {
+  while (MessageAt(&r, block, next, &h)) {
     chain->push_back({static_cast<int32_t>(block), h});
     block += h.TextBlocks + 1;
     if (h.MessageNumber == INT32_MAX) break;
@@ -58,14 +68,29 @@ static bool SameEntry(const MessageIndexEntry &a, const MessageIndexEntry &b) {
          a.Active == b.Active && a.Subject == b.Subject;
 }
 
-/* Index entries that differ from their headers, and the index's length. */
+/* Index entries that differ from their headers, and the index's length.
+** The index is walked a slice at a time; the entries past its end are
+** written anew. */
 static int RewriteIndex(MessageBase *b, const std::vector<ChainLink> &chain, RebuildReport *report) {
-  for (const ChainLink &link : chain) {
-    MessageIndexEntry want = IndexEntryFor(link.Header, link.Block), have;
-    if (ReadIndexEntry(b, link.Header.MessageNumber, &have) == MSGBASE_OK && SameEntry(want, have)) continue;
-    if (WriteIndexEntry(b, link.Header.MessageNumber, want) != MSGBASE_OK) return MSGBASE_WRITE_FAILED;
+  int r = MSGBASE_OK;
+  size_t walked = 0;
+  auto put = [&](const ChainLink &link, const MessageIndexEntry &want) {
+    if (WriteIndexEntry(b, link.Header.MessageNumber, want) != MSGBASE_OK) return false;
     report->EntriesRewritten++;
-  }
+    return true;
+  };
+  if (!chain.empty())
+    WalkIndex(b, chain.front().Header.MessageNumber, chain.back().Header.MessageNumber,
+              [&](int32_t, const MessageIndexEntry &have) {
+                const ChainLink &link = chain[walked++];
+                MessageIndexEntry want = IndexEntryFor(link.Header, link.Block);
+                if (SameEntry(want, have) || put(link, want)) return true;
+                r = MSGBASE_WRITE_FAILED;
+                return false;
+              });
+  for (size_t i = walked; i < chain.size() && r == MSGBASE_OK; i++)
+    if (!put(chain[i], IndexEntryFor(chain[i].Header, chain[i].Block))) r = MSGBASE_WRITE_FAILED;
+  if (r != MSGBASE_OK) return r;
   int64_t length = static_cast<int64_t>(chain.size()) * static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
   if (FileLength(&b->Ndx) != length && FileSetLength(&b->Ndx, length) != 0) return MSGBASE_WRITE_FAILED;
   return MSGBASE_OK;

@@ -192,12 +192,15 @@ TEST(MessageText, DecodeStopsAtTheEndByte) {
       {Lit("one\x02"), {"one"}, true},           // 0x02 without its 0x01
       {Lit("one\x01tw"), {"one", "tw"}, false},  // cut off
       {Lit("one\x01\0\0\0"), {"one"}, false},    // zero fill of a short file
+      {Lit(""), {}, false},                      // nothing could be read
   };
   for (const Case &c : cases) {
     bool complete = !c.complete;
     auto lines = DecodeMessageText(reinterpret_cast<const uint8_t *>(c.stored.data()), c.stored.size(), &complete);
     EXPECT_EQ(c.lines, lines);
     EXPECT_EQ(c.complete, complete);
+    EXPECT_EQ(c.complete, MessageTextComplete(reinterpret_cast<const uint8_t *>(c.stored.data()), c.stored.size()))
+        << c.stored;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "killmessage.h"
 #include "records/msgcheck.h"
 #include "tempdir.h"
 
@@ -26,16 +27,7 @@ class Pack : public ::testing::Test {
     UnlockMessageBase(b);
     return r == MSGBASE_OK ? h.MessageNumber : -1;
   }
-  void Kill(int32_t m) {
-    ASSERT_EQ(MSGBASE_OK, AcquireMessageBase(&base, nullptr, nullptr));
-    MessageIndexEntry e;
-    MessageHeader h;
-    ASSERT_EQ(MSGBASE_OK, ReadIndexedHeader(&base, m, &e, &h));
-    h.Active = e.Active = 0;
-    WriteMessageHeader(&base, e.HeaderBlock, h);
-    WriteIndexEntry(&base, m, e);
-    UnlockMessageBase(&base);
-  }
+  void Kill(int32_t m) { ASSERT_TRUE(KillStoredMessage(&base, m)) << m; }
   // The active messages as "number:subject:refer".
   std::vector<std::string> Active(MessageBase *b) {
     std::vector<std::string> out;

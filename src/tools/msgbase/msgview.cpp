@@ -31,6 +31,7 @@
 #include "records/msgcheck.h"
 #include "records/msgpack.h"
 #include "records/msgrepair.h"
+#include "records/msgwalk.h"
 
 static const char *const USAGE =
     "Usage: msgview Message_Prefix [number]\n"
@@ -84,20 +85,19 @@ static int ListHeaders(MessageBase *b, const std::string &prefix) {
   if (count == 0) return 0;
   printf("%7s %-8s %-5s %-25s %-25s %-25s %s\n", "Number", "Date", "Time", "From", "To", "Subject", "Flags");
   int damaged = 0;
-  for (int64_t i = 0; i < count; i++) {
-    int32_t m = static_cast<int32_t>(bh.LowMessage + i);
-    MessageIndexEntry e;
-    MessageHeader h;
-    int found = ReadIndexedHeader(b, m, &e, &h);
-    if (found == MSGBASE_NOT_FOUND) break;
-    if (found != MSGBASE_OK) {
+  /* The index a slice at a time, the headers through a window. */
+  MessageWindow window;
+  MessageHeader h;
+  WalkIndex(b, bh.LowMessage, bh.HighMessage, [&](int32_t m, const MessageIndexEntry &e) {
+    if (!WindowHeader(b, &window, m, e.HeaderBlock, &h)) {
       printf("%7d damaged: its index entry names block %d, which holds no header of this number\n", m, e.HeaderBlock);
       damaged = 1;
-      continue;
+      return true;
     }
     printf("%7d %-8s %-5s %-25s %-25s %-25s %s\n", m, h.Date.c_str(), h.Time.c_str(), h.From.c_str(), h.To.c_str(),
            h.Subject.c_str(), Flags(h).c_str());
-  }
+    return true;
+  });
   return damaged;
 }
 
