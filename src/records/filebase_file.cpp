@@ -4,11 +4,13 @@
 */
 #include "records/filebase_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "platform/text.h"
+#include "records/bytes.h"
 
 static_assert(FILE_INDEX_CHUNK_BYTES == 15002, "a search reads 577 entries at a time");
 
@@ -184,4 +186,94 @@ int32_t AddFileBaseRecord(DosFile *base, const std::string &stem, const FileBase
   }
   UnlockFileBaseFile(base);
   return n;
+}
+
+/* ----------------------------------------------------- index remade */
+
+std::map<std::string, std::string> FileIndexOfRecords(const std::vector<FileBaseRecord> &records) {
+  std::map<std::string, std::string> index;
+  for (size_t n = 0; n < records.size(); n++) {
+    const FileBaseRecord &r = records[n];
+    if (r.FileName.empty() || !FileNameIsSound(r.FileName)) continue;
+    uint8_t e[FILE_INDEX_ENTRY_SIZE];
+    EncodeFileIndexEntry(MakeFileIndexEntry(r, static_cast<int32_t>(n)), e);
+    index[IndexFileSuffix(r.FileName[0])].append(reinterpret_cast<const char *>(e), sizeof e);
+  }
+  return index;
+}
+
+/* Every record of the base in order, a damaged one as an empty record
+** (which is never indexed). */
+static std::vector<FileBaseRecord> AllRecords(DosFile *base) {
+  static const size_t AT_ONCE = 256;
+  std::vector<uint8_t> buf(AT_ONCE * FILEBASE_RECORD_SIZE);
+  std::vector<FileBaseRecord> records;
+  ForEachRecord(base, FILEBASE_RECORD_SIZE, buf.data(), AT_ONCE, 0, [&](int64_t, const uint8_t *raw) {
+    FileBaseRecord r;
+    if (DecodeFileBaseRecord(raw, &r) != 0) r = FileBaseRecord();
+    records.push_back(r);
+    return true;
+  });
+  return records;
+}
+
+/* The whole entries of index bytes, sorted: two files with the same
+** entries in any order compare equal. */
+static std::vector<std::string> SortedEntries(const std::string &bytes) {
+  std::vector<std::string> entries;
+  for (size_t at = 0; at + FILE_INDEX_ENTRY_SIZE <= bytes.size(); at += FILE_INDEX_ENTRY_SIZE)
+    entries.push_back(bytes.substr(at, FILE_INDEX_ENTRY_SIZE));
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+static bool ReadIndexFile(DosFile *index, std::string *bytes) {
+  int64_t length = FileLength(index);
+  if (length < 0) return false;
+  bytes->assign(static_cast<size_t>(length), '\0');
+  return length == 0 || FileReadAt(index, 0, bytes->data(), bytes->size()) == length;
+}
+
+/* Make the index file at path hold the entries want, under its lock: 1
+** when it was written, 0 when it held them already, -1 when the lock was
+** not had or the disk took less. */
+static int RemakeIndexFile(const std::string &path, const std::string &want) {
+  DosFile index;
+  if (FileOpen(&index, path, FileAccess::ReadWrite, FileShare::DenyNone, FILE_CREATE | FILE_AS_NAMED) != 0) return -1;
+  int result = -1;
+  if (LockFileBaseFile(&index) == 0) {
+    std::string have;
+    if (ReadIndexFile(&index, &have) && have.size() == want.size() && SortedEntries(have) == SortedEntries(want))
+      result = 0;
+    else if (FileWriteAt(&index, 0, want.data(), want.size()) == static_cast<long>(want.size()) &&
+             FileSetLength(&index, static_cast<int64_t>(want.size())) == 0)
+      result = 1;
+    UnlockFileBaseFile(&index);
+  }
+  FileClose(&index);
+  return result;
+}
+
+int RemakeFileIndex(DosFile *base, const std::string &stem, std::vector<std::string> *remade) {
+  if (LockFileBaseFile(base) != 0) return -1;
+  std::map<std::string, std::string> want = FileIndexOfRecords(AllRecords(base));
+  /* An index file of no record's name is emptied when it holds entries. */
+  for (int c = 1; c < 256; c++) {
+    std::string first(1, static_cast<char>(c));
+    unsigned mode = 0;
+    int64_t size = 0;
+    if (FileNameIsSound(first) && PathModeAndSize(stem + IndexFileSuffix(first[0]), &mode, &size))
+      want.emplace(IndexFileSuffix(first[0]), "");
+  }
+  int result = 0;
+  for (const auto &[suffix, entries] : want) {
+    int written = RemakeIndexFile(stem + suffix, entries);
+    if (written < 0) {
+      result = -1;
+      break;
+    }
+    if (written) remade->push_back(suffix);
+  }
+  UnlockFileBaseFile(base);
+  return result;
 }

@@ -18,12 +18,20 @@
 **   4. AddFileBaseRecord refuses a name the base already has and writes the
 **      record and its index entry while it holds the base's lock: a second
 **      writer of the same name, on any node or in tarnsetup, sees the first.
+**   5. The index of a base is one entry for every record with a name, a
+**      deleted one too (its name stays taken), in record order.
+**      RemakeFileIndex writes an index file anew only when its entries are
+**      not those, and in place (never by a rename), so that a node holding
+**      it open, or waiting for its lock, writes into the file every node
+**      reads.
 */
 #ifndef TARN_RECORDS_FILEBASE_FILE_H
 #define TARN_RECORDS_FILEBASE_FILE_H
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "records/filebase_record.h"
@@ -85,5 +93,19 @@ enum { FILEBASE_NOT_WRITTEN = -1, FILEBASE_DUPLICATE = -2, FILEBASE_INDEX_NOT_WR
 ** record, FILEBASE_INDEX_NOT_WRITTEN when the index could not be written
 ** (the record is then marked deleted: it is never listed). */
 int32_t AddFileBaseRecord(DosFile *base, const std::string &stem, const FileBaseRecord &r);
+
+/* The name index of records (record n the nth) as whole index files:
+** each file's suffix (IndexFileSuffix) with its entries (invariant 5). */
+std::map<std::string, std::string> FileIndexOfRecords(const std::vector<FileBaseRecord> &records);
+
+/* Remake what is missing or damaged of the index of base (stem "FILES."):
+** with the base's lock held, every index file whose entries are not those
+** of the base's records (the file missing, a torn or damaged entry, an
+** entry of a record that does not hold its name, a record without one) is
+** written anew in place under its own lock; a sound file, whatever the
+** order of its entries, is left alone.  *remade gets the suffix of each
+** file written.  0, or -1 when a lock was not had or the disk took less
+** than the whole file. */
+int RemakeFileIndex(DosFile *base, const std::string &stem, std::vector<std::string> *remade);
 
 #endif

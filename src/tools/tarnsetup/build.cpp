@@ -737,17 +737,27 @@ int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild
   return 0;
 }
 
-/* The new files of a file base that exists, each under the base's lock. */
+/* A file base that exists: its index remade where it is missing or
+** damaged, then its new files, each under the base's lock. */
 static int AddToFileBase(const std::string &root, const FileBaseAdditions &add, std::vector<std::string> *report,
                          std::string *error) {
-  if (add.records.empty()) return 0;
+  if (add.stem.empty()) return 0;
   std::string stem = OnDisk(root, add.stem);
   DosFile base;
   if (FileOpen(&base, stem + "DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING) != 0) {
     *error = "cannot open " + stem + "DAT: " + strerror(errno);
     return -1;
   }
-  int result = 0;
+  std::vector<std::string> remade;
+  int result = RemakeFileIndex(&base, stem, &remade);
+  for (const std::string &suffix : remade) report->push_back("remade  " + add.stem + suffix);
+  if (result != 0) {
+    *error = "cannot remake the name index of " + stem +
+             "DAT (an index file cannot be written, or another "
+             "program keeps it locked)";
+    FileClose(&base);
+    return -1;
+  }
   for (const FileBaseRecord &r : add.records) {
     int32_t n = AddFileBaseRecord(&base, stem, r);
     if (n >= 0) {

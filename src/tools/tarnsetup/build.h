@@ -24,7 +24,10 @@
 **   4. A file base that exists is never written anew: the nodes hold it
 **      open and append to it.  New files join it as a node's upload does
 **      (AddFileBaseRecord, under the file base's lock), so an upload that
-**      lands while tarnsetup runs keeps its record.
+**      lands while tarnsetup runs keeps its record.  Its name index is
+**      remade first where it is missing or damaged (RemakeFileIndex, in
+**      place under the same locks), so that no new file doubles a name the
+**      index lost.
 */
 #ifndef TARN_TOOLS_TARNSETUP_BUILD_H
 #define TARN_TOOLS_TARNSETUP_BUILD_H
@@ -83,7 +86,8 @@ int BuildSystem(const SystemDescription &d, const std::string &root, SystemBuild
 
 /* Write a build under root.  Returns 0, or -1 with *error naming the
 ** file that could not be written.  *report gets one line per file
-** written or kept, and one per new file added to the file base
+** written or kept, one per index file of the file base remade
+** ("remade  FILES.X"), and one per new file added to the file base
 ** ("added   NAME", or "kept    NAME (...)" when it was not). */
 int WriteSystem(const std::string &root, const SystemBuild &b, std::vector<std::string> *report, std::string *error);
 

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "records/bytes.h"
+#include "records/filebase_file.h"
 #include "records/filebase_record.h"
 #include "records/filedir_record.h"
 
@@ -183,7 +184,8 @@ class FileAreaBuilder {
   }
 
   /* A base that exists gets its new files added under its lock, as a
-  ** node's upload is: the nodes hold it open and append to it meanwhile. */
+  ** node's upload is, and what is missing or damaged of its index remade
+  ** in place: the nodes hold it open and append to it meanwhile. */
   void Base() {
     if (baseExists_) {
       out_->newFiles.stem = w_.disk + "/FILES.";
@@ -191,19 +193,13 @@ class FileAreaBuilder {
       return;
     }
     std::string base;
-    std::map<std::string, std::string> index; /* by index file suffix */
-    for (size_t n = 0; n < records_.size(); n++) {
+    for (const FileBaseRecord &r : records_) {
       uint8_t buf[FILEBASE_RECORD_SIZE];
-      EncodeFileBaseRecord(records_[n], buf);
+      EncodeFileBaseRecord(r, buf);
       base += Bytes(buf, sizeof buf);
-      const FileBaseRecord &r = records_[n];
-      if (r.FileName.empty()) continue;
-      uint8_t e[FILE_INDEX_ENTRY_SIZE];
-      EncodeFileIndexEntry(MakeFileIndexEntry(r, static_cast<int32_t>(n)), e);
-      index[IndexFileSuffix(r.FileName[0])] += Bytes(e, sizeof e);
     }
     out_->files.push_back({w_.disk + "/FILES.DAT", base, false, FILE_MODE_NODES_WRITE});
-    for (const auto &[suffix, bytes] : index)
+    for (const auto &[suffix, bytes] : FileIndexOfRecords(records_))
       out_->files.push_back({w_.disk + "/FILES." + suffix, bytes, false, FILE_MODE_NODES_WRITE});
   }
 };

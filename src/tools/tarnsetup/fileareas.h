@@ -12,7 +12,9 @@
 **   2. A new file base and its name index are made whole.  A file base
 **      that exists is never written anew: its new files are added to it
 **      and its index under their locks when the build is written
-**      (SystemBuild.newFiles), as a node's upload adds one.
+**      (SystemBuild.newFiles), as a node's upload adds one, after the
+**      index files that are missing or damaged are remade from its
+**      records (RemakeFileIndex).
 **   3. A described file's text is written only when the file is missing.
 */
 #ifndef TARN_TOOLS_TARNSETUP_FILEAREAS_H

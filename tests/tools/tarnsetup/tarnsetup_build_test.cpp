@@ -3,6 +3,7 @@
 // system's own data alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -465,4 +466,107 @@ TEST(Build, ARebuildAddsToTheFileBaseTheNodesHoldOpen) {
   EXPECT_EQ("UPLOAD.ZIP", r1.FileName);
   EXPECT_EQ(static_cast<long>(FILE_INDEX_ENTRY_SIZE), dir.Size("data/FILES.N"));
   EXPECT_EQ(static_cast<long>(FILE_INDEX_ENTRY_SIZE), dir.Size("data/FILES.U"));
+}
+
+// A rebuild of a system whose file base exists remakes what is missing or
+// damaged of its name index from the base's records, in the files the
+// nodes hold open, and leaves a sound index file alone whatever the order
+// of its entries.  Three files: NEW.TXT and NOTES.TXT in FILES.N,
+// README.TXT in FILES.R.
+TEST(Build, ARebuildRemakesAMissingOrDamagedNameIndex) {
+  struct Case {
+    const char *what;
+    const char *file; /* the index file damaged */
+    std::string (*damage)(const std::string &sound);
+    std::vector<std::string> remade;
+  };
+  const std::vector<Case> cases = {
+      {"sound, its entries in another order",
+       "data/FILES.N",
+       [](const std::string &s) { return s.substr(FILE_INDEX_ENTRY_SIZE) + s.substr(0, FILE_INDEX_ENTRY_SIZE); },
+       {}},
+      {"missing", "data/FILES.N", nullptr, {"data/FILES.N"}},
+      {"a torn last entry", "data/FILES.R", [](const std::string &s) { return s + "NOTES.T"; }, {"data/FILES.R"}},
+      {"an entry lost",
+       "data/FILES.N",
+       [](const std::string &s) { return s.substr(FILE_INDEX_ENTRY_SIZE); },
+       {"data/FILES.N"}},
+      {"a damaged entry",
+       "data/FILES.N",
+       [](const std::string &s) {
+         return s.substr(0, FILE_INDEX_ENTRY_SIZE) + std::string(FILE_INDEX_ENTRY_SIZE, '\xff');
+       },
+       {"data/FILES.N"}},
+      {"an entry of a record holding another name",
+       "data/FILES.R",
+       [](const std::string &s) {
+         std::string e = s;
+         e[FileIndexOffset::FileRecordNumber] = static_cast<char>((e[FileIndexOffset::FileRecordNumber] + 1) % 3);
+         return e;
+       },
+       {"data/FILES.R"}},
+      {"an index file of no record's name",
+       "data/FILES.Q",
+       [](const std::string &) { return std::string(26, 'Q'); },
+       {"data/FILES.Q"}},
+  };
+  std::string text = std::string(TWO_NODES) + "[[conference.filedir]]\nDirId = \"GEN\"\n";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string error;
+    std::vector<std::string> report;
+    for (const char *name : {"NEW.TXT", "NOTES.TXT", "README.TXT"})
+      dir.Write(std::string("data/CONF1/GEN/") + name, std::string("text of ") + name);
+    SystemBuild first;
+    ASSERT_EQ(0, BuildSystem(Parse(text), dir.path(), &first, &error)) << error;
+    ASSERT_EQ(0, WriteSystem(dir.path(), first, &report, &error)) << error;
+    const std::string soundN = dir.Read("data/FILES.N"), soundR = dir.Read("data/FILES.R");
+    ASSERT_EQ(2 * FILE_INDEX_ENTRY_SIZE, soundN.size());
+    ASSERT_EQ(FILE_INDEX_ENTRY_SIZE, soundR.size());
+
+    std::string damaged = std::string(c.file) == "data/FILES.R" ? soundR : soundN;
+    if (c.damage) {
+      damaged = c.damage(damaged);
+      dir.Write(c.file, damaged);
+    } else {
+      ASSERT_EQ(0, unlink(c.file));
+    }
+    // A node holds the base and an index file open across the rebuild.
+    DosFile base, index;
+    ASSERT_EQ(0, FileOpen(&base, "data/FILES.DAT", FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING));
+    ASSERT_EQ(0, FileOpen(&index, "data/FILES.R", FileAccess::ReadWrite, FileShare::DenyNone, FILE_OPEN_EXISTING));
+    SystemBuild second;
+    ASSERT_EQ(0, BuildSystem(Parse(text), dir.path(), &second, &error)) << error;
+    report.clear();
+    ASSERT_EQ(0, WriteSystem(dir.path(), second, &report, &error)) << error;
+
+    std::vector<std::string> remade;
+    for (const std::string &line : report)
+      if (line.rfind("remade  ", 0) == 0) remade.push_back(line.substr(8));
+    EXPECT_EQ(c.remade, remade);
+    if (c.remade.empty())
+      EXPECT_EQ(damaged, dir.Read(c.file)); /* left as it was */
+    else if (std::string(c.file) == "data/FILES.N")
+      EXPECT_EQ(soundN, dir.Read(c.file));
+    else if (std::string(c.file) == "data/FILES.R")
+      EXPECT_EQ(soundR, dir.Read(c.file));
+    else
+      EXPECT_EQ(0, dir.Size(c.file));
+    std::string seen(FILE_INDEX_ENTRY_SIZE + 1, '\0');
+    EXPECT_EQ(static_cast<long>(FILE_INDEX_ENTRY_SIZE), FileReadAt(&index, 0, seen.data(), seen.size()))
+        << "the node's open index file is not the one remade";
+    // Every file is found again, and a node's upload of its name is a
+    // duplicate.
+    std::vector<uint8_t> chunk(FILE_INDEX_CHUNK_BYTES);
+    for (const char *name : {"NEW.TXT", "NOTES.TXT", "README.TXT"}) {
+      FileBaseRecord r;
+      EXPECT_LE(0, FindFileBaseRecord(&base, "data/FILES.", name, 0, &r, chunk.data())) << name;
+      EXPECT_EQ(name, r.FileName);
+      r.FileName = name;
+      EXPECT_EQ(FILEBASE_DUPLICATE, AddFileBaseRecord(&base, "data/FILES.", r)) << name;
+    }
+    FileClose(&index);
+    FileClose(&base);
+  }
 }
