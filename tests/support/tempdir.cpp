@@ -26,9 +26,11 @@ TempDir::~TempDir() {
   }
   /* A program under test may have left a background remover deleting
   ** files in the tree (platform/setaside.h): a name it took first stops
-  ** one pass, and the next goes on. */
+  ** one pass, and the next, a moment later, goes on from what is left. */
   std::error_code ec;
-  for (int pass = 0; pass < 100 && std::filesystem::exists(path_, ec); pass++) std::filesystem::remove_all(path_, ec);
+  for (int pass = 0; pass < 1000 && std::filesystem::exists(path_, ec); pass++) {
+    if (std::filesystem::remove_all(path_, ec) == static_cast<std::uintmax_t>(-1)) usleep(1000);
+  }
 }
 
 void TempDir::Write(const std::string &name, const std::string &content) const {
