@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,6 +50,23 @@ static void WakeWaits() {
   ssize_t ignored = write(wakePipe[1], &b, 1);
   (void)ignored;
   errno = saved;
+}
+
+long WriteHoldingSigpipe(int fd, const void *data, size_t n) {
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  ssize_t r = write(fd, data, n);
+  int saved = errno;
+  if (r < 0 && saved == EPIPE) {
+    struct timespec zero = {0, 0};
+    while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+  return static_cast<long>(r);
 }
 
 static void OnBreak(int) {

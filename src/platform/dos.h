@@ -10,10 +10,14 @@
 **      above what the node requires); tests present other versions.
 **   3. No signal handler does more than set a flag and write a byte to
 **      the signals' pipe, which wakes a wait that has begun (wait.h).
+**   4. SIGPIPE never ends the node: a write to a pipe or line whose
+**      reader is gone (a transfer program that ended, a caller who hung
+**      up) goes through WriteHoldingSigpipe and fails with EPIPE.
 */
 #ifndef TARN_PLATFORM_DOS_H
 #define TARN_PLATFORM_DOS_H
 
+#include <cstddef>
 #include <string>
 
 /* The version this platform reports, as DOS would: major and minor. */
@@ -47,6 +51,10 @@ int SignalWakeDescriptor();
 
 /* Empty that pipe (the flags keep what the signals said). */
 void DrainSignalWakes();
+
+/* write(2) of n bytes to fd with SIGPIPE held back and swallowed: the
+** count, or -1 with errno (EPIPE when the reader is gone). */
+long WriteHoldingSigpipe(int fd, const void *data, size_t n);
 
 /* Tests: forget the signals received. */
 void ResetSignalFlags();

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos.h"
+
 extern char **environ;
 
 static void CloseFd(int *fd) {
@@ -115,7 +117,9 @@ long ProgramRead(int fd, char *buf, size_t n) {
 
 long ProgramWrite(PipedProgram *p, const char *data, size_t n) {
   if (p->input < 0) return -1;
-  ssize_t w = write(p->input, data, n);
+  /* A program that ended while the caller still sends is no SIGPIPE: its
+  ** input is closed, and the transfer sees it end. */
+  long w = WriteHoldingSigpipe(p->input, data, n);
   if (w >= 0) return static_cast<long>(w);
   if (errno == EAGAIN || errno == EINTR) return 0;
   CloseFd(&p->input);

@@ -17,6 +17,8 @@
 **      descriptor of the node reaches it.
 **   3. The node's ends of the pipes never block; a program that has ended
 **      is reaped exactly once, and ProgramClose never leaves it running.
+**   4. Writing to a program that has closed its input (or ended) fails;
+**      it never raises SIGPIPE in the node.
 */
 #ifndef TARN_PLATFORM_PROGRAM_H
 #define TARN_PLATFORM_PROGRAM_H

@@ -27,6 +27,7 @@
 
 #include <cstring>
 
+#include "platform/dos.h"
 #include "platform/serial.h"
 
 /* ------------------------------------------------- the parameter byte */
@@ -106,20 +107,7 @@ void SetSerialTransparent(int on) {
 /* One write attempt with SIGPIPE held back and swallowed. */
 static ssize_t WriteOnce(int fd, const char *data, size_t n, bool socket) {
   if (socket) return send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-  sigset_t pipeSet, old;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  ssize_t r = write(fd, data, n);
-  int saved = errno;
-  if (r < 0 && saved == EPIPE) {
-    struct timespec zero = {0, 0};
-    while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  errno = saved;
-  return r;
+  return WriteHoldingSigpipe(fd, data, n);
 }
 
 int SerialWriteAll(int fd, const char *data, size_t n, int (*carrierPresent)(), int isSocket) {
