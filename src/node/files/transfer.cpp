@@ -191,8 +191,13 @@ TransferResult RunTransfer(const std::vector<std::string> &argv, const std::stri
       break;
     }
     if (!dataOpen && ProgramEnded(&t.program)) {
-      while (progressOpen) progressOpen = PassProgress(&t, &r) && !ProgramEnded(&t.program);
-      PassProgress(&t, &r);
+      /* Everything it wrote is in the pipe now, its last words too (why
+      ** it failed): read to the end, or to what a program it left
+      ** behind still holds open. */
+      while (progressOpen) {
+        size_t had = r.log.size();
+        progressOpen = PassProgress(&t, &r) && r.log.size() > had;
+      }
       break;
     }
     if (!moved) WaitForActivity(WAIT_PASS_MS);
