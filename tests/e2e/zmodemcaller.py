@@ -165,6 +165,7 @@ class TelnetCaller:
         os.set_blocking(p.stdout.fileno(), False)
         got = sent = 0
         tail = b""  # the last of what went to the program
+        after = b""  # what the node sent once the program had ended
         deadline = time.time() + timeout
         try:
             while time.time() < deadline:
@@ -174,7 +175,7 @@ class TelnetCaller:
                     if data is None:
                         break
                     if data and p.poll() is not None:
-                        self.received += data  # the node talks again
+                        after = data  # the node talks again
                         break
                     if data:
                         got += len(data)
@@ -183,7 +184,7 @@ class TelnetCaller:
                             p.stdin.write(data)
                             p.stdin.flush()
                         except BrokenPipeError:
-                            self.received += data
+                            after = data
                             break
                         if cut_after is not None and got >= cut_after:
                             self.close()
@@ -211,8 +212,9 @@ class TelnetCaller:
                 except OSError:
                     pass
         # The node's text after the transfer may have come with its last
-        # bytes: a terminal program shows it, so the caller keeps it.
-        self.received += tail
+        # bytes: a terminal program shows it, so the caller keeps it, before
+        # what came once the program had ended.
+        self.received += tail + after
         return p.returncode, got, sent
 
 
