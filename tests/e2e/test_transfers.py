@@ -6,9 +6,12 @@ downloads a flagged batch of two files with ZMODEM and uploads one; the
 bytes received equal the bytes on disk, and the caller log, the user
 record and the file base say so.  A download cut off halfway (the
 connection dropped) charges nothing and adds nothing, and on the next call
-ZMODEM resumes it where it stopped."""
+ZMODEM resumes it where it stopped.  An upload larger than the room left
+on the upload directory's disk (a small tmpfs, where the system lets the
+test mount one) is refused with a clear message and leaves nothing."""
 
 import os
+import subprocess
 import unittest
 
 import tarnlib
@@ -125,6 +128,42 @@ class Transfers(zmodemcaller.CallerOnTheLine):
         self.hang_up()
         self.assertIn("Downloaded: BIG.BIN (Z)", self.demo.log())
         self.assertEqual("1", user_figures(self.demo.root).get("DownloadCount"))
+
+    def test_an_upload_that_fills_the_disk_leaves_nothing(self):
+        # The node runs in a mount namespace of its own, its upload
+        # directory a tmpfs with room for the free-space check but not for
+        # the file; afterwards the same shell lists what the node left there.
+        probe = os.path.join(self.work, "probe")
+        os.mkdir(probe)
+        if subprocess.run(["unshare", "-m", "mount", "-t", "tmpfs", "tmpfs", probe], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("this system lets no test mount a tmpfs")
+        left = os.path.join(self.work, "left")
+        room = 26 << 20  # above the 24 MiB the node wants free before an upload
+        script = 'mount -t tmpfs -o size=%d tmpfs "$1" || exit 97; "$2"; s=$?; ls -A "$1" > "$3"; exit $s' % room
+        base_before = self.demo_file("FILES.DAT")
+        at = self.call(node_argv=["unshare", "-m", "sh", "-c", script, "sh", self.demo.path("data", "CONF0", "UPLD"),
+                                  tarnlib.program("tarn"), left])
+        sent = os.path.join(self.work, "up")
+        os.mkdir(sent)
+        with open(os.path.join(sent, "huge.bin"), "wb") as f:
+            f.write(os.urandom(room + (2 << 20)))
+        self.caller.send(b"U\r")
+        at = self.caller.expect("Start your upload now", at)
+        # rz finds out at the file's close, deletes it and gives up (and
+        # may die of a double free there) while sz still sends: the node
+        # outlives it and says why.  Were rz to hang, the node's idle limit
+        # would end it within 60 seconds.
+        status, _, _ = self.caller.transfer(["sz", "-b", "huge.bin"], sent, timeout=120)
+        self.assertNotEqual(0, status)
+        at = self.caller.expect("Sorry, the Upload Directory is Full", at, timeout=120)
+        at = self.caller.expect("Conference Command? ", at)
+        self.hang_up()
+        with open(left) as f:
+            self.assertEqual("", f.read())
+        self.assertEqual(base_before, self.demo_file("FILES.DAT"))
+        self.assertNotIn("Uploaded:", self.demo.log())
+        self.assertEqual("0", user_figures(self.demo.root).get("UploadCount"))
 
     def demo_file(self, name):
         with open(self.demo.path("data", name), "rb") as f:

@@ -244,11 +244,12 @@ class CallerOnTheLine(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
         self.demo.close()
 
-    def call(self, terminal=b"C"):
-        """Start node 1, call it and log on as the sysop, an expert with
-        ZMODEM as the default protocol; returns the offset of the prompt."""
-        self.node = tarnlib.start("tarn", cwd=self.demo.path("node1"), stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    def call(self, terminal=b"C", node_argv=None):
+        """Start node 1 (with node_argv, when given, in place of tarn alone),
+        call it and log on as the sysop, an expert with ZMODEM as the
+        default protocol; returns the offset of the prompt."""
+        self.node = subprocess.Popen(node_argv or [tarnlib.program("tarn")], cwd=self.demo.path("node1"),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         data = self.demo.path("data")
         self.assertTrue(tarnlib.wait_for(lambda: tarnlib.node_record(data, 1)[:1] == b"m", timeout=30))
         self.caller = TelnetCaller(self.port)

@@ -55,6 +55,15 @@ static int64_t FreeBytes(const std::string &dir) {
   return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
 }
 
+/* A failed transfer that ran out of room: the program said so (ENOSPC's
+** text in the C locale it runs in), or the disk is still full of what it
+** left. */
+static bool RanOutOfRoom(const TransferResult &r, const std::string &receiving) {
+  if (r.log.find("No space left on device") != std::string::npos) return true;
+  int64_t left = FreeBytes(receiving);
+  return left >= 0 && left < UPLOAD_DISK_RESERVE;
+}
+
 /* ---------------------------------------------------- one received file */
 
 /* Why a received file (as sent, at path) cannot join; "" when it can,
@@ -162,6 +171,8 @@ int CommandUpload() {
   if (!named.empty()) done = TransferCompleted(r) ? std::vector<std::string>{named} : std::vector<std::string>{};
   if (r.carrierLost) done.clear(); /* nobody is there to describe them */
   ReportTransfer(r, done.size(), r.files.size() > done.size() ? r.files.size() : done.size());
+  if (!TransferCompleted(r) && !r.carrierLost && RanOutOfRoom(r, receiving.path))
+    Say(COLOR_RED, 1, "Sorry, the Upload Directory is Full: the File that did not Fit is not Kept.");
 
   for (const std::string &sent : done) {
     std::string name, path = receiving.path + "/" + sent;
