@@ -55,8 +55,10 @@ static int ProgramDescriptors(int *fds, int max) {
 }
 
 /* However the transfer ends, the line is itself again and the program is
-** gone. */
+** gone.  The sysop's keys wait for the prompt after it: the program's
+** stream is the caller's alone. */
 struct RunningTransfer {
+  LocalKeysHeld keysHeld;
   PipedProgram program;
   RunningTransfer() {
     SetSerialTransparent(1);

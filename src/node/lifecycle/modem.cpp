@@ -436,6 +436,7 @@ int WaitForCall() {
 
 void WaitForCarrier() {
   if (Connection.LocalLogon) return;
+  LocalKeysHeld keysHeld; /* not read here: they wait for the call */
   int64_t start = MonotonicMs();
   while (MonotonicMs() - start < CARRIER_WAIT_MS) {
     if (!CarrierLost()) return;

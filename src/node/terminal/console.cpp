@@ -10,6 +10,8 @@
 **      open also go to standard error, so that they are not lost.
 **   2. After every operation that changes cells or the cursor the backend
 **      is shown the screen again, and the BELs written are sounded.
+**   3. While the keys are held (HoldLocalKeys), no descriptor of the
+**      keyboard is watched by the waits.
 */
 #include "terminal/console.h"
 
@@ -28,6 +30,7 @@ static bool modelReady = false;
 static const ConsoleBackend *backend = nullptr;          /* open between init and shutdown */
 static const ConsoleBackend *installedBackend = nullptr; /* tests */
 static int cursorOn = 1;
+static int keysHeld = 0; /* HoldLocalKeys */
 
 /* One save slot: the cells and the cursor. */
 struct SavedScreen {
@@ -64,7 +67,12 @@ void LocalPresent() {
   if (backend) backend->Present(&m->screen);
 }
 
-static int ConsoleWaitDescriptors(int *fds, int max) { return backend ? backend->WaitDescriptors(fds, max) : 0; }
+/* The backend is asked before every wait, held or not: that is where the
+** monitor sends its watchers what is left to show. */
+static int ConsoleWaitDescriptors(int *fds, int max) {
+  int n = backend ? backend->WaitDescriptors(fds, max) : 0;
+  return keysHeld > 0 ? 0 : n;
+}
 
 /* ------------------------------------------------------ start and end */
 
@@ -174,5 +182,7 @@ void RestoreScreen(int slot) {
 /* ----------------------------------------------------------- keyboard */
 
 bool LocalKeyWaiting() { return backend && backend->KeyWaiting(); }
+
+void HoldLocalKeys(int on) { keysHeld += on ? 1 : -1; }
 
 int ReadLocalRawKey() { return backend ? backend->ReadKey() : -1; }

@@ -70,6 +70,19 @@ void SelectStatusPage(int page);
 bool LocalKeyWaiting();
 int ReadLocalRawKey();
 
+/* For a loop that reads no local keys (a file transfer, the wait for the
+** carrier): while held, the keyboard wakes no wait, and what the sysop
+** types waits where it is (the terminal, the watchers' connections) for
+** the next read of the keyboard.  Without it a key waiting there would
+** end every wait of such a loop at once.  Holds nest. */
+void HoldLocalKeys(int on);
+struct LocalKeysHeld {
+  LocalKeysHeld() { HoldLocalKeys(1); }
+  ~LocalKeysHeld() { HoldLocalKeys(0); }
+  LocalKeysHeld(const LocalKeysHeld &) = delete;
+  LocalKeysHeld &operator=(const LocalKeysHeld &) = delete;
+};
+
 /* Put the local display back as the sysop's terminal had it (end of run). */
 void VideoShutdown();
 
