@@ -82,6 +82,10 @@ enum ScanCode {
   SCAN_ALT_EQUALS = 0x83,
 };
 
+/* How long a lone ESC waits for the rest of a sequence before it is the
+** Esc key: the bytes of one key come together, a person's next key later. */
+constexpr int KEY_SEQUENCE_WAIT_MS = 25;
+
 struct KeyDecoder {
   std::string held;      /* an escape sequence under way, from its ESC */
   bool overlong = false; /* the held sequence ran past any we know: drop it */

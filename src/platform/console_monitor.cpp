@@ -19,7 +19,10 @@
 **   3. A watcher that does not read is dropped once WATCHER_QUEUE_MAX bytes
 **      wait for it: a stuck watcher never holds up the node.
 **   4. At most WATCHERS_MAX watchers at once; more are turned away.
-**   5. Watchers the front end hands over (TARN_WATCHERS, their descriptor
+**   5. A watcher's key is decoded whole however its bytes come: an escape
+**      sequence cut by a read waits KEY_SEQUENCE_WAIT_MS for its rest, as
+**      at the sysop's terminal, and only a lone ESC is the Esc key.
+**   6. Watchers the front end hands over (TARN_WATCHERS, their descriptor
 **      numbers: the sysops who watched the node while it had no call) are
 **      watchers from the start, drawn the whole screen first.
 */
@@ -41,7 +44,8 @@
 #include "platform/pace.h"
 
 static const size_t WATCHER_QUEUE_MAX = size_t{256} * 1024;
-static const int WATCHERS_MAX = 7; /* with the listening socket, the waits' eight descriptors */
+static const int WATCHERS_MAX = 7;      /* with the listening socket, the waits' eight descriptors */
+static const int WATCHER_READS_MAX = 8; /* reads of one watcher's keys per look */
 
 struct Watcher {
   int fd = -1;
@@ -149,23 +153,37 @@ static void AcceptWatchers() {
   }
 }
 
+static bool WatcherReadable(const Watcher &w, int timeoutMs) {
+  struct pollfd p = {w.fd, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) > 0;
+}
+
+/* What watcher i typed, into the key queue; false when it is gone.  A
+** read that ends inside an escape sequence (the rest of a function key
+** still on its way, or behind the end of the buffer) waits for the rest
+** as the terminal's keyboard does: only a lone ESC is the Esc key. */
+static bool ReadWatcherKeys(size_t i) {
+  Watcher &w = mon.watchers[i];
+  for (int read = 0; read < WATCHER_READS_MAX; read++) {
+    char buf[256];
+    ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+    if (n < 0 && read == 0) return true;
+    for (ssize_t k = 0; k < n; k++) KeyDecoderFeed(&w.decoder, static_cast<uint8_t>(buf[k]), &mon.keys);
+    if (!KeyDecoderHolding(&w.decoder)) return true;
+    if (!WatcherReadable(w, KEY_SEQUENCE_WAIT_MS)) {
+      KeyDecoderFlush(&w.decoder, &mon.keys);
+      return true;
+    }
+  }
+  return true; /* more waits: the next look goes on with the sequence */
+}
+
 /* Read the watchers' keys into the key queue. */
 static void PumpKeys() {
   AcceptWatchers();
-  for (size_t i = mon.watchers.size(); i-- > 0;) {
-    Watcher &w = mon.watchers[i];
-    char buf[256];
-    ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-      Drop(i);
-      continue;
-    }
-    if (n < 0) continue;
-    for (ssize_t k = 0; k < n; k++) KeyDecoderFeed(&w.decoder, static_cast<uint8_t>(buf[k]), &mon.keys);
-    /* A terminal sends a key's whole sequence at once: an ESC at the end
-    ** of what came is the Esc key. */
-    if (KeyDecoderHolding(&w.decoder)) KeyDecoderFlush(&w.decoder, &mon.keys);
-  }
+  for (size_t i = mon.watchers.size(); i-- > 0;)
+    if (!ReadWatcherKeys(i)) Drop(i);
 }
 
 /* The watchers TARN_WATCHERS names ("4,5"): descriptors this program

@@ -10,7 +10,7 @@
 **
 ** Invariants:
 **   1. Only cells that changed since the last Present are drawn again.
-**   2. A lone ESC from the terminal waits at most ESC_WAIT_MS for the rest
+**   2. A lone ESC from the terminal waits at most KEY_SEQUENCE_WAIT_MS for the rest
 **      of a sequence; that short wait is the only one this backend makes.
 **   3. When standard input closes, the keyboard goes quiet for good: it is
 **      no longer offered to poll(2), so a vanished terminal cannot make the
@@ -38,8 +38,6 @@
 #include "platform/console.h"
 #include "platform/console_cp437.h"
 #include "platform/console_keys.h"
-
-static const int ESC_WAIT_MS = 25;
 
 static struct {
   SCREEN *screen = nullptr;
@@ -124,7 +122,7 @@ static bool InputReadable(int timeoutMs) {
 static void PumpKeys() {
   while (!term.inputClosed && term.keys.empty()) {
     bool holding = KeyDecoderHolding(&term.decoder);
-    if (!InputReadable(holding ? ESC_WAIT_MS : 0)) {
+    if (!InputReadable(holding ? KEY_SEQUENCE_WAIT_MS : 0)) {
       if (holding) KeyDecoderFlush(&term.decoder, &term.keys);
       return;
     }
