@@ -66,6 +66,27 @@ static bool WriteAll(int fd, const char *p, size_t n) {
   return true;
 }
 
+/* The keys waiting at the terminal, up to n bytes, a byte at a time so
+** that none past Ctrl-] is taken: what the sysop typed after detaching is
+** his shell's.  The count (-1 once the terminal closed); *detach when
+** Ctrl-] came (it is not among them). */
+static long ReadKeys(char *buf, size_t n, bool *detach) {
+  size_t have = 0;
+  while (have < n) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (have > 0 && poll(&p, 1, 0) <= 0) break;
+    ssize_t r = read(STDIN_FILENO, buf + have, 1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return have > 0 ? static_cast<long>(have) : -1;
+    if (buf[have] == DETACH_KEY) {
+      *detach = true;
+      break;
+    }
+    have++;
+  }
+  return static_cast<long>(have);
+}
+
 /* Relay until the node ends or the sysop detaches; what ended it. */
 static const char *Relay(int fd) {
   struct pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {fd, POLLIN, 0}};
@@ -81,11 +102,10 @@ static const char *Relay(int fd) {
       if (!WriteAll(STDOUT_FILENO, buf, static_cast<size_t>(n))) return "the terminal closed";
     }
     if (p[0].revents) {
-      ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n <= 0) return "the terminal closed";
-      const char *detach = static_cast<const char *>(memchr(buf, DETACH_KEY, static_cast<size_t>(n)));
-      size_t keep = detach ? static_cast<size_t>(detach - buf) : static_cast<size_t>(n);
-      if (keep > 0 && !WriteAll(fd, buf, keep)) return "the node ended its run";
+      bool detach = false;
+      long n = ReadKeys(buf, sizeof buf, &detach);
+      if (n < 0) return "the terminal closed";
+      if (n > 0 && !WriteAll(fd, buf, static_cast<size_t>(n))) return "the node ended its run";
       if (detach) return "detached; the node runs on";
     }
   }
