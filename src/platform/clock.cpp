@@ -74,7 +74,14 @@ void SetFakeLocalTime(int year, int month, int day, int hour, int minute, int se
 
 int64_t ClockSeconds() { return clockInUse->WallSeconds(); }
 int64_t MonotonicMs() { return clockInUse->MonotonicMs(); }
-void SleepMs(int64_t ms) { clockInUse->SleepMs(ms); }
+static void (*beforeSleep)() = nullptr;
+
+void SetBeforeSleep(void (*show)()) { beforeSleep = show; }
+
+void SleepMs(int64_t ms) {
+  if (beforeSleep && ms > 0) beforeSleep();
+  clockInUse->SleepMs(ms);
+}
 
 struct tm LocalTime(int64_t seconds) {
   time_t t = static_cast<time_t>(seconds);

@@ -34,6 +34,10 @@ int64_t MonotonicMs();
 /* Sleep (or, with the fake clock, advance time by) ms milliseconds. */
 void SleepMs(int64_t ms);
 
+/* What is to be shown before each sleep (the local screen, which its
+** backend may show at a pace of its own); null: nothing. */
+void SetBeforeSleep(void (*show)());
+
 /* Local broken-down time of a wall-clock value. */
 struct tm LocalTime(int64_t seconds);
 

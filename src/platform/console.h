@@ -15,10 +15,13 @@
 **
 ** Invariants:
 **   1. Present may be called at any time after Open and shows exactly the
-**      cells and cursor given; a backend keeps no screen state the node
+**      cells and cursor given (the last of those given, once due); a backend keeps no screen state the node
 **      relies on.  The screen handed over stays valid and holds what is
 **      to be shown until the next Present or Close (the node's screen is
-**      one object for the whole run): the monitor shows it at its pace.
+**      one object for the whole run): the terminal and the monitor show
+**      it at the pace of platform/pace.h, and at the latest when asked
+**      for their WaitDescriptors (before every wait), by Flush, or on
+**      Close.
 **   2. ReadKey yields the PC's key bytes: an ordinary key as its code page
 **      437 byte, an extended key as 0 followed by its scan code (the two
 **      bytes are always available together).  -1 when no key waits.
@@ -64,6 +67,7 @@ struct ConsoleBackend {
   int (*ReadKey)();             /* next key byte, or -1 */
   void (*Beep)(int hz, int ms); /* the speaker, or what stands in */
   int (*WaitDescriptors)(int *fds, int max);
+  void (*Flush)(); /* show now what the last Present handed over */
 };
 
 const ConsoleBackend *TerminalConsoleBackend();

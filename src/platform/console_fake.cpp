@@ -20,10 +20,11 @@ static int HeadlessKeyWaiting() { return 0; }
 static int HeadlessReadKey() { return -1; }
 static void HeadlessBeep(int, int) {}
 static int HeadlessWaitDescriptors(int *, int) { return 0; }
+static void HeadlessFlush() {}
 
 static const ConsoleBackend headlessBackend = {
     "none",          HeadlessOpen, HeadlessClose,           HeadlessPresent, HeadlessKeyWaiting,
-    HeadlessReadKey, HeadlessBeep, HeadlessWaitDescriptors,
+    HeadlessReadKey, HeadlessBeep, HeadlessWaitDescriptors, HeadlessFlush,
 };
 
 const ConsoleBackend *HeadlessConsoleBackend() { return &headlessBackend; }
@@ -103,8 +104,9 @@ static void FakeBeep(int, int) { fake.beeps.push_back(MonotonicMs()); }
 
 static int FakeWaitDescriptors(int *, int) { return 0; }
 
+/* The fake shows each Present as it comes: nothing waits to be shown. */
 static const ConsoleBackend fakeBackend = {
-    "fake", FakeOpen, FakeClose, FakePresent, FakeKeyWaiting, FakeReadKey, FakeBeep, FakeWaitDescriptors,
+    "fake", FakeOpen, FakeClose, FakePresent, FakeKeyWaiting, FakeReadKey, FakeBeep, FakeWaitDescriptors, HeadlessFlush,
 };
 
 const ConsoleBackend *FakeConsoleBackend() { return &fakeBackend; }

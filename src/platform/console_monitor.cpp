@@ -262,8 +262,12 @@ static void SendChanges() {
   if (!out.empty()) SendAll(out);
 }
 
-static void MonitorClose() {
+static void MonitorFlush() {
   if (mon.unsent) SendChanges();
+}
+
+static void MonitorClose() {
+  MonitorFlush();
   while (!mon.watchers.empty()) {
     Flush(0);
     if (!mon.watchers.empty()) Drop(0);
@@ -299,7 +303,7 @@ static int MonitorReadKey() {
 static void MonitorBeep(int, int) { SendAll("\a"); }
 
 static int MonitorWaitDescriptors(int *fds, int max) {
-  if (mon.unsent) SendChanges();
+  MonitorFlush();
   PaceLookSoon(&mon.screenPace);
   PaceLookSoon(&mon.keyPace);
   int n = 0;
@@ -310,8 +314,8 @@ static int MonitorWaitDescriptors(int *fds, int max) {
 }
 
 static const ConsoleBackend monitorBackend = {
-    "monitor",         MonitorOpen,    MonitorClose, MonitorPresent,
-    MonitorKeyWaiting, MonitorReadKey, MonitorBeep,  MonitorWaitDescriptors,
+    "monitor",      MonitorOpen, MonitorClose,           MonitorPresent, MonitorKeyWaiting,
+    MonitorReadKey, MonitorBeep, MonitorWaitDescriptors, MonitorFlush,
 };
 
 const ConsoleBackend *MonitorConsoleBackend() { return &monitorBackend; }

@@ -9,7 +9,14 @@
 ** codes by console_keys.
 **
 ** Invariants:
-**   1. Only cells that changed since the last Present are drawn again.
+**   1. Only cells that changed since the screen was last drawn are drawn
+**      again, at the pace of platform/pace.h: a Present is drawn at once
+**      when PACE_LOOK_MS have passed since the last draw, else it waits
+**      for the next that is due, for the next wait (WaitDescriptors), a
+**      Flush, a beep or Close.  A long text thus costs a redraw of the
+**      terminal every few milliseconds, not one per piece written.  The
+**      terminal is asked whether a key waits at that pace too (and at
+**      once after a wait).
 **   2. A lone ESC from the terminal waits at most KEY_SEQUENCE_WAIT_MS for the rest
 **      of a sequence; that short wait is the only one this backend makes.
 **   3. When standard input closes, the keyboard goes quiet for good: it is
@@ -38,6 +45,7 @@
 #include "platform/console.h"
 #include "platform/console_cp437.h"
 #include "platform/console_keys.h"
+#include "platform/pace.h"
 
 static struct {
   SCREEN *screen = nullptr;
@@ -45,6 +53,9 @@ static struct {
   ConsoleScreen shown; /* what the terminal shows now */
   bool shownValid = false;
   int shownShape = -1;
+  const ConsoleScreen *latest = nullptr; /* the last screen presented */
+  bool unsent = false;                   /* latest is not drawn yet, maybe */
+  Pace pace, keyPace;
   KeyDecoder decoder;
   std::string keys; /* decoded key bytes not yet read */
   bool inputClosed = false;
@@ -185,16 +196,10 @@ static int TerminalOpen(std::string *error) {
   refresh();
   term.shownValid = false;
   term.shownShape = -1;
+  term.latest = nullptr;
+  term.unsent = false;
   term.inputClosed = false;
   return 0;
-}
-
-static void TerminalClose() {
-  if (!term.screen) return;
-  curs_set(1);
-  endwin();
-  delscreen(term.screen);
-  term.screen = nullptr;
 }
 
 static void DrawCell(int row, int col, const ConsoleCell &cell) {
@@ -207,8 +212,8 @@ static void DrawCell(int row, int col, const ConsoleCell &cell) {
   mvadd_wch(row, col, &cc);
 }
 
-static void TerminalPresent(const ConsoleScreen *s) {
-  if (!term.screen) return;
+/* Draw what changed and refresh the terminal. */
+static void Draw(const ConsoleScreen *s) {
   for (int r = 0; r < SCREEN_ROWS; r++)
     for (int c = 0; c < SCREEN_COLUMNS; c++) {
       const ConsoleCell &cell = s->cells[r][c];
@@ -228,8 +233,32 @@ static void TerminalPresent(const ConsoleScreen *s) {
   refresh();
 }
 
+static void TerminalFlush() {
+  if (!term.screen || !term.unsent || !term.latest) return;
+  term.unsent = false;
+  Draw(term.latest);
+}
+
+static void TerminalPresent(const ConsoleScreen *s) {
+  if (!term.screen) return;
+  term.latest = s;
+  term.unsent = true;
+  if (PaceLookDue(&term.pace)) TerminalFlush();
+}
+
+static void TerminalClose() {
+  if (!term.screen) return;
+  TerminalFlush();
+  curs_set(1);
+  endwin();
+  delscreen(term.screen);
+  term.screen = nullptr;
+}
+
+/* Whether a key waits is asked of the terminal at the pace too: the node
+** asks on every line it shows. */
 static int TerminalKeyWaiting() {
-  if (term.keys.empty()) PumpKeys();
+  if (term.keys.empty() && PaceLookDue(&term.keyPace)) PumpKeys();
   return term.keys.empty() ? 0 : 1;
 }
 
@@ -242,18 +271,23 @@ static int TerminalReadKey() {
 }
 
 static void TerminalBeep(int, int) {
-  if (term.screen) beep();
+  if (!term.screen) return;
+  TerminalFlush();
+  beep();
 }
 
 static int TerminalWaitDescriptors(int *fds, int max) {
+  TerminalFlush();
+  PaceLookSoon(&term.pace);
+  PaceLookSoon(&term.keyPace);
   if (term.inputClosed || !term.keys.empty() || max < 1) return 0;
   fds[0] = STDIN_FILENO;
   return 1;
 }
 
 static const ConsoleBackend terminalBackend = {
-    "terminal",         TerminalOpen,    TerminalClose, TerminalPresent,
-    TerminalKeyWaiting, TerminalReadKey, TerminalBeep,  TerminalWaitDescriptors,
+    "terminal",      TerminalOpen, TerminalClose,           TerminalPresent, TerminalKeyWaiting,
+    TerminalReadKey, TerminalBeep, TerminalWaitDescriptors, TerminalFlush,
 };
 
 const ConsoleBackend *TerminalConsoleBackend() { return &terminalBackend; }

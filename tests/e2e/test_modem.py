@@ -50,7 +50,10 @@ class WaitingOnTheVirtualModem(unittest.TestCase):
         port = tarnlib.free_port()
         d = self.system.node_config(1, SerialPort="tcp:127.0.0.1:%d" % port, LocalConsole="terminal", **values)
         sysop = self.terminal([tarnlib.program("tarn")], cwd=d)
-        sysop.watch("connect", lambda row: status_field(row).startswith("CONNECT"))
+        # The screen at the modem's CONNECT, once drawn down to the modem
+        # window's line of it (a draw goes from the top row down).
+        sysop.watch("connect", lambda row: status_field(row).startswith("CONNECT") and
+                    any("CONNECT 38400" in r[27:53] for r in map(row, range(12, 24))))
         self.assertTrue(sysop.wait_for("Waiting ...", 40), "the waiting screen:\n" + sysop.text())
         return port, sysop
 

@@ -1,5 +1,6 @@
-// The sysop's terminal as the local keyboard: keys typed ahead stay in the
-// terminal until the node takes them.
+// The sysop's terminal as the local keyboard and display: keys typed ahead
+// stay in the terminal until the node takes them; a burst of screens is
+// drawn at the display's pace, its last one before the node waits.
 //
 // The backend runs in a child process whose standard input and output are a
 // pseudo-terminal of the test's; the test types at its far side.
@@ -63,14 +64,13 @@ void WriteAll(int fd, const std::string &s) {
   _exit(0);
 }
 
-/* Type `typed` at an 80x25 terminal, then let the backend take `count`
-** key bytes from it. */
-Taken TypeThenTake(const std::string &typed, int count) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+/* An 80x25 pseudo-terminal in raw mode: its far side in *master. */
+int OpenTerminal(int *master) {
+  *master = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(*master, 0);
+  grantpt(*master);
+  unlockpt(*master);
+  int terminal = open(ptsname(*master), O_RDWR | O_NOCTTY);
   EXPECT_GE(terminal, 0);
   struct winsize size = {};
   size.ws_row = 25;
@@ -80,6 +80,14 @@ Taken TypeThenTake(const std::string &typed, int count) {
   tcgetattr(terminal, &raw);
   cfmakeraw(&raw);
   tcsetattr(terminal, TCSANOW, &raw);
+  return terminal;
+}
+
+/* Type `typed` at an 80x25 terminal, then let the backend take `count`
+** key bytes from it. */
+Taken TypeThenTake(const std::string &typed, int count) {
+  int master;
+  int terminal = OpenTerminal(&master);
   EXPECT_EQ(static_cast<ssize_t>(typed.size()), write(master, typed.data(), typed.size()));
 
   int report[2];
@@ -144,4 +152,73 @@ TEST(ConsoleTerminal, KeysTypedAheadStayInTheTerminalUntilTaken) {
     EXPECT_EQ(c.keys, t.keys) << c.what;
     EXPECT_EQ(c.left, t.left) << c.what;
   }
+}
+
+namespace {
+
+/* In the child: open the display on the terminal, hand it `count`
+** screens in a burst, each with one more cell written, and a last one
+** with "LAST" on row 10; then what the node does before it waits. */
+[[noreturn]] void PresentInChild(int terminal, int count) {
+  dup2(terminal, STDIN_FILENO);
+  dup2(terminal, STDOUT_FILENO);
+  setenv("TERM", "xterm", 1);
+  const ConsoleBackend *b = TerminalConsoleBackend();
+  std::string error;
+  if (b->Open(&error) != 0) _exit(2);
+  static ConsoleScreen screen;
+  for (int i = 0; i < count; i++) {
+    screen.cells[2 + i / 80 % 20][i % 80].ch = static_cast<uint8_t>('0' + i % 10);
+    b->Present(&screen);
+  }
+  for (int c = 0; c < 4; c++) screen.cells[9][c].ch = static_cast<uint8_t>("LAST"[c]);
+  b->Present(&screen);
+  int fds[4];
+  b->WaitDescriptors(fds, 4);
+  /* What the terminal was sent up to here is followed by a mark. */
+  fflush(stdout);
+  if (write(STDOUT_FILENO, "<mark>", 6) != 6) _exit(3);
+  b->Close();
+  _exit(0);
+}
+
+/* What the terminal was sent before the mark. */
+std::string DrawnBeforeTheWait(int count) {
+  int master;
+  int terminal = OpenTerminal(&master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    PresentInChild(terminal, count);
+  }
+  close(terminal);
+  std::string out;
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's status " << status;
+  size_t mark = out.find("<mark>");
+  EXPECT_NE(std::string::npos, mark);
+  return out.substr(0, mark);
+}
+
+}  // namespace
+
+TEST(ConsoleTerminal, ABurstOfScreensIsDrawnAtThePaceAndWhollyBeforeAWait) {
+  const int count = 4000;
+  std::string drawn = DrawnBeforeTheWait(count);
+  /* The screen the node last presented is on the terminal before it
+  ** waits. */
+  EXPECT_NE(std::string::npos, drawn.find("LAST"));
+  /* A draw per screen would send a cell and a cursor move for each:
+  ** several bytes a screen.  At the pace it is a few draws in all. */
+  EXPECT_LT(drawn.size(), static_cast<size_t>(count)) << "bytes sent for " << count << " screens";
 }

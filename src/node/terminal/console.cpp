@@ -9,7 +9,9 @@
 **      the cells needs a backend.  Plain writes made while no backend is
 **      open also go to standard error, so that they are not lost.
 **   2. After every operation that changes cells or the cursor the backend
-**      is shown the screen again, and the BELs written are sounded.
+**      is handed the screen again, and the BELs written are sounded; the
+**      backend shows it at its pace, and before every wait and sleep and
+**      before the screen or the window is cleared.
 **   3. While the keys are held (HoldLocalKeys), no descriptor of the
 **      keyboard is watched by the waits.
 */
@@ -21,6 +23,7 @@
 #include "call/exit.h"
 #include "call/fatal.h"
 #include "call/state.h"
+#include "platform/clock.h"
 #include "platform/wait.h"
 #include "records/config.h"
 #include "terminal/termstate.h"
@@ -67,6 +70,10 @@ void LocalPresent() {
   if (backend) backend->Present(&m->screen);
 }
 
+void LocalFlush() {
+  if (backend) backend->Flush();
+}
+
 /* The backend is asked before every wait, held or not: that is where the
 ** monitor sends its watchers what is left to show. */
 static int ConsoleWaitDescriptors(int *fds, int max) {
@@ -88,6 +95,7 @@ static void OpenDisplay() {
   }
   backend = chosen;
   SetWaitSource(WAIT_SOURCE_CONSOLE, ConsoleWaitDescriptors);
+  SetBeforeSleep(LocalFlush);
 }
 
 void VideoInit() {
@@ -106,6 +114,7 @@ void VideoResume() {
 void VideoShutdown() {
   if (!backend) return;
   SetWaitSource(WAIT_SOURCE_CONSOLE, nullptr);
+  SetBeforeSleep(nullptr);
   backend->Close();
   backend = nullptr;
 }
@@ -133,12 +142,16 @@ void LocalGotoXY(int row, int column) {
   LocalPresent();
 }
 
+/* A screen is never wiped unseen: what it shows is drawn first, however
+** briefly it stood (the modem's CONNECT before the call's first screen). */
 void LocalClearScreen() {
+  LocalFlush();
   ScreenClearAll(Model());
   LocalPresent();
 }
 
 void LocalClearWindow() {
+  LocalFlush();
   ScreenClearWindow(Model());
   LocalPresent();
 }

@@ -98,6 +98,10 @@ const ScreenModel &LocalScreen();
 ScreenModel *LocalScreenForUpdate();
 void LocalPresent();
 
+/* Show now what the local screen holds (the backend shows it at its own
+** pace otherwise, and before every wait and sleep). */
+void LocalFlush();
+
 /* The backend VideoInit takes instead of the configured one (tests);
 ** null goes back to the configuration. */
 void InstallConsoleBackend(const ConsoleBackend *backend);

@@ -80,6 +80,7 @@ int KeyboardReadKey() {
   return KeyboardKeyWaiting() && read(keyboard.pipe[0], &k, 1) == 1 ? k : -1;
 }
 void KeyboardBeep(int, int) {}
+void KeyboardFlush() {}
 int KeyboardWaitDescriptors(int *fds, int max) {
   keyboard.waits++;
   if (max < 1 || !KeyboardKeyWaiting()) return 0;
@@ -87,8 +88,8 @@ int KeyboardWaitDescriptors(int *fds, int max) {
   return 1;
 }
 const ConsoleBackend keyboardBackend = {
-    "waiting key",      KeyboardOpen,    KeyboardClose, KeyboardPresent,
-    KeyboardKeyWaiting, KeyboardReadKey, KeyboardBeep,  KeyboardWaitDescriptors,
+    "waiting key",   KeyboardOpen, KeyboardClose,           KeyboardPresent, KeyboardKeyWaiting,
+    KeyboardReadKey, KeyboardBeep, KeyboardWaitDescriptors, KeyboardFlush,
 };
 
 int64_t carrierAtMs = 0;
