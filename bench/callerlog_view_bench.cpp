@@ -72,20 +72,13 @@ struct LogNode {
 // One run of a node: the log shown to the telnet caller.
 void ShowLog(benchmark::State &state, void (*command)(), const char *expression) {
   LogNode node;
-  InstallConsoleBackend(MonitorConsoleBackend());
-  VideoInit();
   TelnetCaller caller;
   caller.answer = 'C';
   std::string error;
-  if (AnswerTelnetCaller(&caller, &error) != 0) {
+  if (StartTelnetCall(&caller, MonitorConsoleBackend(), 100, &error) != 0) {
     state.SkipWithError(error.c_str());
     return;
   }
-  Caller.TerminalType = TerminalKind::AnsiColour;
-  Caller.User.PageLength = 24;
-  Caller.User.SecurityLevel = 100;
-  CallTime.LogonTime = ClockSeconds();
-  CallTime.AllowedSeconds = 24 * 3600;
   int runs = 0;
   size_t before = caller.got.load();
   for (auto _ : state) {
@@ -99,10 +92,7 @@ void ShowLog(benchmark::State &state, void (*command)(), const char *expression)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * LogBytes());
   state.counters["sent_per_run_KiB"] = static_cast<double>(caller.got.load() - before) / 1024 /
                                        static_cast<double>(runs);
-  CloseSerialLines();
-  VideoShutdown();
-  InstallConsoleBackend(nullptr);
-  caller.Stop();
+  EndTelnetCall(&caller);
 }
 
 void BM_ViewWholeLog(benchmark::State &state) { ShowLog(state, ViewCallerLog, nullptr); }

@@ -164,6 +164,14 @@ for answer in "C at the first More prompt" "Y at every More prompt"; do
   fi
 done
 
+set -- $(figures telnet "bulletin, local console on")
+if [ $# -ge 4 ]; then
+  row "1 MiB bulletin with the sysop's local console on (curses on a pty)" "$LINKED" "$2 ms" \
+    "the console off $3 ms" "$4"
+else
+  row "1 MiB bulletin with the sysop's local console on" "$LINKED" "$FAILED/telnet.out" "" ""
+fi
+
 set -- $(figures chat "a key to 31 nodes")
 if [ $# -ge 7 ]; then
   row "a chat key to the 31 other nodes of a channel" "$LINKED" "p50 $2 µs, p99 $3 µs" \

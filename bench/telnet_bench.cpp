@@ -12,10 +12,19 @@
 // line (a small line-by-line server).  At the end each figure of the node
 // is printed with its reference and the ratio.
 //
+// And the sysop's local console: a bulletin of numbered lines in colours
+// (C at the first More prompt) with the console on, a real curses screen on a pseudo-terminal
+// whose far side a thread reads as a terminal would, against the console
+// off (headless), the ratio being what the local screen costs; the bytes
+// the terminal was sent per run are counted.
+//
 //   bench/telnet_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +34,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -58,8 +68,19 @@ std::string Text() {
   return t + "\r\n";
 }
 
-// A node directory with the bulletin, made current; the monitor's socket
-// lives there too.
+// 1 MiB of numbered lines in changing colours, as a bulletin of news: the
+// local screen's rows differ from line to line (the lines of Text() are
+// all alike, which a screen scrolls without a change).
+std::string NumberedText() {
+  std::string t;
+  for (int i = 1; t.size() < TEXT_SIZE; i++)
+    t += "\x1b[1;3" + std::to_string(i % 7 + 1) + "mLine " + std::to_string(i) +
+         " of the bulletin, as long as the lines of a usual bulletin are.\x1b[0m\r\n";
+  return t;
+}
+
+// A node directory with the bulletins (BULLET1 of Text(), BULLET2 of
+// NumberedText()), made current; the monitor's socket lives there too.
 struct BulletinNode {
   std::string dir, previous;
   BulletinNode() {
@@ -67,10 +88,12 @@ struct BulletinNode {
     dir = mkdtemp(templ);
     previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    std::string text = Text();
-    FILE *f = fopen("BULLET1", "wb");
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    for (const char *name : {"BULLET1", "BULLET2"}) {
+      std::string text = name[6] == '1' ? Text() : NumberedText();
+      FILE *f = fopen(name, "wb");
+      fwrite(text.data(), 1, text.size(), f);
+      fclose(f);
+    }
     ResetSystemConfig();
     ClearSessionState();
     SystemConfig.NoModem = 0;
@@ -81,37 +104,86 @@ struct BulletinNode {
   }
 };
 
-void BM_BulletinToTelnetCaller(benchmark::State &state) {
+// The bulletin to the caller, once per iteration; with drawn, the bytes
+// the local terminal was sent per run are counted.
+void ShowBulletin(benchmark::State &state, const char *bulletin, const ConsoleBackend *console, char answer,
+                  const std::atomic<size_t> *drawn) {
   BulletinNode node;
-  InstallConsoleBackend(MonitorConsoleBackend());
-  VideoInit();
   TelnetCaller caller;
-  caller.answer = state.range(0) ? 'C' : 'Y';
+  caller.answer = answer;
   std::string error;
-  if (AnswerTelnetCaller(&caller, &error) != 0) {
+  if (StartTelnetCall(&caller, console, 20, &error) != 0) {
     state.SkipWithError(error.c_str());
     return;
   }
-  ::Caller.TerminalType = TerminalKind::AnsiColour;
-  ::Caller.User.PageLength = 24;
-  ::Caller.User.SecurityLevel = 20;
-  CallTime.LogonTime = ClockSeconds();
-  CallTime.AllowedSeconds = 24 * 3600;
   int runs = 0;
+  size_t drawnBefore = drawn ? drawn->load() : 0;
   for (auto _ : state) {
     Term.MoreOff = 0;
     Term.LineCount = 0;
-    if (DisplayFile("BULLET1") != 0) {
+    if (DisplayFile(bulletin) != 0) {
       state.SkipWithError("the bulletin was not shown");
       break;
     }
     EndTelnetRun(&caller, ++runs);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TEXT_SIZE));
-  CloseSerialLines();
-  VideoShutdown();
-  InstallConsoleBackend(nullptr);
-  caller.Stop();
+  if (drawn && runs > 0)
+    state.counters["terminal_KiB_per_run"] = static_cast<double>(drawn->load() - drawnBefore) / 1024 /
+                                             static_cast<double>(runs);
+  EndTelnetCall(&caller);
+}
+
+void BM_BulletinToTelnetCaller(benchmark::State &state) {
+  ShowBulletin(state, "BULLET1", MonitorConsoleBackend(), state.range(0) ? 'C' : 'Y', nullptr);
+}
+
+// The sysop's terminal: an 80x25 pseudo-terminal on standard input and
+// output for the time of a benchmark, its far side read by a thread.
+struct SysopTerminal {
+  int master = -1, savedIn = -1, savedOut = -1;
+  std::atomic<size_t> got{0};
+  std::thread reader;
+  SysopTerminal() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    struct winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ioctl(slave, TIOCSWINSZ, &size);
+    reader = std::thread([this] {
+      static char buf[1 << 16];
+      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got += static_cast<size_t>(n);
+    });
+    std::cout.flush();
+    fflush(stdout);
+    savedIn = dup(STDIN_FILENO);
+    savedOut = dup(STDOUT_FILENO);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    close(slave);
+    setenv("TERM", "xterm-256color", 1);
+  }
+  ~SysopTerminal() {
+    fflush(stdout);
+    dup2(savedIn, STDIN_FILENO);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedIn);
+    close(savedOut);
+    reader.join(); /* the far side reads to the end once the terminal is gone */
+    close(master);
+  }
+};
+
+void BM_BulletinLocalConsole(benchmark::State &state) {
+  if (state.range(0) == 0) {
+    ShowBulletin(state, "BULLET2", HeadlessConsoleBackend(), 'C', nullptr);
+    return;
+  }
+  SysopTerminal terminal;
+  ShowBulletin(state, "BULLET2", TerminalConsoleBackend(), 'C', &terminal.got);
 }
 
 void BM_PlainSocketCopy(benchmark::State &state) {
@@ -162,6 +234,7 @@ void BM_PlainSocketCopy(benchmark::State &state) {
 
 BENCHMARK(BM_BulletinToTelnetCaller)->Arg(0)->Arg(1)->ArgName("answer")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSocketCopy)->Arg(0)->Arg(1)->ArgName("byLine")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulletinLocalConsole)->Arg(0)->Arg(1)->ArgName("console")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The console report, and the times kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -197,6 +270,10 @@ int main(int argc, char **argv) {
         answer[0] == '0' ? "Y at every More prompt" : "C at the first More prompt", node, whole, node / whole, byLine,
         node / byLine);
   }
+  double off = find("BM_BulletinLocalConsole/console:0"), on = find("BM_BulletinLocalConsole/console:1");
+  if (off > 0 && on > 0)
+    printf("1 MiB bulletin, local console on: %.1f ms; reference console off %.1f ms (ratio %.2f)\n", on, off,
+           on / off);
   benchmark::Shutdown();
   return 0;
 }

@@ -109,20 +109,13 @@ struct UserNode {
 
 void BM_ListUsers(benchmark::State &state) {
   UserNode node;
-  InstallConsoleBackend(MonitorConsoleBackend());
-  VideoInit();
   TelnetCaller caller;
   caller.answer = 'C';
   std::string error;
-  if (AnswerTelnetCaller(&caller, &error) != 0) {
+  if (StartTelnetCall(&caller, MonitorConsoleBackend(), 100, &error) != 0) {
     state.SkipWithError(error.c_str());
     return;
   }
-  Caller.TerminalType = TerminalKind::AnsiColour;
-  Caller.User.PageLength = 24;
-  Caller.User.SecurityLevel = 100;
-  CallTime.LogonTime = ClockSeconds();
-  CallTime.AllowedSeconds = 24 * 3600;
   int runs = 0;
   size_t before = caller.got.load();
   for (auto _ : state) {
@@ -133,10 +126,7 @@ void BM_ListUsers(benchmark::State &state) {
   }
   state.counters["sent_per_run_KiB"] = static_cast<double>(caller.got.load() - before) / 1024 /
                                        static_cast<double>(runs);
-  CloseSerialLines();
-  VideoShutdown();
-  InstallConsoleBackend(nullptr);
-  caller.Stop();
+  EndTelnetCall(&caller);
 }
 
 void BM_PythonLister(benchmark::State &state) {

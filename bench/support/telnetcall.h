@@ -2,7 +2,9 @@
 ** telnetcall.h -- a telnet caller on loopback for the benchmarks of the
 ** real line: the node's virtual modem answers a thread that reads and
 ** drops what the node sends, answers each More prompt with one key, and
-** counts the marks the node sends at the end of each run.
+** counts the marks the node sends at the end of each run.  StartTelnetCall
+** and EndTelnetCall put a whole call around a benchmark: the local console,
+** the answered line, and the caller on line for a day.
 */
 #ifndef TARN_BENCH_SUPPORT_TELNETCALL_H
 #define TARN_BENCH_SUPPORT_TELNETCALL_H
@@ -18,7 +20,10 @@
 #include <thread>
 
 #include "call/state.h"
+#include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/serial.h"
+#include "terminal/console.h"
 #include "terminal/serial.h"
 
 /* What the node sends after a run, for the caller to count. */
@@ -95,6 +100,29 @@ inline void EndTelnetRun(TelnetCaller *caller, int run) {
   SendRemote(TELNET_MARK);
   DrainOutput();
   caller->WaitForMark(run);
+}
+
+/* The call of a benchmark: the local console opened on the given backend,
+** the caller answered, and on line for a day at the given level with a
+** colour terminal and pages of 24 lines.  0, or -1 with a message. */
+inline int StartTelnetCall(TelnetCaller *caller, const ConsoleBackend *console, int level, std::string *error) {
+  InstallConsoleBackend(console);
+  VideoInit();
+  if (AnswerTelnetCaller(caller, error) != 0) return -1;
+  ::Caller.TerminalType = TerminalKind::AnsiColour;
+  ::Caller.User.PageLength = 24;
+  ::Caller.User.SecurityLevel = static_cast<int16_t>(level);
+  CallTime.LogonTime = ClockSeconds();
+  CallTime.AllowedSeconds = 24 * 3600;
+  return 0;
+}
+
+/* The end of that call: the line, the console and the caller gone. */
+inline void EndTelnetCall(TelnetCaller *caller) {
+  CloseSerialLines();
+  VideoShutdown();
+  InstallConsoleBackend(nullptr);
+  caller->Stop();
 }
 
 #endif
