@@ -5,11 +5,14 @@
 
 #include <time.h>
 
-/* The monotonic clock at the system tick's resolution (a few ms), which
-** the vDSO answers from memory: cheap enough to ask on every text. */
+/* The monotonic clock, which the vDSO answers without a system call.  Not
+** its coarse form: that one moves only when the system's tick is handled,
+** and on a busy machine the tick comes late (4 ms seen across 10 ms), so
+** a look or a write that was due would be put off while the node goes on
+** to do something else, and what it sent would wait unsent meanwhile. */
 static int64_t PaceClockMs() {
   struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 

@@ -8,9 +8,9 @@
 ** its WaitDescriptors), so a wait for a key never sees an old answer;
 ** between waits a key or a hang-up is seen within PACE_LOOK_MS.
 **
-** The times are the system's monotonic clock at its tick's resolution
-** (a look is due 5 ms after the last, give or take a tick), never the
-** fake clock: the backends on sockets run in real time, in tests too.
+** The times are the system's monotonic clock (a look is due once 5 ms
+** have passed since the last, to the millisecond), never the fake clock:
+** the backends on sockets run in real time, in tests too.
 */
 #ifndef TARN_PLATFORM_PACE_H
 #define TARN_PLATFORM_PACE_H
@@ -23,8 +23,9 @@
 constexpr size_t PACE_GATHER_MAX = 16384;
 constexpr int64_t PACE_LOOK_MS = 5;
 
-/* The longest it may take in fact, with the clock's tick (at most 10 ms). */
-constexpr int64_t PACE_LOOK_LATEST_MS = PACE_LOOK_MS + 10;
+/* A wait after which a look is surely due: PACE_LOOK_MS and the
+** millisecond the times are counted in. */
+constexpr int64_t PACE_LOOK_LATEST_MS = PACE_LOOK_MS + 1;
 
 struct Pace {
   int64_t lookedAtMs = 0;
