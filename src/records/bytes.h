@@ -58,11 +58,18 @@ inline void PutDouble(uint8_t *p, size_t off, double d) {
 constexpr size_t TextCapacity(size_t width) { return width - 1; }
 
 /* A NUL-terminated text of at most width bytes (the terminator included
-** when there is room for it). */
+** when there is room for it): its length, the text, and the text into a
+** string that keeps its buffer (a walk decodes a million records into
+** one). */
+inline size_t TextLength(const uint8_t *p, size_t off, size_t width) {
+  const void *nul = memchr(p + off, 0, width);
+  return nul ? static_cast<size_t>(static_cast<const uint8_t *>(nul) - (p + off)) : width;
+}
 inline std::string GetText(const uint8_t *p, size_t off, size_t width) {
-  size_t n = 0;
-  while (n < width && p[off + n] != 0) n++;
-  return std::string(reinterpret_cast<const char *>(p + off), n);
+  return std::string(reinterpret_cast<const char *>(p + off), TextLength(p, off, width));
+}
+inline void GetTextInto(const uint8_t *p, size_t off, size_t width, std::string *out) {
+  out->assign(reinterpret_cast<const char *>(p + off), TextLength(p, off, width));
 }
 inline void PutText(uint8_t *p, size_t off, size_t width, const std::string &s) {
   size_t n = s.size() < width ? s.size() : width - 1;

@@ -52,18 +52,18 @@ void EncodeMessageHeader(const MessageHeader &h, uint8_t out[MSG_BLOCK_SIZE]) {
 void DecodeMessageHeader(const uint8_t in[MSG_BLOCK_SIZE], MessageHeader *h) {
   using namespace MsgHeaderOffset;
   h->MessageNumber = GetInt32(in, MessageNumber);
-  h->From = GetText(in, From, NameWidth);
-  h->To = GetText(in, To, NameWidth);
-  h->Date = GetText(in, Date, DateWidth);
-  h->Time = GetText(in, Time, TimeWidth);
-  h->Subject = GetText(in, Subject, NameWidth);
+  GetTextInto(in, From, NameWidth, &h->From);
+  GetTextInto(in, To, NameWidth, &h->To);
+  GetTextInto(in, Date, DateWidth, &h->Date);
+  GetTextInto(in, Time, TimeWidth, &h->Time);
+  GetTextInto(in, Subject, NameWidth, &h->Subject);
   memcpy(h->PasswordField.data(), in + Password, PasswordWidth);
   h->Active = GetUint8(in, Active);
   h->ReferTo = GetInt32(in, ReferTo);
-  h->ReceivedDate = GetText(in, ReceivedDate, DateWidth);
+  GetTextInto(in, ReceivedDate, DateWidth, &h->ReceivedDate);
   h->TextBlocks = GetUint8(in, TextBlocks);
   h->Private = GetUint8(in, Private);
-  h->ReceivedTime = GetText(in, ReceivedTime, TimeWidth);
+  GetTextInto(in, ReceivedTime, TimeWidth, &h->ReceivedTime);
   h->Echo = GetUint8(in, Echo);
   memcpy(h->Spare141.data(), in + Spare141, h->Spare141.size());
   h->HasReplies = GetInt16(in, HasReplies);
@@ -92,11 +92,11 @@ void EncodeIndexEntry(const MessageIndexEntry &e, uint8_t out[MSG_INDEX_ENTRY_SI
 
 void DecodeIndexEntry(const uint8_t in[MSG_INDEX_ENTRY_SIZE], MessageIndexEntry *e) {
   e->HeaderBlock = GetInt32(in, IndexOffset::HeaderBlock);
-  e->To = GetText(in, IndexOffset::To, 26);
-  e->From = GetText(in, IndexOffset::From, 26);
+  GetTextInto(in, IndexOffset::To, 26, &e->To);
+  GetTextInto(in, IndexOffset::From, 26, &e->From);
   e->Private = GetUint8(in, IndexOffset::Private);
   e->Active = GetUint8(in, IndexOffset::Active);
-  e->Subject = GetText(in, IndexOffset::Subject, 26);
+  GetTextInto(in, IndexOffset::Subject, 26, &e->Subject);
 }
 
 /* The copies are made through one encode of the header, so the index

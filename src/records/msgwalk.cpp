@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "records/bytes.h"
+
 /* Index entries read at a time by the walk: a few first (the next new
 ** message is mostly the next entry), then more, up to 84 KB. */
 static const int32_t WALK_FIRST_SLICE = 16;
@@ -14,7 +16,7 @@ static const int32_t WALK_SLICE = 1000;
 /* Bytes of the .DAT a MessageWindow holds. */
 static const size_t WINDOW_BYTES = 1 << 20;
 
-int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit) {
+int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit, WalkEntries which) {
   const int32_t low = b->Header.LowMessage, high = b->Header.HighMessage;
   if (low < 1 || high < low) return 0;
   const int step = last >= first ? 1 : -1;
@@ -22,6 +24,7 @@ int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisi
   int32_t to = std::min(high, std::max(first, last));
   if (from > to) return 0;
   std::vector<uint8_t> slice;
+  MessageIndexEntry e; /* one for the walk: its texts keep their buffers */
   /* The slices run in the walk's direction; each is read in one go.  The
   ** numbers are counted in 64 bits: a damaged header may name the last
   ** number there is. */
@@ -40,8 +43,9 @@ int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisi
     for (; m >= sliceLow && m <= sliceHigh; m += step) {
       int64_t at = m - sliceLow;
       if (at >= whole) return 0; /* the index ends before the header says */
-      MessageIndexEntry e;
-      DecodeIndexEntry(slice.data() + static_cast<size_t>(at) * MSG_INDEX_ENTRY_SIZE, &e);
+      const uint8_t *raw = slice.data() + static_cast<size_t>(at) * MSG_INDEX_ENTRY_SIZE;
+      if (which == WalkEntries::Active && GetUint8(raw, IndexOffset::Active) == 0) continue;
+      DecodeIndexEntry(raw, &e);
       if (!visit(static_cast<int32_t>(m), e)) return static_cast<int32_t>(m);
     }
   }
@@ -58,11 +62,27 @@ static bool InWindow(MessageBase *b, MessageWindow *w, int64_t at, size_t n) {
   return w->bytes.size() >= n;
 }
 
-bool WindowBlock(MessageBase *b, MessageWindow *w, int64_t block, MessageHeader *h) {
-  if (block < 1) return false;
+/* The bytes of block through the window, or null when the file holds no
+** whole block there. */
+static const uint8_t *BlockInWindow(MessageBase *b, MessageWindow *w, int64_t block) {
+  if (block < 1) return nullptr;
   int64_t at = block * static_cast<int64_t>(MSG_BLOCK_SIZE);
-  if (!InWindow(b, w, at, MSG_BLOCK_SIZE)) return false;
-  DecodeMessageHeader(w->bytes.data() + (at - w->offset), h);
+  if (!InWindow(b, w, at, MSG_BLOCK_SIZE)) return nullptr;
+  return w->bytes.data() + (at - w->offset);
+}
+
+bool WindowBlock(MessageBase *b, MessageWindow *w, int64_t block, MessageHeader *h) {
+  const uint8_t *raw = BlockInWindow(b, w, block);
+  if (!raw) return false;
+  DecodeMessageHeader(raw, h);
+  return true;
+}
+
+bool WindowReplyLink(MessageBase *b, MessageWindow *w, int64_t block, int32_t *number, int32_t *referTo) {
+  const uint8_t *raw = BlockInWindow(b, w, block);
+  if (!raw) return false;
+  *number = GetInt32(raw, MsgHeaderOffset::MessageNumber);
+  *referTo = GetInt32(raw, MsgHeaderOffset::ReferTo);
   return true;
 }
 

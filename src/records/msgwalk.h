@@ -24,11 +24,14 @@
 /* Visit the index entries from number first towards last (either
 ** direction, both included, kept inside LowMessage..HighMessage of
 ** b->Header), reading the index a slice at a time; the visitor returns
-** false to stop.  Killed messages' entries are visited too.  Returns the
-** number where it stopped, or 0 when it ran out: at last, or where the
-** index ends before the header says. */
+** false to stop.  Killed messages' entries are visited too, unless only
+** the active ones are asked for.  Returns the number where it stopped,
+** or 0 when it ran out: at last, or where the index ends before the
+** header says. */
 typedef std::function<bool(int32_t number, const MessageIndexEntry &e)> MessageVisitor;
-int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit);
+enum class WalkEntries { All, Active };
+int32_t WalkIndex(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit,
+                  WalkEntries which = WalkEntries::All);
 
 /* A window on the .DAT for reading many messages in file order: the file
 ** is read a megabyte at a time instead of twice per message. */
@@ -40,6 +43,11 @@ struct MessageWindow {
 /* The header at block, whatever its number, through the window.  false
 ** when the file holds no whole block there. */
 bool WindowBlock(MessageBase *b, MessageWindow *w, int64_t block, MessageHeader *h);
+
+/* Only the MessageNumber and ReferTo of the header at block, through the
+** window: a thread's walk looks at nothing else of a million headers.
+** false when the file holds no whole block there. */
+bool WindowReplyLink(MessageBase *b, MessageWindow *w, int64_t block, int32_t *number, int32_t *referTo);
 
 /* The header at block, through the window.  false when it cannot be
 ** read or holds no message of number m. */

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -58,13 +59,17 @@ struct Visited {
   int32_t stoppedAt = 0;
 };
 
-Visited Walk(MessageBase *b, int32_t first, int32_t last, int32_t stopAt) {
+Visited Walk(MessageBase *b, int32_t first, int32_t last, int32_t stopAt, WalkEntries which = WalkEntries::All) {
   Visited v;
-  v.stoppedAt = WalkIndex(b, first, last, [&](int32_t m, const MessageIndexEntry &e) {
-    v.numbers.push_back(m);
-    if (e.HeaderBlock != 1 + 2 * (m - b->Header.LowMessage) || e.Subject != std::to_string(m)) v.blocksRight = false;
-    return m != stopAt;
-  });
+  v.stoppedAt = WalkIndex(
+      b, first, last,
+      [&](int32_t m, const MessageIndexEntry &e) {
+        v.numbers.push_back(m);
+        if (e.HeaderBlock != 1 + 2 * (m - b->Header.LowMessage) || e.Subject != std::to_string(m))
+          v.blocksRight = false;
+        return m != stopAt;
+      },
+      which);
   return v;
 }
 
@@ -105,6 +110,35 @@ TEST(WalkIndex, SlicesInEitherDirection) {
     int step = c.wantLast >= c.wantFirst ? 1 : -1;
     for (size_t i = 1; i < v.numbers.size(); i++) ASSERT_EQ(v.numbers[i - 1] + step, v.numbers[i]);
   }
+  CloseMessageBase(&b);
+}
+
+// Only the active entries, when asked: every third message killed, and a
+// run of killed ones longer than a slice.
+TEST(WalkIndex, ActiveEntriesOnly) {
+  TempDir dir;
+  WriteNumberedBase(1, 1500);
+  std::string ndx = dir.Read("BASE.NDX");
+  auto killed = [](int32_t m) { return m % 3 == 0 || (m > 200 && m <= 1300); };
+  for (int32_t m = 1; m <= 1500; m++)
+    if (killed(m)) ndx[static_cast<size_t>(m - 1) * MSG_INDEX_ENTRY_SIZE + IndexOffset::Active] = 0;
+  dir.Write("BASE.NDX", ndx);
+  MessageBase b;
+  ASSERT_EQ(MSGBASE_OK, OpenMessageBase(&b, "BASE", 0));
+  ASSERT_EQ(MSGBASE_OK, PeekBaseHeader(&b));
+  std::vector<int32_t> want;
+  for (int32_t m = 1; m <= 1500; m++)
+    if (!killed(m)) want.push_back(m);
+  Visited forward = Walk(&b, 1, 1500, 0, WalkEntries::Active);
+  EXPECT_EQ(want, forward.numbers);
+  EXPECT_TRUE(forward.blocksRight);
+  Visited backward = Walk(&b, 1500, 1, 199, WalkEntries::Active);
+  ASSERT_FALSE(backward.numbers.empty());
+  EXPECT_EQ(1499, backward.numbers.front());
+  EXPECT_EQ(199, backward.stoppedAt);
+  EXPECT_EQ(std::vector<int32_t>(std::lower_bound(want.begin(), want.end(), 199), want.end()),
+            std::vector<int32_t>(backward.numbers.rbegin(), backward.numbers.rend()));
+  EXPECT_EQ(1500u, Walk(&b, 1, 1500, 0).numbers.size());  // all, killed too
   CloseMessageBase(&b);
 }
 
@@ -188,6 +222,10 @@ TEST_F(LargerThanTheWindow, HeadersAndTextsReadAsByThemselves) {
     EXPECT_EQ(Lines(&base, m), DecodeMessageText(reinterpret_cast<const uint8_t *>(raw.data()), raw.size(), nullptr))
         << m;
     EXPECT_FALSE(WindowHeader(&base, &window, m + 1, e.HeaderBlock, &h)) << "a header of another number";
+    int32_t number = 0, referTo = -1;
+    EXPECT_TRUE(WindowReplyLink(&base, &window, e.HeaderBlock, &number, &referTo));
+    EXPECT_EQ(m, number);
+    EXPECT_EQ(h.ReferTo, referTo);
     visited++;
     return true;
   });

@@ -51,7 +51,7 @@ int FreshBaseHeader(MessageBase *b) {
 
 int32_t WalkMessages(MessageBase *b, int32_t first, int32_t last, const MessageVisitor &visit) {
   if (FreshBaseHeader(b) != MSGBASE_OK) return 0;
-  return WalkIndex(b, first, last, [&](int32_t m, const MessageIndexEntry &e) { return e.Active == 0 || visit(m, e); });
+  return WalkIndex(b, first, last, visit, WalkEntries::Active);
 }
 
 int ReadStoredMessage(MessageBase *b, int32_t m, StoredMessage *out) {

@@ -170,8 +170,9 @@ std::vector<int32_t> ThreadOf(MessageBase *b, int32_t m) {
   ** headers through a window, both in file order. */
   MessageWindow window;
   WalkIndex(b, root + 1, high, [&](int32_t n, const MessageIndexEntry &entry) {
-    MessageHeader later;
-    if (WindowHeader(b, &window, n, entry.HeaderBlock, &later) && members.count(later.ReferTo)) {
+    int32_t number = 0, referTo = 0;
+    if (WindowReplyLink(b, &window, entry.HeaderBlock, &number, &referTo) && number == n && referTo >= root &&
+        members.count(referTo)) {
       members.insert(n);
       thread.push_back(n);
     }
