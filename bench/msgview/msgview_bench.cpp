@@ -13,6 +13,9 @@
 // a copy of both files synced to disk, as cp and sync would do it.  The
 // pack's input is copied and synced before the clock starts.  Each figure
 // is the median of three runs, printed with its reference and the ratio.
+//
+// TARN_MSGVIEW_BEFORE=/path/to/an/older/msgview runs each case by that
+// program too, in the same run, and prints its figure beside.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -56,16 +59,16 @@ double MedianMs(const std::function<void()> &prepare, const std::function<void()
   return Median(ms);
 }
 
-int Msgview(const std::vector<std::string> &args) {
+int Msgview(const char *program, const std::vector<std::string> &args) {
   fflush(stdout); /* else the child writes what is buffered once more */
   pid_t pid = fork();
   if (pid == 0) {
     if (!freopen("/dev/null", "w", stdout)) _exit(126);
     std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(MSGVIEW_PATH));
+    argv.push_back(const_cast<char *>(program));
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
-    execv(MSGVIEW_PATH, argv.data());
+    execv(program, argv.data());
     _exit(127);
   }
   int status = 0;
@@ -122,23 +125,32 @@ int main() {
   const std::vector<std::string> files = {"BIG.NDX", "BIG.DAT"};
   ReadSequentially(files); /* both in the page cache, for every run alike */
   auto none = [] {};
-
-  double read = MedianMs(none, [&] { ReadSequentially(files); });
-  double check = MedianMs(none, [] { Msgview({"/C", "BIG"}); });
-  double list = MedianMs(none, [] { Msgview({"BIG"}); });
-  double rebuild = MedianMs(none, [] { Msgview({"/B", "BIG"}); });
-  const char *readRef = "sequential read of the .NDX and .DAT";
-  Report("/C", check, readRef, read);
-  Report("list", list, readRef, read);
-  Report("/B", rebuild, readRef, read);
-
   auto fresh = [] { CopyBase("BIG", "PACK"); };
-  double copy = MedianMs(fresh, [] { CopyAndSync({"PACK.NDX", "PACK.DAT"}); });
-  double pack = MedianMs(fresh, [] { Msgview({"/P", "PACK"}); });
-  double renumber = MedianMs(fresh, [] { Msgview({"/P", "PACK", "/R"}); });
+  const char *readRef = "sequential read of the .NDX and .DAT";
   const char *copyRef = "copy of the .NDX and .DAT, synced";
-  Report("/P", pack, copyRef, copy);
-  Report("/P /R", renumber, copyRef, copy);
+  double read = MedianMs(none, [&] { ReadSequentially(files); });
+  double copy = MedianMs(fresh, [] { CopyAndSync({"PACK.NDX", "PACK.DAT"}); });
+
+  struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    bool packs;
+  } cases[] = {
+      {"/C", {"/C", "BIG"}, false},          {"list", {"BIG"}, false},
+      {"/B", {"/B", "BIG"}, false},          {"/P", {"/P", "PACK"}, true},
+      {"/P /R", {"/P", "PACK", "/R"}, true},
+  };
+  const char *before = getenv("TARN_MSGVIEW_BEFORE");
+  for (const Case &c : cases) {
+    std::function<void()> prepare = none;
+    if (c.packs) prepare = fresh;
+    double ms = MedianMs(prepare, [&] { Msgview(MSGVIEW_PATH, c.args); });
+    Report(c.what, ms, c.packs ? copyRef : readRef, c.packs ? copy : read);
+    if (!before) continue;
+    double older = MedianMs(prepare, [&] { Msgview(before, c.args); });
+    printf("        the same by %s: %.1f ms; ratio %.1f, %.1f times the time of this one\n", before, older,
+           older / (c.packs ? copy : read), older / ms);
+  }
 
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
