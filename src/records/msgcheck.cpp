@@ -17,13 +17,6 @@ static std::string Describe(const char *format, long a, long b = 0, long c = 0) 
   return buf;
 }
 
-/* The header's copies in the entry. */
-static bool CopiesMatch(const MessageIndexEntry &e, const MessageHeader &h) {
-  MessageIndexEntry want = IndexEntryFor(h, e.HeaderBlock);
-  return want.To == e.To && want.From == e.From && want.Private == e.Private && want.Active == e.Active &&
-         want.Subject == e.Subject;
-}
-
 int CheckMessageBase(MessageBase *b, std::string *problem) {
   const MessageBaseHeader &bh = b->Header;
   problem->clear();
@@ -55,7 +48,7 @@ int CheckMessageBase(MessageBase *b, std::string *problem) {
                           h.MessageNumber);
       return false;
     }
-    if (!CopiesMatch(e, h)) {
+    if (!IndexCopiesMatch(e, h)) {
       *problem = Describe("message %ld: index copies differ from the header", m);
       return false;
     }

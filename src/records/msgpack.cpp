@@ -59,9 +59,9 @@ static void PutBlockZero(PackedBase *p) {
   if (FileWriteAt(&p->Dat.File, 0, raw, sizeof raw) != static_cast<long>(sizeof raw)) p->ok = false;
 }
 
-/* Append one message (header with its number set, text) to the packed base. */
-static void PutMessage(PackedBase *p, MessageHeader h, const std::vector<std::string> &lines) {
-  std::string text = EncodeMessageText(lines);
+/* Append one message (header with its number set, its stored text) to
+** the packed base. */
+static void PutMessage(PackedBase *p, MessageHeader h, const std::string &text) {
   h.TextBlocks = static_cast<uint8_t>(TextBlocksFor(text.size()));
   int32_t block = p->Header.NextFreeBlock;
   uint8_t header[MSG_BLOCK_SIZE];
@@ -70,7 +70,7 @@ static void PutMessage(PackedBase *p, MessageHeader h, const std::vector<std::st
   Put(p, &p->Dat, at, header, sizeof header);
   Put(p, &p->Dat, at + static_cast<int64_t>(MSG_BLOCK_SIZE), text.data(), text.size());
   uint8_t raw[MSG_INDEX_ENTRY_SIZE];
-  EncodeIndexEntry(IndexEntryFor(h, block), raw);
+  EncodeIndexEntryOf(header, block, raw);
   int64_t entry = (static_cast<int64_t>(h.MessageNumber) - p->Header.LowMessage) *
                   static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
   Put(p, &p->Ndx, entry, raw, sizeof raw);
@@ -132,20 +132,18 @@ static int WritePacked(MessageBase *b, bool renumber, PackedBase *p, PackReport 
         report->Dropped++;
         if (renumber) return p->ok;
         h.Active = 0;
-        PutMessage(p, h, {}); /* the number stays, the text goes */
+        PutMessage(p, h, EncodeMessageText({})); /* the number stays, the text goes */
         return p->ok;
       }
       if (raw.empty() && h.TextBlocks > 0) {
         damaged = true; /* the text cannot be read */
         return false;
       }
-      std::vector<std::string> lines = DecodeMessageText(reinterpret_cast<const uint8_t *>(raw.data()), raw.size(),
-                                                         nullptr);
       if (renumber) {
         h.MessageNumber = NewNumber(active, m);
         h.ReferTo = NewNumber(active, h.ReferTo);
       }
-      PutMessage(p, h, lines);
+      PutMessage(p, h, ReencodedText(reinterpret_cast<const uint8_t *>(raw.data()), raw.size()));
       report->Kept++;
       return p->ok;
     });

@@ -4,6 +4,7 @@
 */
 #include "records/msgrecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "records/bytes.h"
@@ -116,6 +117,34 @@ MessageIndexEntry IndexEntryFor(const MessageHeader &h, int32_t block) {
   return e;
 }
 
+/* Whether stored is text as a field of the index stores it: cut to the
+** field's capacity and at a NUL. */
+static bool SameStoredText(const std::string &stored, const std::string &text) {
+  size_t n = std::min({text.size(), TextCapacity(26), text.find('\0')});
+  return stored.size() == n && stored.compare(0, n, text, 0, n) == 0;
+}
+
+bool IndexCopiesMatch(const MessageIndexEntry &e, const MessageHeader &h) {
+  return SameStoredText(e.To, h.To) && SameStoredText(e.From, h.From) && e.Private == h.Private &&
+         e.Active == h.Active && SameStoredText(e.Subject, h.Subject);
+}
+
+/* A text field of the header copied into a field of the entry, as its
+** text is stored there. */
+static void CopyTextField(const uint8_t *header, size_t from, uint8_t *out, size_t to) {
+  memcpy(out + to, header + from, std::min(TextLength(header, from, 26), TextCapacity(26)));
+}
+
+void EncodeIndexEntryOf(const uint8_t header[MSG_BLOCK_SIZE], int32_t block, uint8_t out[MSG_INDEX_ENTRY_SIZE]) {
+  memset(out, 0, MSG_INDEX_ENTRY_SIZE);
+  PutInt32(out, IndexOffset::HeaderBlock, block);
+  CopyTextField(header, MsgHeaderOffset::To, out, IndexOffset::To);
+  CopyTextField(header, MsgHeaderOffset::From, out, IndexOffset::From);
+  PutUint8(out, IndexOffset::Private, GetUint8(header, MsgHeaderOffset::Private));
+  PutUint8(out, IndexOffset::Active, GetUint8(header, MsgHeaderOffset::Active));
+  CopyTextField(header, MsgHeaderOffset::Subject, out, IndexOffset::Subject);
+}
+
 /* --------------------------------------------------------------- text */
 
 size_t EncodedTextSize(const std::vector<std::string> &lines) {
@@ -175,6 +204,18 @@ std::vector<std::string> DecodeMessageText(const uint8_t *text, size_t n, bool *
   }
   if (complete) *complete = done;
   return lines;
+}
+
+std::string ReencodedText(const uint8_t *text, size_t n) {
+  const void *end = n > 0 ? memchr(text, MSG_TEXT_END, n) : nullptr;
+  if (!end) return EncodeMessageText(DecodeMessageText(text, n, nullptr));
+  /* The lines and their 0x01s as they are; a last line that ran into the
+  ** 0x02 gets its 0x01. */
+  size_t k = static_cast<size_t>(static_cast<const uint8_t *>(end) - text);
+  std::string out(reinterpret_cast<const char *>(text), k);
+  if (k > 0 && text[k - 1] != MSG_LINE_END) out.push_back(static_cast<char>(MSG_LINE_END));
+  out.push_back(static_cast<char>(MSG_TEXT_END));
+  return out;
 }
 
 bool MessageTextComplete(const uint8_t *text, size_t n) { return n > 0 && memchr(text, MSG_TEXT_END, n) != nullptr; }

@@ -145,6 +145,16 @@ void DecodeIndexEntry(const uint8_t in[MSG_INDEX_ENTRY_SIZE], MessageIndexEntry 
 /* The entry that describes a header stored at block. */
 MessageIndexEntry IndexEntryFor(const MessageHeader &h, int32_t block);
 
+/* Whether the copies in e (To, From, Private, Active, Subject) are those
+** IndexEntryFor makes of h, compared in place: a check compares a
+** million of them. */
+bool IndexCopiesMatch(const MessageIndexEntry &e, const MessageHeader &h);
+
+/* The bytes EncodeIndexEntry(IndexEntryFor(h, block)) writes, made from
+** the bytes EncodeMessageHeader(h) wrote, for a pack that lays down a
+** million entries. */
+void EncodeIndexEntryOf(const uint8_t header[MSG_BLOCK_SIZE], int32_t block, uint8_t out[MSG_INDEX_ENTRY_SIZE]);
+
 /* The password text (up to its NUL) and setting it; setting clears the
 ** whole field, so a new password never inherits bytes of an old one. */
 std::string MessagePassword(const MessageHeader &h);
@@ -165,6 +175,10 @@ int TextBlocksFor(size_t textBytes);
 ** found and a last unterminated line when it is not empty; *complete
 ** tells whether the 0x02 was found. */
 std::vector<std::string> DecodeMessageText(const uint8_t *text, size_t n, bool *complete);
+
+/* EncodeMessageText(DecodeMessageText(text, n)): the stored text as a
+** pack writes it anew, made without the lines when it holds its 0x02. */
+std::string ReencodedText(const uint8_t *text, size_t n);
 
 /* What DecodeMessageText tells in *complete, without making the lines:
 ** whether the stored text holds its 0x02 (a line stops at the first

@@ -7,10 +7,14 @@
 
 #include "records/msgwalk.h"
 
-/* One message of the chain: its number and the block of its header. */
+/* One message of the chain: where its header is and what the rebuild
+** needs of it later (the rest is read again through a window: a chain of
+** a million whole headers would take 300 MB). */
 struct ChainLink {
   int32_t Block;
-  MessageHeader Header;
+  int32_t Number;
+  int32_t ReferTo;
+  bool HasReplies;
 };
 
 /* The .DAT read in order through a window, and its length. */
@@ -55,7 +59,7 @@ static void WalkChain(MessageBase *b, std::vector<ChainLink> *chain, int64_t *en
   int32_t next = 0;
   MessageHeader h;
   while (MessageAt(&r, block, next, &h)) {
-    chain->push_back({static_cast<int32_t>(block), h});
+    chain->push_back({static_cast<int32_t>(block), h.MessageNumber, h.ReferTo, h.HasReplies != 0});
     block += h.TextBlocks + 1;
     if (h.MessageNumber == INT32_MAX) break;
     next = h.MessageNumber + 1;
@@ -63,33 +67,30 @@ static void WalkChain(MessageBase *b, std::vector<ChainLink> *chain, int64_t *en
   *end = chain->empty() ? 1 : block;
 }
 
-static bool SameEntry(const MessageIndexEntry &a, const MessageIndexEntry &b) {
-  return a.HeaderBlock == b.HeaderBlock && a.To == b.To && a.From == b.From && a.Private == b.Private &&
-         a.Active == b.Active && a.Subject == b.Subject;
-}
-
 /* Index entries that differ from their headers, and the index's length.
-** The index is walked a slice at a time; the entries past its end are
-** written anew. */
+** The index is walked a slice at a time and the headers are read again
+** through a window; the entries past the index's end are written anew. */
 static int RewriteIndex(MessageBase *b, const std::vector<ChainLink> &chain, RebuildReport *report) {
+  MessageWindow window;
+  MessageHeader h;
   int r = MSGBASE_OK;
   size_t walked = 0;
-  auto put = [&](const ChainLink &link, const MessageIndexEntry &want) {
-    if (WriteIndexEntry(b, link.Header.MessageNumber, want) != MSGBASE_OK) return false;
+  /* The entry of link when have (null: none) is not it already. */
+  auto mend = [&](const ChainLink &link, const MessageIndexEntry *have) {
+    if (!WindowBlock(b, &window, link.Block, &h)) return false;
+    if (have && have->HeaderBlock == link.Block && IndexCopiesMatch(*have, h)) return true;
+    if (WriteIndexEntry(b, link.Number, IndexEntryFor(h, link.Block)) != MSGBASE_OK) return false;
     report->EntriesRewritten++;
     return true;
   };
   if (!chain.empty())
-    WalkIndex(b, chain.front().Header.MessageNumber, chain.back().Header.MessageNumber,
-              [&](int32_t, const MessageIndexEntry &have) {
-                const ChainLink &link = chain[walked++];
-                MessageIndexEntry want = IndexEntryFor(link.Header, link.Block);
-                if (SameEntry(want, have) || put(link, want)) return true;
-                r = MSGBASE_WRITE_FAILED;
-                return false;
-              });
+    WalkIndex(b, chain.front().Number, chain.back().Number, [&](int32_t, const MessageIndexEntry &have) {
+      if (mend(chain[walked++], &have)) return true;
+      r = MSGBASE_WRITE_FAILED;
+      return false;
+    });
   for (size_t i = walked; i < chain.size() && r == MSGBASE_OK; i++)
-    if (!put(chain[i], IndexEntryFor(chain[i].Header, chain[i].Block))) r = MSGBASE_WRITE_FAILED;
+    if (!mend(chain[i], nullptr)) r = MSGBASE_WRITE_FAILED;
   if (r != MSGBASE_OK) return r;
   int64_t length = static_cast<int64_t>(chain.size()) * static_cast<int64_t>(MSG_INDEX_ENTRY_SIZE);
   if (FileLength(&b->Ndx) != length && FileSetLength(&b->Ndx, length) != 0) return MSGBASE_WRITE_FAILED;
@@ -98,14 +99,17 @@ static int RewriteIndex(MessageBase *b, const std::vector<ChainLink> &chain, Reb
 
 /* HasReplies of every message that a later one answers. */
 static int MarkReplies(MessageBase *b, std::vector<ChainLink> *chain, RebuildReport *report) {
-  int32_t low = chain->front().Header.MessageNumber;
+  int32_t low = chain->front().Number;
   for (const ChainLink &link : *chain) {
-    int32_t r = link.Header.ReferTo;
-    if (r < low || r >= link.Header.MessageNumber) continue;
+    int32_t r = link.ReferTo;
+    if (r < low || r >= link.Number) continue;
     ChainLink &answered = (*chain)[static_cast<size_t>(r - low)];
-    if (answered.Header.HasReplies != 0) continue;
-    answered.Header.HasReplies = 1;
-    if (WriteMessageHeader(b, answered.Block, answered.Header) != MSGBASE_OK) return MSGBASE_WRITE_FAILED;
+    if (answered.HasReplies) continue;
+    MessageHeader h;
+    if (ReadMessageHeader(b, answered.Block, &h) != MSGBASE_OK) return MSGBASE_WRITE_FAILED;
+    h.HasReplies = 1;
+    answered.HasReplies = true;
+    if (WriteMessageHeader(b, answered.Block, h) != MSGBASE_OK) return MSGBASE_WRITE_FAILED;
     report->RepliesMarked++;
   }
   return MSGBASE_OK;
@@ -119,8 +123,8 @@ static int Rebuild(MessageBase *b, RebuildReport *report) {
   MessageBaseHeader after;
   if (!chain.empty()) {
     after.NextFreeBlock = static_cast<int32_t>(end);
-    after.LowMessage = chain.front().Header.MessageNumber;
-    after.HighMessage = chain.back().Header.MessageNumber;
+    after.LowMessage = chain.front().Number;
+    after.HighMessage = chain.back().Number;
   }
   const MessageBaseHeader &old = report->Before;
   after.LastExported = old.LastExported >= 0 && old.LastExported <= after.HighMessage ? old.LastExported

@@ -151,6 +151,41 @@ TEST(MessageRecords, NamesLongerThan25AreCutAlikeInHeaderAndIndex) {
   EXPECT_EQ(std::string(25, 'S'), e.Subject);
 }
 
+// The pack's and the check's shortcuts against the entry IndexEntryFor
+// makes: every header of the table against the entry of every other.
+TEST(MessageRecords, CopiesComparedAndMadeInPlaceAsIndexEntryForMakesThem) {
+  std::vector<MessageHeader> headers = {
+      Header("ALICE", "BOB", "HELLO"),
+      Header("ALICE", "BOB", "HELLO THERE"),
+      Header("BOB", "ALICE", "HELLO"),
+      Header(std::string(25, 'F'), std::string(24, 'T'), std::string(25, 'S')),
+      Header(std::string(40, 'F'), std::string(26, 'T'), std::string(30, 'S')),
+      Header(std::string("AL\0ICE", 6), "BOB", ""),
+      Header("AL", "BOB", ""),
+  };
+  MessageHeader killed = headers[0], secret = headers[0];
+  killed.Active = 0;
+  secret.Private = 1;
+  headers.push_back(killed);
+  headers.push_back(secret);
+  for (size_t i = 0; i < headers.size(); i++) {
+    uint8_t raw[MSG_BLOCK_SIZE], made[MSG_INDEX_ENTRY_SIZE], want[MSG_INDEX_ENTRY_SIZE];
+    EncodeMessageHeader(headers[i], raw);
+    EncodeIndexEntryOf(raw, 40, made);
+    EncodeIndexEntry(IndexEntryFor(headers[i], 40), want);
+    EXPECT_EQ(0, memcmp(want, made, sizeof want)) << i;
+    for (size_t j = 0; j < headers.size(); j++) {
+      MessageIndexEntry e = IndexEntryFor(headers[j], 40), f = IndexEntryFor(headers[i], 40);
+      bool same = e.To == f.To && e.From == f.From && e.Private == f.Private && e.Active == f.Active &&
+                  e.Subject == f.Subject;
+      EXPECT_EQ(same, IndexCopiesMatch(e, headers[i])) << i << " against the entry of " << j;
+    }
+  }
+  MessageIndexEntry brim = IndexEntryFor(headers[3], 40);
+  brim.To += "T";  // a field filled to the brim by another tool
+  EXPECT_FALSE(IndexCopiesMatch(brim, headers[3]));
+}
+
 TEST(MessageText, EncodingAndBlocks) {
   struct Case {
     std::vector<std::string> lines;
@@ -189,10 +224,12 @@ TEST(MessageText, DecodeStopsAtTheEndByte) {
       {Lit("one\x01two\x01\x02garbage\x01more"), {"one", "two"}, true},
       {Lit("\x02"), {}, true},
       {Lit("\x01\x02"), {""}, true},
-      {Lit("one\x02"), {"one"}, true},           // 0x02 without its 0x01
-      {Lit("one\x01tw"), {"one", "tw"}, false},  // cut off
-      {Lit("one\x01\0\0\0"), {"one"}, false},    // zero fill of a short file
-      {Lit(""), {}, false},                      // nothing could be read
+      {Lit("one\x02"), {"one"}, true},              // 0x02 without its 0x01
+      {Lit("one\x01tw"), {"one", "tw"}, false},     // cut off
+      {Lit("one\x01\0\0\0"), {"one"}, false},       // zero fill of a short file
+      {Lit(""), {}, false},                         // nothing could be read
+      {Lit("a\x01\x01\x02\x01"), {"a", ""}, true},  // an empty line
+      {Lit("\x01"), {""}, false},
   };
   for (const Case &c : cases) {
     bool complete = !c.complete;
@@ -200,6 +237,9 @@ TEST(MessageText, DecodeStopsAtTheEndByte) {
     EXPECT_EQ(c.lines, lines);
     EXPECT_EQ(c.complete, complete);
     EXPECT_EQ(c.complete, MessageTextComplete(reinterpret_cast<const uint8_t *>(c.stored.data()), c.stored.size()))
+        << c.stored;
+    EXPECT_EQ(EncodeMessageText(lines),
+              ReencodedText(reinterpret_cast<const uint8_t *>(c.stored.data()), c.stored.size()))
         << c.stored;
   }
 }
