@@ -285,10 +285,14 @@ static void StartEvent(NodeSlot *n, int number) {
   n->state = NodeState::Event;
 }
 
-/* tarn E on a free node: the look for a due event. */
+/* tarn E on a free node: the look for a due event.  Like the local logon
+** below, it gets no line (TARN_LINE=none): tarnd answers every caller, so
+** the node's own SerialPort is not the node's to open (in the demo it is
+** the very port tarnd listens on). */
 static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
   ChildSetup s;
   s.argv = {d->tarnProgram, "E"};
+  s.environment.push_back("TARN_LINE=none");
   s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
   HandWatchersOver(n, &s);
   pid_t pid = StartChild(n->place, s);
@@ -308,6 +312,7 @@ static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
 void StartLocalLogonAt(Daemon *d, NodeSlot *n, int64_t nowMs) {
   ChildSetup s;
   s.argv = {d->tarnProgram, "L"};
+  s.environment.push_back("TARN_LINE=none");
   s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
   HandWatchersOver(n, &s);
   pid_t pid = StartChild(n->place, s);

@@ -452,9 +452,10 @@ def log_on_sysop(caller, password=SYSOP_PASSWORD):
 # The demo system run by the front end, tarnd, on ports of the test's own.
 
 
-def node_tables(first, last):
-    return "".join('[[node]]\nNodeNumber = %d\nSerialPort = "none"\nLocalConsole = "none"\n\n' % n
-                   for n in range(first, last + 1))
+def node_tables(first, last, first_line="none"):
+    """Nodes first..last; the first one's own line is first_line."""
+    return "".join('[[node]]\nNodeNumber = %d\nSerialPort = "%s"\nLocalConsole = "none"\n\n'
+                   % (n, first_line if n == first else "none") for n in range(first, last + 1))
 
 
 class FrontEndCase(unittest.TestCase):
@@ -477,10 +478,13 @@ class FrontEndCase(unittest.TestCase):
         self.demo.close()
 
     def build(self, nodes=2, frontend="", edit=None, host="127.0.0.1", ssh=False):
-        """The demo with nodes 1..nodes run by tarnd on host:self.port."""
+        """The demo with nodes 1..nodes run by tarnd on host:self.port.  As
+        in the demo, node 1's own line is the port tarnd answers on: a node
+        that tarnd starts takes the line tarnd gives it, or none."""
         text = self.demo.description()
+        own_line = "tcp:%s:%d" % (host, self.port)
         text = re.sub(r'\[\[node\]\]\nNodeNumber = 1\n.*?\n\n\[\[node\]\]\nNodeNumber = 2\n.*?\n\n',
-                      lambda m: node_tables(1, nodes), text, count=1, flags=re.S)
+                      lambda m: node_tables(1, nodes, own_line), text, count=1, flags=re.S)
         if ssh:
             frontend += 'Ssh = "127.0.0.1:%d"\n' % self.ssh_port
         # The test's own limits in place of the sample's.

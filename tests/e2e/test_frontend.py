@@ -223,29 +223,30 @@ class FrontEnd(tarnlib.FrontEndCase):
     def test_the_sysop_logs_on_locally_from_the_monitor_of_a_free_node(self):
         self.build()
         self.start()
-        socket_path = self.demo.path("node2", "MONITOR")
+        # Node 1, whose own line is the port tarnd answers on (as in the demo).
+        socket_path = self.demo.path("node1", "MONITOR")
         self.assertTrue(tarnlib.wait_for(lambda: os.path.exists(socket_path), timeout=10), self.log())
         self.assertEqual(0o660, os.stat(socket_path).st_mode & 0o777)
         name = "tarnmon-free-%d" % os.getpid()
         tmux("kill-session", "-t", name)
         tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "26",
-             "TERM=tmux-256color %s %s 2; sleep 60" % (tarnlib.program("tarnmon"), self.demo.root))
+             "TERM=tmux-256color %s %s 1; sleep 60" % (tarnlib.program("tarnmon"), self.demo.root))
         self.addCleanup(tmux, "kill-session", "-t", name)
         pane = lambda: tmux("capture-pane", "-t", name, "-p").stdout
-        self.assertTrue(tarnlib.wait_for(lambda: "Node 2 waits for a caller" in pane(), timeout=20), pane())
+        self.assertTrue(tarnlib.wait_for(lambda: "Node 1 waits for a caller" in pane(), timeout=20), pane())
         tmux("send-keys", "-t", name, "L")
         # The node's own screen in the same pane: a local call.
         self.assertTrue(tarnlib.wait_for(lambda: "Connection: Local" in pane() and "Terminal Type:" in pane(),
-                                         timeout=20), pane())
-        self.assertIn("node 2: local logon for the sysop at the monitor", self.log())
+                                         timeout=20), pane() + self.log())
+        self.assertIn("node 1: local logon for the sysop at the monitor", self.log())
         # Callers get the other node, then the busy file.
         first = self.call()
-        self.assertEqual(1, self.node_of(first))
+        self.assertEqual(2, self.node_of(first))
         self.call().expect("Every node is busy")
         # The board stops: the local session ends too.
         self.daemon.send_signal(signal.SIGTERM)
         self.assertEqual(0, self.daemon.wait(40))
-        self.assertIn("node 2: exit 0", self.log())
+        self.assertIn("node 1: exit 0", self.log())
 
     def test_sigterm_says_goodbye_and_the_node_ends_its_call(self):
         self.build()

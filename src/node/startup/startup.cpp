@@ -117,7 +117,8 @@ static void LoadConfigurationOrStop() {
 
 /* What a front end that hands a call over says about it, in the
 ** environment of the node it starts: TARN_LINE the line (as SerialPort
-** writes it, "fd:3"), TARN_CALLER the caller's address, TARN_CHARSET the
+** writes it, "fd:3"; "none" for a run without a call, whose callers the
+** front end answers itself), TARN_CALLER the caller's address, TARN_CHARSET the
 ** caller's character set ("cp437" or "utf8"), TARN_TERM, TARN_COLUMNS and
 ** TARN_ROWS what the caller's terminal reported, TARN_WINDOW the file that
 ** keeps the window's size as it changes, TARN_VIA how the call came
@@ -142,6 +143,11 @@ static void TakeHandedOverCall() {
   ** call handed over as in a run the front end starts without one. */
   if (!FrontEndValue("TARN_MONITOR", 100).empty()) SystemConfig.LocalConsole = "monitor";
   std::string line = FrontEndValue("TARN_LINE", 16);
+  if (line == "none") {
+    SystemConfig.SerialPort = line;
+    SystemConfig.NoModem = 1;
+    return;
+  }
   if (line.rfind("fd:", 0) != 0 || !AllDigits(line.c_str() + 3)) return;
   SystemConfig.SerialPort = line;
   SystemConfig.NoModem = 0;
