@@ -83,6 +83,12 @@ class DemoSystem(unittest.TestCase):
         self.assertIn('SerialPort = "tcp:127.0.0.1:2324"', tarn_dat)
         self.assertIn("NodeNumber = 2 ", tarn_dat)
         self.assertIn('CallerLogPath = "../data/CALLER2"', tarn_dat)
+        # A new caller's menu offers the file commands the demo's README.TXT
+        # tells him of: its directories offer their files from his level.
+        with open(self.path("data", "CONF0", "MENU.10"), encoding="cp437") as f:
+            menu = f.read()
+        for word in ("[F]", "[FL]", "[VI]", "[D]", "[U]"):
+            self.assertIn(word, menu)
 
         out = self.show("data", "CNAMES.DAT")
         self.assertIn("conference data file, 3 records of 2717 bytes", out)
