@@ -119,9 +119,11 @@ static std::string BesideThisBuild(const std::string &fromBuild) {
   return rel.string();
 }
 
-/* How to start node 1 of dir, as a command that works from here as
-** printed. */
+/* How to start the board of dir (the front end, which runs every node)
+** and node 1 alone, as commands that work from here as printed. */
 static void PrintStartHint(const std::string &dir) {
+  std::string tarnd = BesideThisBuild("../../frontend/tarnd");
+  if (!tarnd.empty()) printf("Start the board with: %s %s\n", tarnd.c_str(), dir.c_str());
   std::string tarn = BesideThisBuild("../../node/tarn");
   std::string loop = BesideThisBuild("../../../../scripts/node-loop.sh");
   if (!tarn.empty() && tarn[0] != '/') tarn = std::filesystem::absolute(tarn).lexically_normal().string();
