@@ -24,6 +24,18 @@ export TARN
 if [ "${1:-}" = L ] || [ "${1:-}" = l ]; then
   exec sh scripts/node-loop.sh demo/node1 "$@"
 fi
-echo "Callers: telnet 127.0.0.1 2323, ssh -p 2222 guest@127.0.0.1, or a browser at http://127.0.0.1:8023/.  Watch a node: build/src/frontend/tarnmon demo 1"
+# The callers' ways in, as [frontend] of demo/system.toml sets them (the
+# sysop may have moved a port another program holds; tarnd names the key).
+frontend() { sed -n "s/^$1 *= *\"\([^\"]*\)\".*/\1/p" demo/system.toml | head -n 1; }
+telnet=$(frontend Telnet)
+ssh=$(frontend Ssh)
+web=$(frontend Web)
+scheme=http
+[ -n "$(frontend WebCertificate)" ] && scheme=https
+ways=""
+[ -n "$telnet" ] && ways="telnet ${telnet%:*} ${telnet##*:}"
+[ -n "$ssh" ] && ways="${ways:+$ways, }ssh -p ${ssh##*:} guest@${ssh%:*}"
+[ -n "$web" ] && ways="${ways:+$ways, }a browser at $scheme://$web/"
+echo "Callers: $ways.  Watch a node: build/src/frontend/tarnmon demo 1"
 echo "(Ctrl-] detaches).  Ctrl-C stops the board."
 exec build/src/frontend/tarnd demo

@@ -73,6 +73,16 @@ static std::string BusyText(const FrontEndSettings &s) {
   return out;
 }
 
+/* A listener that cannot open stops tarnd; the sysop is told which key
+** of which file names its port, since the usual cause is another program
+** (another tarnd, or a test) on the port.  Exit code 1. */
+static int CannotListen(const char *callers, const char *key, const std::string &error, const FrontEndSettings &s) {
+  TarndLog("cannot listen for %s callers: %s", callers, error.c_str());
+  TarndLog("(the port is %s in [frontend] of %s/system.toml: stop what holds it, or choose another there)", key,
+           s.systemDir.c_str());
+  return 1;
+}
+
 int main(int argc, char **argv) {
   if (argc != 2 || argv[1][0] == '-') {
     fprintf(stderr, "usage: tarnd DIR\n  answers every caller of the system in DIR (system.toml, [frontend])\n");
@@ -96,27 +106,20 @@ int main(int argc, char **argv) {
   const FrontEndDescription &f = d.settings.frontEnd;
   if (!f.Telnet.empty()) {
     Listener l;
-    if (OpenTelnetListener(f.Telnet, &l, &error) != 0) {
-      TarndLog("cannot listen for telnet callers: %s", error.c_str());
-      return 1;
-    }
+    if (OpenTelnetListener(f.Telnet, &l, &error) != 0) return CannotListen("telnet", "Telnet", error, d.settings);
     d.listeners.push_back(l);
   }
   if (!f.Ssh.empty()) {
     Listener l;
-    if (OpenSshListener(f.Ssh, HostKeyFiles(d.settings.systemDir), f.SshOldClients, &l, &error) != 0) {
-      TarndLog("cannot listen for ssh callers: %s", error.c_str());
-      return 1;
-    }
+    if (OpenSshListener(f.Ssh, HostKeyFiles(d.settings.systemDir), f.SshOldClients, &l, &error) != 0)
+      return CannotListen("ssh", "Ssh", error, d.settings);
     d.listeners.push_back(l);
   }
   if (!f.Web.empty()) {
     Listener l;
     auto inSystem = [&](const std::string &p) { return p.empty() || p[0] == '/' ? p : d.settings.systemDir + "/" + p; };
-    if (OpenWebListener(f.Web, inSystem(f.WebCertificate), inSystem(f.WebKey), &l, &error) != 0) {
-      TarndLog("cannot listen for web callers: %s", error.c_str());
-      return 1;
-    }
+    if (OpenWebListener(f.Web, inSystem(f.WebCertificate), inSystem(f.WebKey), &l, &error) != 0)
+      return CannotListen("web", "Web", error, d.settings);
     d.listeners.push_back(l);
   }
   if (d.listeners.empty()) {

@@ -380,6 +380,12 @@ int OpenWebListener(const std::string &address, const std::string &certificate, 
   std::string host = address.substr(0, colon);
   int port = atoi(address.c_str() + colon + 1);
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  /* The address is tried first as a telnet listener would be, so that a
+  ** port in use is said in those words (the web library's own error
+  ** gives only numbers). */
+  Listener probe;
+  if (OpenTcpListener(address, &probe, error) != 0) return -1;
+  close(probe.fd);
   lws_set_log_level(LLL_ERR, WebLog);
   WebListener *w = new WebListener;
   w->tls = !certificate.empty();

@@ -12,6 +12,8 @@ demo system whose nodes tarnd runs.
 - The monitor: tarnmon in a tmux pane shows the node's screen with its
   status lines, and a sysop key typed there (Alt-H) acts on the call.
 - SIGTERM: the caller is told goodbye and the node ends its call.
+- A port of its listeners that another program holds stops tarnd at once,
+  with the words of the error and the key of system.toml that names it.
 - Hostile clients (garbage, endless negotiation, a client that never
   reads, one that types a byte now and then, hundreds of connects in a
   loop) cost one node at most, for a bounded time, and never the daemon.
@@ -247,6 +249,19 @@ class FrontEnd(tarnlib.FrontEndCase):
         self.daemon.send_signal(signal.SIGTERM)
         self.assertEqual(0, self.daemon.wait(40))
         self.assertIn("node 1: exit 0", self.log())
+
+    def test_a_port_in_use_stops_tarnd_with_the_key_that_names_it(self):
+        web = tarnlib.free_port()
+        self.build(frontend='Web = "127.0.0.1:%d"\n' % web, ssh=True)
+        for key, port in (("Telnet", self.port), ("Ssh", self.ssh_port), ("Web", web)):
+            with socket.socket() as holder:
+                holder.bind(("127.0.0.1", port))
+                holder.listen()
+                r = subprocess.run([tarnlib.program("tarnd"), self.demo.root], stdin=subprocess.DEVNULL,
+                                   capture_output=True, text=True, timeout=30)
+            self.assertEqual(1, r.returncode, r.stderr)
+            self.assertIn("127.0.0.1:%d: Address already in use" % port, r.stderr)
+            self.assertIn("%s in [frontend] of %s/system.toml" % (key, os.path.realpath(self.demo.root)), r.stderr)
 
     def test_sigterm_says_goodbye_and_the_node_ends_its_call(self):
         self.build()
