@@ -4,7 +4,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libtomlplusplus-dev libsodium-dev libtelnet-dev libncurses-dev
-  libarchive-dev libssh-dev libwebsockets-dev lrzsz
+  libarchive-dev libssh-dev libwebsockets-dev lrzsz zssh
   python3 python3-pyte tmux telnet openssh-client
   chromium python3-websocket fonts-dejavu-core openssl procps crashmail socat clang libclang-rt-14-dev"
 missing=""
