@@ -51,6 +51,7 @@ static const int MAX_NAME_ATTEMPTS = 5;
 
 void ResetSession() {
   Modem.ModemResponse.clear();
+  ResetCallerScreen();
   CallTime.LogonTime = ClockSeconds();
   CallTime.AllowedSeconds = 200;
   DrawStatusLines();

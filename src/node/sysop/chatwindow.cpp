@@ -160,9 +160,11 @@ static std::string AttributeSequence(uint8_t attr) {
   return s;
 }
 
-/* The caller's screen as it was before chat, from the console's copy of
-** it: each row of the window with its colours, the cursor where it was. */
-static void RepaintCallerScreen(const ScreenModel &before) {
+/* The caller's screen as it was before chat, from the copy of what he
+** was sent (not the console's, which holds the sysop's own lines too):
+** each row of the window with its colours, the cursor where it was.  The
+** console gets its own screen back. */
+static void RepaintCallerScreen(const ScreenModel &before, const ScreenModel &consoleBefore) {
   bool colour = Caller.TerminalType == TerminalKind::AnsiColour;
   std::string out = "\x1b[2J";
   for (int r = 0; r < WINDOW_ROWS; r++) {
@@ -183,7 +185,7 @@ static void RepaintCallerScreen(const ScreenModel &before) {
   }
   out += "\x1b[" + std::to_string(before.screen.cursorRow) + ";" + std::to_string(before.screen.cursorColumn) + "H";
   if (!Connection.LocalLogon) SendRemote(out);
-  *LocalScreenForUpdate() = before;
+  *LocalScreenForUpdate() = consoleBefore;
   LocalPresent();
   DrawStatusLines();
 }
@@ -231,7 +233,8 @@ static int LineChat() {
 }
 
 static int SplitScreenChat() {
-  ScreenModel before = LocalScreen();
+  ScreenModel before = CallerScreen();
+  ScreenModel consoleBefore = LocalScreen();
   ChatLayout l = LayoutForCaller();
   ChatHalf sysop{1, l.divider - 1, l.width, COLOR_GREEN, 1, "", {}};
   ChatHalf caller{l.divider + 1, l.rows, l.width, COLOR_CYAN, l.divider + 1, "", {}};
@@ -249,7 +252,7 @@ static int SplitScreenChat() {
     current = h;
     TypeKey(h, key);
   });
-  if (ended) RepaintCallerScreen(before);
+  if (ended) RepaintCallerScreen(before, consoleBefore);
   return ended;
 }
 

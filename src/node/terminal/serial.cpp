@@ -72,17 +72,50 @@ void FossilDeinit() {
   Driver()->Deinit();
 }
 
+/* ------------------------------------------------ the caller's screen */
+
+static ScreenModel *CallerScreenModel() {
+  static ScreenModel m;
+  static bool ready = false;
+  if (!ready) {
+    ScreenReset(&m);
+    ready = true;
+  }
+  return &m;
+}
+
+const ScreenModel &CallerScreen() { return *CallerScreenModel(); }
+
+void ResetCallerScreen() { ScreenReset(CallerScreenModel()); }
+
+/* The text through the interpreter; a form feed (the caller's clear
+** screen) clears the window and homes the cursor. */
+static void DrawOnCallerScreen(const std::string &text) {
+  ScreenModel *m = CallerScreenModel();
+  size_t from = 0, ff;
+  while ((ff = text.find('\x0c', from)) != std::string::npos) {
+    ScreenWrite(m, text.substr(from, ff - from));
+    ScreenClearWindow(m);
+    from = ff + 1;
+  }
+  ScreenWrite(m, from == 0 ? text : text.substr(from));
+}
+
+/* ------------------------------------------------------ text to the caller */
+
 void SendRemoteChar(char ch) {
   if (Connection.RemoteSuspended || SystemConfig.NoModem) return;
   if (CallerUsesUtf8() && static_cast<unsigned char>(ch) >= 0x80) {
     SendRemote(std::string(1, ch));
     return;
   }
+  DrawOnCallerScreen(std::string(1, ch));
   Driver()->Send(&ch, 1);
 }
 
 void SendRemote(const std::string &text) {
   if (Connection.RemoteSuspended || SystemConfig.NoModem || text.empty()) return;
+  DrawOnCallerScreen(text);
   if (CallerUsesUtf8()) {
     std::string translated = TextForCaller(text);
     Driver()->Send(translated.data(), translated.size());

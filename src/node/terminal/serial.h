@@ -13,12 +13,20 @@
 #include <cstddef>
 #include <string>
 
+#include "terminal/screen.h"
+
 void FossilInit();
 void FossilSetLine();
 void SwitchTo7E1();
 void FossilDeinit();
 void SendRemoteChar(char ch);
 void SendRemote(const std::string &text);
+/* The caller's screen as the text sent by the two above draws it (a form
+** feed clears it), apart from the console's own: the sysop chat window
+** gives the caller back this screen, not the console's, which also holds
+** what only the sysop was shown (the page's "(Space)=answer page"). */
+const ScreenModel &CallerScreen();
+void ResetCallerScreen(); /* a new call: a blank screen */
 int RemoteKeyReady();
 int ReadRemoteKey();
 int CarrierLost();

@@ -9,10 +9,12 @@
 #include "../session/callfixture.h"
 #include "platform/console_keys.h"
 #include "platform/serial.h"
+#include "terminal/console.h"
 #include "terminal/input.h"
 #include "terminal/lineinput.h"
 #include "terminal/output.h"
 #include "terminal/screen.h"
+#include "terminal/serial.h"
 #include "terminal/termstate.h"
 #include "users/userfile.h"
 
@@ -136,6 +138,25 @@ TEST_F(SplitScreenChat, TheCallersScreenAndQuestionComeBack) {
   EXPECT_EQ("Command? HELLO", Row(after, 5));
   // The console shows the same screen again, the status lines below it.
   EXPECT_EQ("Some earlier line", ScreenRowText(&LocalScreen(), 1));
+}
+
+// The caller gets back what he was shown, not the console: a line only
+// the sysop saw (the page's) stays off his screen, one only the caller was
+// sent (a door's, through the relay) stays on it, and the console keeps
+// its own screen.
+TEST_F(SplitScreenChat, TheCallerGetsBackHisOwnScreenNotTheConsoles) {
+  ClearScreen();
+  Print(1, "Paging SysOp");
+  LocalWrite("(Space)=answer page\r\n");
+  SendRemote("A door's line\r\n");
+  std::string sent = Chat("", "hi");
+  ScreenModel after;
+  ScreenReset(&after);
+  ScreenWrite(&after, sent.substr(sent.rfind("\x1b[2J")));
+  EXPECT_EQ("Paging SysOp", Row(after, 1));
+  EXPECT_EQ("A door's line", Row(after, 2));
+  for (int row = 1; row <= WINDOW_ROWS; row++) EXPECT_EQ(std::string::npos, Row(after, row).find("answer page")) << row;
+  EXPECT_EQ("(Space)=answer page", ScreenRowText(&LocalScreen(), 2));
 }
 
 // A window the terminal reported as 60 x 17: the halves fit into it.
