@@ -4,15 +4,15 @@
 # reference from the same run and their ratio, with the load average at
 # the start and at the end of the runs.
 #
-# Where a benchmark runs a program (netxchg, tarn), it also runs against
-# the programs of an older revision, BEFORE (e2c8d63, the tree before the
-# speed work, unless set; BEFORE= for none), built from `git archive` in a
-# temporary directory: that is the "before" column.  The import benchmark
-# runs both netxchgs in one run; the Python benchmarks are this tree's,
-# run beside that revision's own end-to-end helpers (tests/e2e), which
-# know its programs.  The benchmarks that link the node's code cannot
-# build against an older tree; their row says where their before figures
-# are.
+# Where a benchmark runs a program (netxchg, msgview, tarn), it also runs
+# against the programs of an older revision, BEFORE (e2c8d63, the tree
+# before the speed work, unless set; BEFORE= for none), built from `git
+# archive` in a temporary directory: that is the "before" column.  The
+# import and msgview benchmarks run both programs in one run; the Python
+# benchmarks are this tree's, run beside that revision's own end-to-end
+# helpers (tests/e2e), which know its programs.  The benchmarks that link
+# the node's code cannot build against an older tree; their row says where
+# their before figures are.
 #
 #   sh bench/speed_table.sh
 #   BEFORE=<rev> BUILD=<dir> JOBS=<n> sh bench/speed_table.sh
@@ -67,7 +67,7 @@ if [ -n "$BEFORE" ]; then
   done
   cmake -S "$OLD" -B "$OLD/build" -DCMAKE_BUILD_TYPE=Release -DTARN_TESTS=OFF -DTARN_BENCH=OFF \
     > "$LOGS/build-before.out" 2>&1
-  cmake --build "$OLD/build" -j"$JOBS" --target tarn tarnsetup netxchg >> "$LOGS/build-before.out" 2>&1 || {
+  cmake --build "$OLD/build" -j"$JOBS" --target tarn tarnsetup netxchg msgview >> "$LOGS/build-before.out" 2>&1 || {
     say "the build of $BEFORE failed; see $LOGS/build-before.out"
     exit 1
   }
@@ -98,28 +98,43 @@ if [ -n "$OLD" ]; then
 else
   run netxchg "$B/msgbase_netxchg/netxchg_bench" --benchmark_color=false
 fi
+if [ -n "$OLD" ]; then
+  run msgview env TARN_MSGVIEW_BEFORE="$OLD/build/src/tools/msgbase/msgview" "$B/msgview/msgview_bench"
+else
+  run msgview "$B/msgview/msgview_bench"
+fi
 run logon env TARN_BUILD_DIR="$BUILD" "$PY" "$ROOT/bench/logon/logon_memory_bench.py"
 [ -z "$OLD" ] || run logon-before env TARN_BUILD_DIR="$OLD/build" "$PY" "$OLD/bench/logon/logon_memory_bench.py"
 run zmodem env TARN_BUILD_DIR="$BUILD" "$PY" "$ROOT/bench/zmodem_transfer_bench.py" "$ROUNDS"
 [ -z "$OLD" ] || run zmodem-before env TARN_BUILD_DIR="$OLD/build" "$PY" "$OLD/bench/zmodem_transfer_bench.py" "$ROUNDS"
 LOAD_END=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# figures NAME PATTERN: the numbers of the last line of NAME's output that
-# matches PATTERN (an awk expression; the console report's colour codes are
-# cut first), in order ("p99" and ".NDX" are words, "+19.7" and "3999/s;"
-# numbers).
-figures() {
+# line_of NAME PATTERN [NEXT]: the last line of NAME's output that matches
+# PATTERN (an awk expression), or with NEXT the line after it, the console
+# report's colour codes cut.
+line_of() {
   [ -f "$LOGS/$1.out" ] || return 0
-  awk -v pattern="$2" '{ gsub(/\033\[[0-9;]*m/, "") } $0 ~ pattern { last = $0 } END {
-    n = split(last, word, " ")
-    for (i = 1; i <= n; i++) {
-      t = word[i]
+  awk -v pattern="$2" -v next_one="${3:-0}" '{ gsub(/\033\[[0-9;]*m/, "") }
+    take { last = $0; take = 0 }
+    $0 ~ pattern { if (next_one) take = 1; else last = $0 }
+    END { print last }' "$LOGS/$1.out"
+}
+
+# numbers: the numbers of the line on stdin, in order ("p99" and ".NDX"
+# are words, "+19.7" and "3999/s;" numbers).
+numbers() {
+  awk '{
+    for (i = 1; i <= NF; i++) {
+      t = $i
       sub(/^[(+]+/, "", t)
       sub(/(\/s)?[,;:)]*$/, "", t)
       if (t ~ /^[0-9]+(\.[0-9]+)?$/) printf "%s ", t
     }
-  }' "$LOGS/$1.out"
+  }'
 }
+
+# figures NAME PATTERN [NEXT]: the numbers of that line.
+figures() { line_of "$@" | numbers; }
 
 # zmodem_medians NAME: the median reference and node rates of its rounds.
 zmodem_medians() {
@@ -227,6 +242,29 @@ if [ $# -ge 4 ]; then
 else
   row "\`netxchg /I\` of 10000 .MSG files after a sync" "$(before "$old_rate")" "$FAILED/netxchg.out" "" ""
 fi
+
+for walk in "/C:the check" "list:the listing of every header" "/B:the rebuild of a sound base" \
+  "/P:the pack" "/P /R:the pack, numbering anew"; do
+  op=${walk%%:*}
+  label="msgview $op, ${walk#*:}"
+  case $op in
+    /P*) ref="copy of the .NDX and .DAT, synced" ;;
+    *) ref="sequential read of the .NDX and .DAT" ;;
+  esac
+  set -- $(figures msgview "^msgview $op +over " next)
+  old_ms=""
+  old_ratio=""
+  if [ $# -ge 2 ] && line_of msgview "^msgview $op +over " next | grep -q "the same by"; then
+    old_ms="$1 ms"
+    old_ratio=$2
+  fi
+  set -- $(figures msgview "^msgview $op +over ")
+  if [ $# -ge 4 ]; then
+    row "$label, over $1 messages" "$(before "$old_ms")" "$2 ms" "a $ref $3 ms" "$(arrow "$old_ratio" "$4")"
+  else
+    row "$label" "$(before "$old_ms")" "$FAILED/msgview.out" "" ""
+  fi
+done
 
 set -- $(figures logon-before "^peak memory")
 old_peak=${1:+$1 MiB}
