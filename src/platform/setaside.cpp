@@ -34,9 +34,13 @@ int FileSetAside(const std::string &realPath) {
   std::string name = slash == std::string::npos ? realPath : realPath.substr(slash + 1);
   std::string folder = AsideFolderOf(DirectoryOf(realPath));
   std::string aside = folder + "/" + name;
+  /* Only a folder of our own takes files: through a link in its place a
+  ** file would land wherever the link points. */
+  struct stat st;
+  bool own = lstat(folder.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : errno == ENOENT;
   /* The folder may be missing: never made, or just deleted by the remover
   ** of an earlier run once it found it empty. */
-  for (int attempt = 0; attempt < 2; attempt++) {
+  for (int attempt = 0; own && attempt < 2; attempt++) {
     if (rename(realPath.c_str(), aside.c_str()) == 0) return 0;
     if (errno != ENOENT || (mkdir(folder.c_str(), BOARD_DIRECTORY_MODE) != 0 && errno != EEXIST)) break;
     chmod(folder.c_str(), BOARD_DIRECTORY_MODE); /* whatever the umask */
@@ -59,8 +63,14 @@ static void TakeLowPriority() {
 ** when a later run has put new files in meanwhile; its remover takes
 ** them). */
 static void DeleteFolderContents(const std::string &folder) {
-  DIR *d = opendir(folder.c_str());
-  if (!d) return;
+  /* Never through a link put in the folder's place since it was looked at. */
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR *d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return;
+  }
   while (struct dirent *e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     unlinkat(dirfd(d), e->d_name, 0);
@@ -73,7 +83,7 @@ void DeleteSetAsideFiles(const std::string &realDirectory) {
   std::string folder = AsideFolderOf(realDirectory.empty() || realDirectory.back() == '/' ? realDirectory
                                                                                           : realDirectory + "/");
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return; /* none, or not ours */
   pid_t first = fork();
   if (first < 0) {
     DeleteFolderContents(folder); /* no process to be had: here and now */

@@ -70,6 +70,26 @@ TEST(SetAside, AFileThatCannotBeSetAsideIsDeleted) {
   EXPECT_EQ("not a folder", dir.Read("IN/.set-aside"));
 }
 
+// A set-aside folder that is a link to another folder (a sysop's, or one
+// planted in a directory a mailer writes) is no folder of ours: a file is
+// deleted in place rather than moved through the link, and the remover
+// deletes nothing of what the link points to.
+TEST(SetAside, ALinkInTheFoldersPlaceIsNeverFollowed) {
+  TempDir dir;
+  MakeFiles("IN", 1);
+  mkdir("OTHER", 0770);
+  dir.Write("OTHER/KEEP", "kept");
+  ASSERT_EQ(0, symlink("../OTHER", "IN/.set-aside"));
+  EXPECT_EQ(0, FileSetAside("IN/0.MSG"));
+  EXPECT_FALSE(dir.Exists("IN/0.MSG"));
+  EXPECT_FALSE(dir.Exists("OTHER/0.MSG")) << "moved through the link";
+
+  DeleteSetAsideFiles("IN");
+  /* A remover that followed the link would take KEEP within moments. */
+  EXPECT_FALSE(GoneWithin("OTHER/KEEP", 1));
+  EXPECT_EQ("kept", dir.Read("OTHER/KEEP"));
+}
+
 // The remover keeps no descriptor of its starter: a lock the starter held
 // is free as soon as the starter lets it go, however long the remover
 // still has to run.
