@@ -43,7 +43,12 @@ int FileSetAside(const std::string &realPath) {
   for (int attempt = 0; own && attempt < 2; attempt++) {
     if (rename(realPath.c_str(), aside.c_str()) == 0) return 0;
     if (errno != ENOENT || (mkdir(folder.c_str(), BOARD_DIRECTORY_MODE) != 0 && errno != EEXIST)) break;
-    chmod(folder.c_str(), BOARD_DIRECTORY_MODE); /* whatever the umask */
+    /* Whatever the umask; and never through a link put in its place. */
+    int made = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made >= 0) {
+      fchmod(made, BOARD_DIRECTORY_MODE);
+      close(made);
+    }
   }
   return unlink(realPath.c_str()) == 0 ? 0 : -1;
 }
