@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "messages/msgstore.h"
@@ -63,10 +64,11 @@ int main() {
   ReadSequentially({"BIG.NDX", "BIG.DAT"}); /* both in the page cache, for every run alike */
 
   int mail = 0;
+  const std::string caller = "JOHN SMITH"; /* the reader's name, made once as the node's is */
   double walk = MedianMs(5, [&] {
     mail = 0;
     WalkMessages(&b, 1, kMessages, [&](int32_t, const MessageIndexEntry &e) {
-      if (IsToReader(e, "JOHN SMITH")) mail++;
+      if (IsToReader(e, caller)) mail++;
       return true;
     });
   });
