@@ -27,6 +27,7 @@
 #include "platform/files.h"
 #include "records/fidomsg.h"
 #include "records/msgbase.h"
+#include "support/runprogram.h"
 
 namespace {
 
@@ -40,23 +41,6 @@ std::string MakeTempDir() {
 }
 
 const char *const CRASHMAIL = "/usr/bin/crashmail";
-
-int RunProgram(const char *program, const std::string &cwd, const std::vector<std::string> &args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int Run(const std::string &cwd, const std::vector<std::string> &args) { return RunProgram(NETXCHG_PATH, cwd, args); }
 

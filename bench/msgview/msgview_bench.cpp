@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "../support/bigbase.h"
+#include "../support/runprogram.h"
 
 namespace {
 
@@ -60,20 +61,7 @@ double MedianMs(const std::function<void()> &prepare, const std::function<void()
 }
 
 int Msgview(const char *program, const std::vector<std::string> &args) {
-  fflush(stdout); /* else the child writes what is buffered once more */
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int rc = RunProgram(program, ".", args);
   if (rc != 0) fprintf(stderr, "msgview exited with %d\n", rc);
   return rc;
 }
