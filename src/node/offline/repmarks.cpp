@@ -14,6 +14,7 @@
 
 int RepMarksKept = 2000;
 int64_t RepMarksWaitMs = 10000;
+long (*RepMarksWriteAt)(DosFile *f, int64_t offset, const void *buf, size_t n) = FileWriteAt;
 
 /* ------------------------------------------------------------ the mark */
 
@@ -65,9 +66,16 @@ RepDigest RepMessageDigest(const RepMessage &m, const std::string &sender) {
 
 static const char *const MARKS_UNREADABLE = "Your Earlier Replies cannot be Checked.";
 
-/* The newest RepMarksKept marks at the front of the file, the rest cut. */
-static bool KeepNewest(DosFile *f, const std::vector<uint8_t> &newest) {
-  return (newest.empty() || FileWriteAt(f, 0, newest.data(), newest.size()) == static_cast<long>(newest.size())) &&
+/* Whether all of bytes went down at offset. */
+static bool WriteAllAt(DosFile *f, int64_t offset, const std::vector<uint8_t> &bytes) {
+  return bytes.empty() || RepMarksWriteAt(f, offset, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+}
+
+/* The newest RepMarksKept marks at the front of the file, the rest cut:
+** a copy past the records first, then the front, then the cut
+** (invariant 3). */
+static bool KeepNewest(DosFile *f, int64_t records, const std::vector<uint8_t> &newest) {
+  return WriteAllAt(f, records * static_cast<int64_t>(REP_MARK_SIZE), newest) && WriteAllAt(f, 0, newest) &&
          FileSetLength(f, static_cast<int64_t>(newest.size())) == 0;
 }
 
@@ -84,7 +92,7 @@ std::string OpenRepMarks(const std::string &path, RepMarks *marks) {
   std::vector<uint8_t> bytes(static_cast<size_t>(kept) * REP_MARK_SIZE);
   int64_t first = (records - kept) * static_cast<int64_t>(REP_MARK_SIZE);
   if ((kept > 0 && FileReadAt(&marks->File, first, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) ||
-      (kept < records && !KeepNewest(&marks->File, bytes))) {
+      (kept < records && !KeepNewest(&marks->File, records, bytes))) {
     CloseRepMarks(marks);
     return MARKS_UNREADABLE;
   }
@@ -103,7 +111,7 @@ bool AddRepMark(RepMarks *marks, const RepMark &m) {
   EncodeRepMark(m, record);
   /* Past the last whole mark: a torn one read as none is written over. */
   int64_t at = static_cast<int64_t>(marks->Marks.size() * REP_MARK_SIZE);
-  if (FileWriteAt(&marks->File, at, record, REP_MARK_SIZE) != static_cast<long>(REP_MARK_SIZE)) return false;
+  if (RepMarksWriteAt(&marks->File, at, record, REP_MARK_SIZE) != static_cast<long>(REP_MARK_SIZE)) return false;
   marks->Marks.push_back(m);
   return true;
 }

@@ -26,9 +26,13 @@
 **      marks to the last message of the packet: the same packet sent on
 **      two nodes at once enters once.
 **   3. At most RepMarksKept marks are kept: an opening that finds more
-**      drops the oldest, moving the newest to the front in place, so
-**      that an opening cut short loses none of the marks it keeps.  A
-**      torn last record (a write cut short) is no mark.
+**      drops the oldest.  It first writes a copy of the newest past the
+**      end, then that copy at the front, then cuts the file after it: no
+**      write lands on the marks it copies, so an opening cut short at
+**      any point (a write cut at a page by a kill) leaves the newest
+**      marks whole as the last records of the file, where the next
+**      opening takes them from.  A torn last record (a write cut short)
+**      is no mark.
 */
 #ifndef TARN_NODE_OFFLINE_REPMARKS_H
 #define TARN_NODE_OFFLINE_REPMARKS_H
@@ -77,6 +81,10 @@ struct RepMarks {
 ** for another node that is entering the same caller's packet, in ms. */
 extern int RepMarksKept;
 extern int64_t RepMarksWaitMs;
+
+/* How the marks file is written: FileWriteAt, which tests replace with
+** one that is cut short as a kill can cut a write. */
+extern long (*RepMarksWriteAt)(DosFile *f, int64_t offset, const void *buf, size_t n);
 
 /* The marks file of user record n. */
 std::string RepMarksPathOf(int32_t record);

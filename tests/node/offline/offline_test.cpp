@@ -19,7 +19,9 @@
 #include "offline/repmarks.h"
 #include "offline/reppacket.h"
 #include "platform/serial.h"
+#include "records/bytes.h"
 #include "records/qwk.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -440,6 +442,59 @@ TEST_F(Offline, TheMarksStayFewAndSurviveATornWrite) {
   for (size_t at = 0; at < marks.size(); at += REP_MARK_SIZE)
     numbers.push_back(DecodeRepMark(reinterpret_cast<const uint8_t *>(marks.data() + at)).Number);
   EXPECT_EQ((std::vector<int32_t>{3, 4, 5, 6, 7}), numbers);
+}
+
+// A kill can cut a long write at a page.  Cut anywhere, the trimming of a
+// long marks file leaves every mark it keeps for the next opening.
+struct CutWrite {
+  int call = 0;    // which write of the opening is cut
+  long bytes = 0;  // how much of it went down
+};
+CutWrite cut;
+int writesSoFar = 0;
+struct KilledInAWrite {};
+
+long CutShortWriteAt(DosFile *f, int64_t offset, const void *buf, size_t n) {
+  if (writesSoFar++ != cut.call) return FileWriteAt(f, offset, buf, n);
+  FileWriteAt(f, offset, buf, std::min<size_t>(n, static_cast<size_t>(cut.bytes)));
+  throw KilledInAWrite();
+}
+
+RepMark NumberedMark(int i) {
+  RepMark m;
+  PutInt32(m.Digest.data(), 0, i);
+  m.Number = i;
+  return m;
+}
+
+TEST(RepMarksTrim, ATrimCutAnywhereKeepsTheNewestMarks) {
+  const CutWrite cuts[] = {{0, 4096}, {0, 20480}, {0, 47000}, {1, 4096}, {1, 20480}, {1, 47000}};
+  for (const CutWrite &c : cuts) {
+    SCOPED_TRACE("write " + std::to_string(c.call) + " cut after " + std::to_string(c.bytes) + " bytes");
+    TempDir dir;
+    std::string file;
+    for (int i = 0; i < 2100; i++) {
+      uint8_t raw[REP_MARK_SIZE];
+      EncodeRepMark(NumberedMark(i), raw);
+      file.append(reinterpret_cast<const char *>(raw), sizeof raw);
+    }
+    dir.Write("USERS.R1", file);
+    cut = c;
+    writesSoFar = 0;
+    RepMarksWriteAt = CutShortWriteAt;
+    {
+      RepMarks killed;
+      EXPECT_THROW(OpenRepMarks("USERS.R1", &killed), KilledInAWrite);
+    }
+    RepMarksWriteAt = FileWriteAt;
+    RepMarks next;
+    ASSERT_EQ("", OpenRepMarks("USERS.R1", &next));
+    EXPECT_EQ(2000u, next.Marks.size());
+    int missing = 0;
+    for (int i = 100; i < 2100; i++) missing += FindRepMark(next, NumberedMark(i).Digest) == nullptr;
+    EXPECT_EQ(0, missing);
+    EXPECT_EQ(2000 * REP_MARK_SIZE, dir.Read("USERS.R1").size());
+  }
 }
 
 TEST_F(Offline, MarksThatCannotBeHadEnterNothing) {
