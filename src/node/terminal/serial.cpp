@@ -74,32 +74,33 @@ void FossilDeinit() {
 
 /* ------------------------------------------------ the caller's screen */
 
-static ScreenModel *CallerScreenModel() {
-  static ScreenModel m;
-  static bool ready = false;
-  if (!ready) {
-    ScreenReset(&m);
-    ready = true;
+/* What the caller was sent since his screen was last cleared (a form
+** feed), only its last part once it grows long: kept as bytes, cheap on
+** every send, and drawn only when the screen is asked for.  Cut at a line's
+** start, the text left still draws the rows the screen shows. */
+static std::string callerStream;
+static const size_t CALLER_STREAM_KEPT = 64 * 1024;
+
+static void KeepForCallerScreen(const std::string &text) {
+  size_t ff = text.rfind('\x0c');
+  if (ff != std::string::npos) {
+    callerStream.assign(text, ff + 1, std::string::npos);
+    return;
   }
-  return &m;
+  callerStream += text;
+  if (callerStream.size() <= 2 * CALLER_STREAM_KEPT) return;
+  size_t cut = callerStream.find('\n', callerStream.size() - CALLER_STREAM_KEPT);
+  callerStream.erase(0, cut == std::string::npos ? callerStream.size() - CALLER_STREAM_KEPT : cut + 1);
 }
 
-const ScreenModel &CallerScreen() { return *CallerScreenModel(); }
-
-void ResetCallerScreen() { ScreenReset(CallerScreenModel()); }
-
-/* The text through the interpreter; a form feed (the caller's clear
-** screen) clears the window and homes the cursor. */
-static void DrawOnCallerScreen(const std::string &text) {
-  ScreenModel *m = CallerScreenModel();
-  size_t from = 0, ff;
-  while ((ff = text.find('\x0c', from)) != std::string::npos) {
-    ScreenWrite(m, text.substr(from, ff - from));
-    ScreenClearWindow(m);
-    from = ff + 1;
-  }
-  ScreenWrite(m, from == 0 ? text : text.substr(from));
+ScreenModel CallerScreen() {
+  ScreenModel m;
+  ScreenReset(&m);
+  ScreenWrite(&m, callerStream);
+  return m;
 }
+
+void ResetCallerScreen() { callerStream.clear(); }
 
 /* ------------------------------------------------------ text to the caller */
 
@@ -109,13 +110,13 @@ void SendRemoteChar(char ch) {
     SendRemote(std::string(1, ch));
     return;
   }
-  DrawOnCallerScreen(std::string(1, ch));
+  KeepForCallerScreen(std::string(1, ch));
   Driver()->Send(&ch, 1);
 }
 
 void SendRemote(const std::string &text) {
   if (Connection.RemoteSuspended || SystemConfig.NoModem || text.empty()) return;
-  DrawOnCallerScreen(text);
+  KeepForCallerScreen(text);
   if (CallerUsesUtf8()) {
     std::string translated = TextForCaller(text);
     Driver()->Send(translated.data(), translated.size());

@@ -25,7 +25,7 @@ void SendRemote(const std::string &text);
 ** feed clears it), apart from the console's own: the sysop chat window
 ** gives the caller back this screen, not the console's, which also holds
 ** what only the sysop was shown (the page's "(Space)=answer page"). */
-const ScreenModel &CallerScreen();
+ScreenModel CallerScreen();
 void ResetCallerScreen(); /* a new call: a blank screen */
 int RemoteKeyReady();
 int ReadRemoteKey();

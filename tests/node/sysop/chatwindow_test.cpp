@@ -159,6 +159,24 @@ TEST_F(SplitScreenChat, TheCallerGetsBackHisOwnScreenNotTheConsoles) {
   EXPECT_EQ("(Space)=answer page", ScreenRowText(&LocalScreen(), 2));
 }
 
+// After more output than the line keeps of it, the screen given back is
+// still the last lines the caller was sent, each in its row.
+TEST_F(SplitScreenChat, TheLastLinesOfALongOutputComeBack) {
+  auto numbered = [](int n) { return "Line " + std::to_string(n) + " of a long list, each in its own row"; };
+  std::string lines;
+  for (int n = 1; n <= 4000; n++) lines += numbered(n) + "\r\n";
+  SendRemote(lines);
+  std::string sent = Chat("", "hi");
+  ScreenModel after;
+  ScreenReset(&after);
+  ScreenWrite(&after, sent.substr(sent.rfind("\x1b[2J")));
+  int last = 0;
+  for (int row = 1; row <= WINDOW_ROWS; row++)
+    if (Row(after, row) == numbered(4000)) last = row;
+  ASSERT_GT(last, 15) << ScreenDump(&after);
+  for (int row = 1; row <= last; row++) EXPECT_EQ(numbered(4000 - last + row), Row(after, row));
+}
+
 // A window the terminal reported as 60 x 17: the halves fit into it.
 TEST_F(SplitScreenChat, TheHalvesFitASmallerWindow) {
   SerialCallerInfo small;
