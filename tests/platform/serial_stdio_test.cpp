@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -126,8 +127,13 @@ TEST_F(StdioLine, OutputIsGatheredUntilAFlushAWaitOrABound) {
     const SerialDriver *d = OpenStdioDriver(sv[0], sv[0], &error);
     ASSERT_NE(nullptr, d) << error;
     d->Init();
+    auto talkStart = std::chrono::steady_clock::now();
     for (const char *piece : {"Hel", "lo", ", caller"}) d->Send(piece, strlen(piece));
-    EXPECT_EQ("", PeerRead(sv[1], 20)) << c.what;
+    /* Unless the test itself was held up for the time bound between the
+    ** pieces (a busy machine), none of it has gone yet. */
+    if (std::chrono::steady_clock::now() - talkStart < std::chrono::milliseconds(PACE_LOOK_MS - 1)) {
+      EXPECT_EQ("", PeerRead(sv[1], 20)) << c.what;
+    }
     c.after(d);
     std::string got;
     while (got.size() < 13 + c.extra.size()) {
