@@ -330,6 +330,13 @@ static void ReadSignals(Daemon *d, int64_t nowMs) {
 
 /* The nearest moment anything is due, as a poll timeout (-1: none). */
 static int Timeout(const Daemon *d, int64_t nowMs) {
+  /* A listener that took a connection while a line was served (the web
+  ** library accepts whatever waits whenever it runs) holds it until the
+  ** next Step: its socket is not watched yet, so no poll would wake for
+  ** its request. */
+  if (!d->stopping)
+    for (const Listener &l : d->listeners)
+      if (l.Waiting && l.Waiting(&l)) return 0;
   int64_t next = INT64_MAX;
   auto at = [&](int64_t t) { next = std::min(next, t); };
   for (const Call *c : d->calls) {

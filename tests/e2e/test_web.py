@@ -9,7 +9,8 @@ clients beside it.
 - A WebSocket client that sends garbage frames, one that never finishes
   its upgrade and one that never reads are dropped or held without harm:
   the next caller still gets in, and tarnd holds a bounded share of what
-  the never-reading one is sent.
+  the never-reading one is sent.  A page load given up midway holds up
+  no fetch that comes while tarnd still sends it.
 - A thousand half-open connections over the telnet, SSH and web ports
   cost a caller nothing: tarnd lifts its limit of open files, and when
   out of descriptors all the same it rests rather than spins."""
@@ -273,6 +274,23 @@ class Web(tarnlib.FrontEndCase):
             for s in half:
                 s.close()
 
+
+    def test_a_page_load_given_up_midway_costs_the_next_fetch_nothing(self):
+        # The script asked for and the connection dropped after its first
+        # piece, while tarnd still sends: the fetch that follows at once is
+        # answered at once, whenever during the drop it came.
+        self.build_web("ConnectionsPerAddress = 40\nConnectsPerMinute = 1000\n")
+        self.start()
+        for round in range(200):
+            with socket.create_connection(("127.0.0.1", self.web_port), timeout=10) as s:
+                s.sendall(b"GET /tarnweb.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+                self.assertIn(b"200", s.recv(4096))
+            with socket.create_connection(("127.0.0.1", self.web_port), timeout=5) as s:
+                s.sendall(b"GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                try:
+                    self.assertIn(b"404", s.recv(4096), "round %d" % round)
+                except socket.timeout:
+                    self.fail("round %d: no answer in 5 seconds" % round)
 
     def test_a_browser_that_never_reads_costs_the_others_nothing(self):
         # Five seconds of wrong answers to the first question, each asked
