@@ -285,18 +285,24 @@ static void StartEvent(NodeSlot *n, int number) {
   n->state = NodeState::Event;
 }
 
-/* tarn E on a free node: the look for a due event.  Like the local logon
-** below, it gets no line (TARN_LINE=none): tarnd answers every caller, so
-** the node's own SerialPort is not the node's to open (in the demo it is
-** the very port tarnd listens on). */
-static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
+/* tarn with the given mode letter on a free node, for no caller: the look
+** for a due event (E) or the sysop's local logon (L).  It gets no line
+** (TARN_LINE=none): tarnd answers every caller, so the node's own
+** SerialPort is not the node's to open (in the demo it is the very port
+** tarnd listens on).  The pid, or -1 with errno. */
+static pid_t StartNodeWithoutLine(Daemon *d, NodeSlot *n, const char *mode) {
   ChildSetup s;
-  s.argv = {d->tarnProgram, "E"};
+  s.argv = {d->tarnProgram, mode};
   s.environment.push_back("TARN_LINE=none");
   s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
   HandWatchersOver(n, &s);
   pid_t pid = StartChild(n->place, s);
   LetWatchersGo(n);
+  return pid;
+}
+
+static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
+  pid_t pid = StartNodeWithoutLine(d, n, "E");
   if (pid < 0) {
     TarndLog("node %d: cannot start %s to look for its event: %s", n->place.number, d->tarnProgram.c_str(),
              strerror(errno));
@@ -310,13 +316,7 @@ static void StartEventLook(Daemon *d, NodeSlot *n, int64_t nowMs) {
 }
 
 void StartLocalLogonAt(Daemon *d, NodeSlot *n, int64_t nowMs) {
-  ChildSetup s;
-  s.argv = {d->tarnProgram, "L"};
-  s.environment.push_back("TARN_LINE=none");
-  s.environment.push_back("TARN_MONITOR=" + n->place.dir + "/MONITOR");
-  HandWatchersOver(n, &s);
-  pid_t pid = StartChild(n->place, s);
-  LetWatchersGo(n);
+  pid_t pid = StartNodeWithoutLine(d, n, "L");
   if (pid < 0) {
     TarndLog("node %d: cannot start %s for a local logon: %s", n->place.number, d->tarnProgram.c_str(),
              strerror(errno));
