@@ -72,27 +72,13 @@ struct LogNode {
 // One run of a node: the log shown to the telnet caller.
 void ShowLog(benchmark::State &state, void (*command)(), const char *expression) {
   LogNode node;
-  TelnetCaller caller;
-  caller.answer = 'C';
-  std::string error;
-  if (StartTelnetCall(&caller, MonitorConsoleBackend(), 100, &error) != 0) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  int runs = 0;
-  size_t before = caller.got.load();
-  for (auto _ : state) {
-    Term.MoreOff = 0;
+  RunForTelnetCaller(state, 100, [&] {
     Term.WordCount = 2;
     Term.InputWords[1] = "2";
     Term.StackedInput = expression ? expression : "";
     command();
-    EndTelnetRun(&caller, ++runs);
-  }
+  });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * LogBytes());
-  state.counters["sent_per_run_KiB"] = static_cast<double>(caller.got.load() - before) / 1024 /
-                                       static_cast<double>(runs);
-  EndTelnetCall(&caller);
 }
 
 void BM_ViewWholeLog(benchmark::State &state) { ShowLog(state, ViewCallerLog, nullptr); }

@@ -109,24 +109,10 @@ struct UserNode {
 
 void BM_ListUsers(benchmark::State &state) {
   UserNode node;
-  TelnetCaller caller;
-  caller.answer = 'C';
-  std::string error;
-  if (StartTelnetCall(&caller, MonitorConsoleBackend(), 100, &error) != 0) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  int runs = 0;
-  size_t before = caller.got.load();
-  for (auto _ : state) {
-    Term.MoreOff = 0;
+  RunForTelnetCaller(state, 100, [] {
     Term.StackedInput = "~"; /* Enter at the search question: all users */
     ListUsers();
-    EndTelnetRun(&caller, ++runs);
-  }
-  state.counters["sent_per_run_KiB"] = static_cast<double>(caller.got.load() - before) / 1024 /
-                                       static_cast<double>(runs);
-  EndTelnetCall(&caller);
+  });
 }
 
 void BM_PythonLister(benchmark::State &state) {

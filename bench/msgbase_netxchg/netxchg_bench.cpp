@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/setaside.h"
 #include "records/fidomsg.h"
 #include "records/msgbase.h"
 #include "support/runprogram.h"
@@ -57,7 +58,7 @@ int removerRuns = 0;
 // Wait for the background remover of a run to finish with the folder.
 void WaitForRemover(const std::string &fido) {
   double start = NowSeconds();
-  std::string folder = fido + "/.set-aside";
+  std::string folder = fido + "/" + SET_ASIDE_FOLDER;
   while (std::filesystem::exists(folder) && NowSeconds() - start < 120) usleep(5000);
   removerSeconds += NowSeconds() - start;
   removerRuns++;

@@ -10,6 +10,7 @@
 #define TARN_BENCH_SUPPORT_TELNETCALL_H
 
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "platform/serial.h"
 #include "terminal/console.h"
 #include "terminal/serial.h"
+#include "terminal/termstate.h"
 
 /* What the node sends after a run, for the caller to count. */
 const char TELNET_MARK[] = "\x1b[0m<end of the run>";
@@ -123,6 +125,32 @@ inline void EndTelnetCall(TelnetCaller *caller) {
   VideoShutdown();
   InstallConsoleBackend(nullptr);
   caller->Stop();
+}
+
+/* A benchmark of one node command in a call on the node monitor's screen:
+** every iteration runs it once (More prompts on) for a caller at the given
+** level who answers C at the first More, and the KiB the caller was sent
+** per run are counted. */
+template <class Command>
+inline void RunForTelnetCaller(benchmark::State &state, int level, Command command) {
+  TelnetCaller caller;
+  caller.answer = 'C';
+  std::string error;
+  if (StartTelnetCall(&caller, MonitorConsoleBackend(), level, &error) != 0) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  int runs = 0;
+  size_t before = caller.got.load();
+  for (auto _ : state) {
+    Term.MoreOff = 0;
+    command();
+    EndTelnetRun(&caller, ++runs);
+  }
+  if (runs > 0)
+    state.counters["sent_per_run_KiB"] = static_cast<double>(caller.got.load() - before) / 1024 /
+                                         static_cast<double>(runs);
+  EndTelnetCall(&caller);
 }
 
 #endif
